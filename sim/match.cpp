@@ -1,0 +1,3 @@
+#include "sim/match.h"
+
+void credit_goal(int) {}

@@ -1,0 +1,3 @@
+#include "sim/skater.h"
+
+void skater_step() {}
