@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/settings.h"
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    std::string path;
+
+    void SetUp() override
+    {
+        path = ::testing::TempDir() + "rink_settings_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        std::remove(path.c_str());
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+
+    void write(const std::string &content)
+    {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    std::string read()
+    {
+        std::string content;
+        std::FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return content;
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            content.append(buffer, got);
+        std::fclose(f);
+        return content;
+    }
+};
+
+bool is_ten_digit_number(const char *text)
+{
+    if (std::strlen(text) != 10 || text[0] == '0')
+        return false;
+    for (int i = 0; i < 10; i++)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+TEST_F(SettingsFile, MissingFileGivesEveryDefault)
+{
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.screenwidth, 1024);
+    EXPECT_EQ(settings.screenheight, 640);
+    EXPECT_EQ(settings.colordepth, 32);
+    EXPECT_EQ(settings.depthbits, 24);
+    EXPECT_EQ(settings.stencilbits, 8);
+    EXPECT_EQ(settings.fullscreen, 0);
+    EXPECT_EQ(settings.joystick, 1);
+    EXPECT_EQ(settings.sound, 1);
+    EXPECT_EQ(settings.port, 27585);
+    EXPECT_EQ(settings.servermaxbytespersecond, 100000);
+    EXPECT_EQ(settings.teammax, 5);
+    EXPECT_STREQ(settings.name, "Player");
+    EXPECT_STREQ(settings.servername, "Skarviktown");
+    EXPECT_TRUE(is_ten_digit_number(settings.serverpassword)) << settings.serverpassword;
+    EXPECT_EQ(read(), "") << "loading never creates the file";
+}
+
+TEST_F(SettingsFile, DefaultPasswordIsFreshEachLoadAndTheFileReplacesIt)
+{
+    load_settings(path.c_str());
+    std::string first = settings.serverpassword;
+    load_settings(path.c_str());
+    EXPECT_TRUE(is_ten_digit_number(settings.serverpassword));
+    EXPECT_NE(first, settings.serverpassword);
+
+    write("serverpassword=hunter2\r\n");
+    load_settings(path.c_str());
+    EXPECT_STREQ(settings.serverpassword, "hunter2");
+}
+
+// One file content, and what it must give for a few keys.
+struct ReadCase {
+    const char *what;
+    std::string content;
+    int32_t port, screenwidth, screenheight, teammax;
+    const char *name;
+    const char *servername;
+};
+
+TEST_F(SettingsFile, ReadingKeepsTheFileHabits)
+{
+    const std::string sixty(60, 'a');
+    const ReadCase cases[] = {
+        {"empty file", "", 27585, 1024, 640, 5, "Player", "Skarviktown"},
+        {"only the port", "port=30000", 30000, 1024, 640, 5, "Player", "Skarviktown"},
+        {"number skips to the next line", "screenwidth=\r\nscreenheight=800\r\n", 27585, 800, 800,
+         5, "Player", "Skarviktown"},
+        {"servername line before name line", "servername=Rink A\r\nname=Bob\r\n", 27585, 1024,
+         640, 5, "Rink A", "Rink A"},
+        {"name line first reads back", "name=Bob\r\nservername=Rink A\r\n", 27585, 1024, 640, 5,
+         "Bob", "Rink A"},
+        {"leading spaces stay", "name=  Bob\r\n", 27585, 1024, 640, 5, "  Bob", "Skarviktown"},
+        {"long text is cut to 49", "name=" + sixty + "\r\n", 27585, 1024, 640, 5,
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Skarviktown"},
+        {"first occurrence wins", "port=1111\r\nport=2222\r\n", 1111, 1024, 640, 5, "Player",
+         "Skarviktown"},
+        {"keys are case-sensitive", "Port=30000\r\nNAME=Bob\r\n", 27585, 1024, 640, 5, "Player",
+         "Skarviktown"},
+        {"twelve minus three reads 12", "teammax=12-3\r\n", 27585, 1024, 640, 12, "Player",
+         "Skarviktown"},
+        {"negative number", "teammax=-7\r\n", 27585, 1024, 640, -7, "Player", "Skarviktown"},
+        {"no number anywhere after the key", "port=none\r\nname=Bob\r\n", 27585, 1024, 640, 5,
+         "Bob", "Skarviktown"},
+        {"only a minus", "port=-\r\n", 27585, 1024, 640, 5, "Player", "Skarviktown"},
+        {"minus minus five", "port=--5\r\n", 27585, 1024, 640, 5, "Player", "Skarviktown"},
+        {"key at the very end", "port=", 27585, 1024, 640, 5, "Player", "Skarviktown"},
+        {"above 32 bits", "port=2147483648\r\nteammax=99999999999999999999\r\n", 27585, 1024,
+         640, 5, "Player", "Skarviktown"},
+        {"32-bit limits", "port=2147483647\r\nteammax=-2147483648\r\n", 2147483647, 1024, 640,
+         INT32_MIN, "Player", "Skarviktown"},
+        {"300 digits", "port=" + std::string(300, '9') + "\r\n", 27585, 1024, 640, 5, "Player",
+         "Skarviktown"},
+        {"line feeds only", "name=Bob\nport=5\n", 5, 1024, 640, 5, "Bob", "Skarviktown"},
+        {"key in the middle of a line", "xxport=7 yy name=Z\r\n", 7, 1024, 640, 5, "Z",
+         "Skarviktown"},
+        {"empty text value", "name=\r\nport=9\r\n", 9, 1024, 640, 5, "", "Skarviktown"},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.content);
+        load_settings(path.c_str());
+        EXPECT_EQ(settings.port, c.port);
+        EXPECT_EQ(settings.screenwidth, c.screenwidth);
+        EXPECT_EQ(settings.screenheight, c.screenheight);
+        EXPECT_EQ(settings.teammax, c.teammax);
+        EXPECT_STREQ(settings.name, c.name);
+        EXPECT_STREQ(settings.servername, c.servername);
+    }
+}
+
+TEST_F(SettingsFile, ContentBeyondOneMegabyteIsIgnored)
+{
+    std::string filler(CONFIG_TEXT_CAPACITY - 1 - 9, 'x');
+    write(filler + "port=1234" + "teammax=3");
+    load_settings(path.c_str());
+    EXPECT_EQ(config_text.length, CONFIG_TEXT_CAPACITY - 1);
+    EXPECT_EQ(settings.port, 1234);
+    EXPECT_EQ(settings.teammax, 5);
+}
+
+TEST(ConfigText, FindKeyNeverLooksPastTheEndOfTheText)
+{
+    // Bytes beyond the length are stale content that must not complete a match.
+    std::memcpy(config_text.bytes, "xxport=5", 9);
+    config_text.length = 4;
+    config_text.cursor = 0;
+    EXPECT_FALSE(config_find_key("port="));
+    EXPECT_EQ(config_text.cursor, config_text.length);
+
+    config_text.length = 8;
+    config_text.cursor = 0;
+    EXPECT_TRUE(config_find_key("port="));
+    EXPECT_EQ(config_text.cursor, 7);
+    EXPECT_EQ(config_read_int(-1), 5);
+    EXPECT_EQ(config_read_int(-1), -1) << "nothing left to read";
+}
+
+TEST(ConfigText, ReadStringStopsAtCapacity)
+{
+    std::memcpy(config_text.bytes, "abcdef\r\n", 9);
+    config_text.length = 8;
+    config_text.cursor = 0;
+    char out[4] = {'?', '?', '?', '?'};
+    config_read_string(out, sizeof out);
+    EXPECT_STREQ(out, "abc");
+    config_read_string(out, sizeof out);
+    EXPECT_STREQ(out, "def");
+    config_read_string(out, sizeof out);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
+{
+    load_settings(path.c_str());
+    window_state = WindowState{1024, 640, 32, 24, 8, 0};
+    save_settings(path.c_str());
+    const std::string expected = std::string("screenwidth=1024\r\nscreenheight=640\r\n") +
+                                 "colordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\n" +
+                                 "fullscreen=0\r\njoystick=1\r\nsound=1\r\nport=27585\r\n" +
+                                 "servermaxbytespersecond=100000\r\nteammax=5\r\n" +
+                                 "name=Player\r\nservername=Skarviktown\r\n" +
+                                 "serverpassword=" + settings.serverpassword + "\r\n";
+    EXPECT_EQ(read(), expected);
+
+    // Edited values and the live window values survive a save and a load.
+    window_state = WindowState{1280, 720, 16, 16, 0, 1};
+    std::strcpy(settings.name, "  Skater 9");
+    settings.port = 30001;
+    std::string password = settings.serverpassword;
+    save_settings(path.c_str());
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.screenwidth, 1280);
+    EXPECT_EQ(settings.screenheight, 720);
+    EXPECT_EQ(settings.colordepth, 16);
+    EXPECT_EQ(settings.depthbits, 16);
+    EXPECT_EQ(settings.stencilbits, 0);
+    EXPECT_EQ(settings.fullscreen, 1);
+    EXPECT_EQ(settings.port, 30001);
+    EXPECT_STREQ(settings.name, "  Skater 9");
+    EXPECT_EQ(password, settings.serverpassword);
+}
+
+TEST_F(SettingsFile, UnwritableFileIsSkippedSilently)
+{
+    load_settings(path.c_str());
+    std::string missing_dir = path + ".missing/config.txt";
+    save_settings(missing_dir.c_str());
+    std::FILE *f = std::fopen(missing_dir.c_str(), "rb");
+    EXPECT_EQ(f, nullptr);
+    if (f)
+        std::fclose(f);
+}
+
+}  // namespace
