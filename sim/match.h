@@ -1,5 +1,77 @@
-// Match rules: modes, clock, score, resets and goal crediting.
+// Match rules: game modes, the period clock, score, goal pause, breaks,
+// face-off, overtime and game over; goal crediting and the two resets.
+// The rules run only on the authoritative side (hosting_flag 1), once per
+// tick after the world step. All durations are in ticks of 10 ms.
 #pragma once
 
-// Called by the puck's goal-line test: 0 for a goal into goal 0, 1 for goal 1.
+#include <cstdint>
+
+enum GameMode {
+    GAME_MODE_GAME = 0,      // full match
+    GAME_MODE_SKILLS = 1,    // two-minute solo challenge
+    GAME_MODE_PRACTICE = 2,  // free skating
+};
+constexpr int GAME_MODE_COUNT = 3;
+// Menu labels, indexed by game mode: "Game", "Skills", "Practice".
+extern const char *const game_mode_labels[GAME_MODE_COUNT];
+
+constexpr int32_t PERIOD_TICKS = 30000;        // 5 minutes
+constexpr int32_t SKILLS_TICKS = 12000;        // 2 minutes
+constexpr int32_t BREAK_TICKS = 2000;          // intermission, game over
+constexpr int32_t START_BREAK_TICKS = 500;     // "Game Starting" after start_game
+constexpr int32_t DEDICATED_WARMUP_TICKS = 2000;
+constexpr int32_t GOAL_PAUSE_TICKS = 1000;
+constexpr int32_t SKILLS_GOAL_PAUSE_TICKS = 200;
+constexpr int32_t FACEOFF_TICKS = 1000;
+constexpr int32_t FACEOFF_RELEASE_WINDOW = 200;  // random release below this
+constexpr int32_t LAST_REGULAR_PERIOD = 3;       // periods above are overtime
+
+// Match variables, one instance each.
+extern int32_t game_mode;
+extern int32_t match_number;
+extern int32_t period_clock;     // ticks left in the current period
+extern int32_t score[2];         // Red, Blue; Skills counts in score[0]
+extern int32_t goal_pause;       // ticks left in the pause after a goal
+extern int32_t period;           // 0 warm-up, 1..3 periods, 4+ overtime
+extern int32_t game_over;
+extern int32_t break_clock;      // ticks left in a break or after game over
+extern int32_t faceoff_clock;    // ticks left with the puck held; 0 in play
+extern int32_t skills_target;    // Skills: the goal that scores next
+
+// A joined client's match reset takes the server's match number from here
+// (the client side of the network stores the announced number).
+extern int32_t server_match_number;
+
+// Client program only: 1 while the host holds the puck-hold key (F4). Read by
+// match_tick in Practice; the dedicated server leaves it 0.
+extern int32_t puck_hold_key_down;
+
+constexpr int GOAL_LOG_CAPACITY = 256;
+struct GoalLogEntry {
+    int32_t team;
+    int32_t scorer;   // slot, -1 none
+    int32_t assist;   // slot, -1 none
+};
+extern GoalLogEntry goal_log[GOAL_LOG_CAPACITY];
+extern int32_t goal_count;
+
+// Random source of the face-off spin and release: a seeded generator whose
+// whole state is this word, so a test or the program's start-up can seed it.
+extern uint32_t match_random_state;
+void match_random_seed(uint32_t seed);
+// Next value, uniform in 0 .. 2^32 - 1.
+uint32_t match_random_next();
+
+// Called by the puck's goal-line test: 0 for a goal into goal 0 (scores for
+// Red), 1 for goal 1 (scores for Blue). The rules decide whether it counts.
 void credit_goal(int team);
+// The per-tick rules of the current mode.
+void match_tick();
+// A new match: the clock, score and goal log, every player back to spectating,
+// and a fresh world.
+void match_reset();
+// Empties the world tables and, on the authoritative side, places the puck
+// (body 0) and in Skills the vending machine (body 1).
+void world_reset();
+// Ends the warm-up at once with a short "Game Starting" break; only in warm-up.
+void start_game();
