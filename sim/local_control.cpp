@@ -1,0 +1,130 @@
+#include "sim/local_control.h"
+
+#include <cmath>
+
+#include "sim/world.h"
+
+LocalInput local_input;
+
+namespace {
+
+constexpr float LOOK_SENSITIVITY = 650.0f;
+constexpr float STICK_YAW_SENSITIVITY = 512.0f;
+constexpr float STICK_PITCH_SENSITIVITY = 1024.0f;
+constexpr float LOOK_DOWN_AT_ICE = 0.5890486f;   // 3pi/16
+constexpr float LOOK_ASIDE_YAW = 1.1780972f;     // 3pi/8
+constexpr float LOOK_ASIDE_PITCH = 0.125f;
+constexpr float LOOK_UNWRAP_LIMIT = 2.7488936f;
+constexpr float LOOK_FOLLOW = 1.0f / 16.0f;
+constexpr float TWO_PI = 6.2831855f;
+
+float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+bool held(ControlKey k) { return local_input.held[k] != 0; }
+
+// Turn the head toward the puck (body 0), keeping the yaw continuous while
+// the puck passes behind the skater.
+void watch_puck(Command &cmd, const Skeleton &sk)
+{
+    const Segment &waist = sk.segments[SEG_WAIST];
+    const Mat3 &m = waist.orientation;
+    Vec3 v;
+    vec3_add_scaled(v, waist.position, m.row[1], 0.5f);
+    vec3_sub(v, v, bodies[0].position);
+    const float x = vec3_dot(v, m.row[0]);
+    const float y = vec3_dot(v, m.row[1]);
+    const float z = vec3_dot(v, m.row[2]);
+    float yaw = std::atan2(-x, z);
+    const float pitch = std::atan2(y, std::sqrt(x * x + z * z));
+    if (cmd.lookWrapSign == -1 && yaw > LOOK_UNWRAP_LIMIT)
+        yaw -= TWO_PI;
+    if (cmd.lookWrapSign == 1 && yaw < -LOOK_UNWRAP_LIMIT)
+        yaw += TWO_PI;
+    cmd.lookWrapSign = yaw < 0 ? -1 : 1;
+    cmd.lookPitch += (pitch - cmd.lookPitch) * LOOK_FOLLOW;
+    cmd.lookYaw += (yaw - cmd.lookYaw) * LOOK_FOLLOW;
+}
+
+}  // namespace
+
+void local_control(int slot)
+{
+    if (slot < 0 || slot >= MAX_PLAYER_SLOTS)
+        return;
+    PlayerSlot &ps = player_slots[slot];
+    Command &cmd = ps.command;
+
+    cmd.turn = 0;
+    cmd.unusedAxis = 0;
+    cmd.forward = 0;
+    cmd.buttons = 0;
+    if (held(KEY_FORWARD))
+        cmd.forward += 1;
+    if (held(KEY_BACKWARD))
+        cmd.forward -= 1;
+    if (held(KEY_TURN_LEFT))
+        cmd.turn -= 1;
+    if (held(KEY_TURN_RIGHT))
+        cmd.turn += 1;
+    if (held(KEY_FETCH_PUCK))
+        cmd.buttons |= BUTTON_FETCH_PUCK;
+    if (!local_input.spectatorCameraMode) {
+        if (held(KEY_JOIN_RED))
+            cmd.buttons |= BUTTON_JOIN_RED;
+        if (held(KEY_JOIN_BLUE))
+            cmd.buttons |= BUTTON_JOIN_BLUE;
+        if (held(KEY_SPECTATE))
+            cmd.buttons |= BUTTON_SPECTATE;
+    }
+
+    const int s = ps.skeleton;
+    if (s < 0 || s >= MAX_SKELETONS || !skeletons[s].inUse)
+        return;
+
+    // Blade twist from the wheel.
+    cmd.stickTwist += TWIST_PER_NOTCH * (float)local_input.wheelUp;
+    cmd.stickTwist -= TWIST_PER_NOTCH * (float)local_input.wheelDown;
+    local_input.wheelUp = 0;
+    local_input.wheelDown = 0;
+    cmd.stickTwist = clampf(cmd.stickTwist, -1.0f, 1.0f);
+
+    const float dx = (float)local_input.mouseDx;
+    const float dy = (float)local_input.mouseDy;
+    if (local_input.rightButton) {
+        // Free look: the mouse turns the head, the stick stays.
+        cmd.lookYaw = clampf(cmd.lookYaw + dx / LOOK_SENSITIVITY, -LOOK_YAW_LIMIT, LOOK_YAW_LIMIT);
+        cmd.lookPitch = clampf(cmd.lookPitch + dy / LOOK_SENSITIVITY, -LOOK_PITCH_LIMIT, LOOK_PITCH_LIMIT);
+        cmd.lookWrapSign = 0;
+    } else {
+        cmd.stickYaw += dx / STICK_YAW_SENSITIVITY;
+        cmd.stickPitch += dy / STICK_PITCH_SENSITIVITY;
+        if (local_input.stickOnIce && cmd.stickPitch < 0)
+            cmd.stickPitch = 0;
+        if (local_input.leftButton) {
+            watch_puck(cmd, skeletons[s]);
+        } else {
+            float yaw_target = 0;
+            float pitch_target = LOOK_DOWN_AT_ICE;
+            if (local_input.lookFollowsStick)
+                pitch_target = LOOK_DOWN_AT_ICE + cmd.stickPitch * 0.5f;
+            if (held(KEY_LOOK_LEFT)) {
+                yaw_target = -LOOK_ASIDE_YAW;
+                pitch_target = LOOK_ASIDE_PITCH;
+            }
+            if (held(KEY_LOOK_RIGHT)) {
+                yaw_target = LOOK_ASIDE_YAW;
+                pitch_target = LOOK_ASIDE_PITCH;
+            }
+            cmd.lookPitch += (pitch_target - cmd.lookPitch) * LOOK_FOLLOW;
+            cmd.lookYaw += (yaw_target - cmd.lookYaw) * LOOK_FOLLOW;
+            cmd.lookWrapSign = 0;
+        }
+    }
+    cmd.stickYaw = clampf(cmd.stickYaw, -STICK_YAW_LIMIT, STICK_YAW_LIMIT);
+    cmd.stickPitch = clampf(cmd.stickPitch, STICK_PITCH_MIN, STICK_PITCH_MAX);
+
+    if (held(KEY_JUMP))
+        cmd.buttons |= BUTTON_JUMP;
+    if (held(KEY_LEFT_CTRL) || held(KEY_LEFT_SHIFT))
+        cmd.buttons |= BUTTON_CROUCH;
+}

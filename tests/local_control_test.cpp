@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "sim/local_control.h"
+#include "sim/world.h"
+
+namespace {
+
+constexpr int kSlot = 3;
+constexpr int kSkeleton = 5;
+
+class LocalControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(&local_input, 0, sizeof local_input);
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(skeletons, 0, sizeof skeletons);
+        std::memset(bodies, 0, sizeof bodies);
+        player_slots[kSlot].inUse = 1;
+        player_slots[kSlot].skeleton = kSkeleton;
+        Skeleton &sk = skeletons[kSkeleton];
+        sk.inUse = 1;
+        sk.segments[SEG_WAIST].position = Vec3{15, 1, 30};
+        mat3_identity(sk.segments[SEG_WAIST].orientation);
+    }
+    Command &cmd() { return player_slots[kSlot].command; }
+};
+
+TEST_F(LocalControlTest, KeysSetAxesAndButtons)
+{
+    struct Case {
+        ControlKey keys[3];
+        int count;
+        float forward, turn;
+        int buttons;
+    };
+    const Case cases[] = {
+        {{KEY_FORWARD}, 1, 1, 0, 0},
+        {{KEY_FORWARD, KEY_BACKWARD}, 2, 0, 0, 0},
+        {{KEY_BACKWARD, KEY_TURN_LEFT}, 2, -1, -1, 0},
+        {{KEY_TURN_RIGHT, KEY_JUMP}, 2, 0, 1, BUTTON_JUMP},
+        {{KEY_LEFT_SHIFT}, 1, 0, 0, BUTTON_CROUCH},
+        {{KEY_LEFT_CTRL, KEY_FETCH_PUCK}, 2, 0, 0, BUTTON_CROUCH | BUTTON_FETCH_PUCK},
+        {{KEY_JOIN_RED, KEY_JOIN_BLUE, KEY_SPECTATE}, 3, 0, 0,
+         BUTTON_JOIN_RED | BUTTON_JOIN_BLUE | BUTTON_SPECTATE},
+    };
+    for (const Case &c : cases) {
+        std::memset(local_input.held, 0, sizeof local_input.held);
+        for (int i = 0; i < c.count; i++)
+            local_input.held[c.keys[i]] = 1;
+        cmd().buttons = 0x7f;
+        local_control(kSlot);
+        EXPECT_EQ(cmd().forward, c.forward);
+        EXPECT_EQ(cmd().turn, c.turn);
+        EXPECT_EQ(cmd().buttons, c.buttons);
+    }
+}
+
+TEST_F(LocalControlTest, SpectatorSendsMovesButNotStickOrJump)
+{
+    player_slots[kSlot].skeleton = -1;
+    cmd().stickYaw = 0.25f;
+    local_input.held[KEY_FORWARD] = 1;
+    local_input.held[KEY_JUMP] = 1;
+    local_input.held[KEY_LEFT_CTRL] = 1;
+    local_input.held[KEY_JOIN_BLUE] = 1;
+    local_input.mouseDx = 200;
+    local_input.wheelUp = 2;
+    local_control(kSlot);
+    EXPECT_EQ(cmd().forward, 1);
+    EXPECT_EQ(cmd().buttons, BUTTON_JOIN_BLUE);
+    EXPECT_EQ(cmd().stickYaw, 0.25f);
+    EXPECT_EQ(cmd().stickTwist, 0.0f);
+    EXPECT_EQ(local_input.wheelUp, 2);  // not consumed
+}
+
+TEST_F(LocalControlTest, SpectatorCameraKeepsTheNumberKeys)
+{
+    local_input.spectatorCameraMode = 1;
+    local_input.held[KEY_JOIN_RED] = 1;
+    local_input.held[KEY_SPECTATE] = 1;
+    local_control(kSlot);
+    EXPECT_EQ(cmd().buttons, 0);
+}
+
+TEST_F(LocalControlTest, WheelTwistsTheBladeWithinLimits)
+{
+    local_input.wheelUp = 4;
+    local_control(kSlot);
+    EXPECT_EQ(cmd().stickTwist, 1.0f);
+    EXPECT_EQ(local_input.wheelUp, 0);
+    local_input.wheelUp = 3;
+    local_control(kSlot);
+    EXPECT_EQ(cmd().stickTwist, 1.0f);
+    local_input.wheelDown = 9;
+    local_control(kSlot);
+    EXPECT_EQ(cmd().stickTwist, -1.0f);
+}
+
+TEST_F(LocalControlTest, MouseAimsTheStickWithinLimits)
+{
+    local_input.mouseDx = 256;
+    local_input.mouseDy = -102;
+    local_control(kSlot);
+    EXPECT_FLOAT_EQ(cmd().stickYaw, 0.5f);
+    EXPECT_FLOAT_EQ(cmd().stickPitch, -102.0f / 1024.0f);
+    local_input.mouseDx = 100000;
+    local_input.mouseDy = 100000;
+    local_control(kSlot);
+    EXPECT_FLOAT_EQ(cmd().stickYaw, STICK_YAW_LIMIT);
+    EXPECT_FLOAT_EQ(cmd().stickPitch, STICK_PITCH_MAX);
+    local_input.mouseDx = -100000;
+    local_input.mouseDy = -100000;
+    local_control(kSlot);
+    EXPECT_FLOAT_EQ(cmd().stickYaw, -STICK_YAW_LIMIT);
+    EXPECT_FLOAT_EQ(cmd().stickPitch, STICK_PITCH_MIN);
+}
+
+TEST_F(LocalControlTest, StickOnIceNeverLiftsTheBlade)
+{
+    local_input.stickOnIce = 1;
+    for (int dy : {-50, -500, 30, -40}) {
+        local_input.mouseDy = dy;
+        local_control(kSlot);
+        EXPECT_GE(cmd().stickPitch, 0.0f);
+    }
+}
+
+TEST_F(LocalControlTest, FreeLookTurnsTheHeadNotTheStick)
+{
+    local_input.rightButton = 1;
+    local_input.mouseDx = 650;
+    local_input.mouseDy = -325;
+    local_control(kSlot);
+    EXPECT_FLOAT_EQ(cmd().lookYaw, 1.0f);
+    EXPECT_FLOAT_EQ(cmd().lookPitch, -0.5f);
+    EXPECT_EQ(cmd().stickYaw, 0.0f);
+    local_input.mouseDx = 65000;
+    local_input.mouseDy = -65000;
+    local_control(kSlot);
+    EXPECT_FLOAT_EQ(cmd().lookYaw, LOOK_YAW_LIMIT);
+    EXPECT_FLOAT_EQ(cmd().lookPitch, -LOOK_PITCH_LIMIT);
+}
+
+TEST_F(LocalControlTest, LookEasesTowardItsTargets)
+{
+    struct Case {
+        ControlKey key;
+        float yaw, pitch;
+    };
+    const Case cases[] = {{CONTROL_KEY_COUNT, 0, 0.5890486f},
+                          {KEY_LOOK_LEFT, -1.1780972f, 0.125f},
+                          {KEY_LOOK_RIGHT, 1.1780972f, 0.125f}};
+    for (const Case &c : cases) {
+        std::memset(local_input.held, 0, sizeof local_input.held);
+        if (c.key != CONTROL_KEY_COUNT)
+            local_input.held[c.key] = 1;
+        cmd().lookYaw = 0;
+        cmd().lookPitch = 0;
+        local_control(kSlot);
+        EXPECT_FLOAT_EQ(cmd().lookYaw, c.yaw / 16);
+        EXPECT_FLOAT_EQ(cmd().lookPitch, c.pitch / 16);
+        for (int i = 0; i < 400; i++)
+            local_control(kSlot);
+        EXPECT_NEAR(cmd().lookYaw, c.yaw, 1e-5);
+        EXPECT_NEAR(cmd().lookPitch, c.pitch, 1e-5);
+    }
+    // E wins over Q.
+    local_input.held[KEY_LOOK_LEFT] = 1;
+    local_control(kSlot);
+    EXPECT_GT(cmd().lookYaw, 1.1f);
+}
+
+TEST_F(LocalControlTest, WatchingThePuckKeepsTurningPastBehind)
+{
+    // The puck circles the skater; with the left button held the look yaw
+    // keeps turning one way instead of jumping across +-pi.
+    local_input.leftButton = 1;
+    bodies[0].inUse = 1;
+    const Vec3 centre = skeletons[kSkeleton].segments[SEG_WAIST].position;
+    float previous = 0;
+    float total = 0;
+    for (int i = 0; i <= 600; i++) {
+        const double a = 1.1 * M_PI * i / 600.0;  // to 1.1 pi
+        bodies[0].position = Vec3{centre.x + (float)(5 * std::sin(a)), 0,
+                                  centre.z - (float)(5 * std::cos(a))};
+        local_control(kSlot);
+        total += std::fabs(cmd().lookYaw - previous);
+        EXPECT_LT(std::fabs(cmd().lookYaw - previous), 0.1f) << i;
+        previous = cmd().lookYaw;
+    }
+    EXPECT_GT(cmd().lookYaw, 3.2f);
+}
+
+}  // namespace
