@@ -1,0 +1,267 @@
+#include "net/codecs.h"
+
+#include <cmath>
+
+int64_t clamp_float_to_int64(double value, int64_t low, int64_t high) {
+    if (!(value == value)) return low <= 0 && high >= 0 ? 0 : low;  // NaN
+    if (value <= (double)low) return low;
+    if (value >= (double)high) return high;
+    return (int64_t)value;
+}
+
+static uint32_t low_mask(int width) { return width >= 32 ? 0xffffffffu : (1u << width) - 1u; }
+
+// ---- index-or-none and signed -------------------------------------------------
+
+int write_index_bits(BitWriter &w, int32_t value, int width) {
+    uint32_t v = value == -1 ? low_mask(width) : (uint32_t)value;
+    return net_write_bits(w, v, width);
+}
+
+int read_index_bits(BitReader &r, int32_t &destination, int width) {
+    uint32_t v;
+    if (width < 1 || width > 31 || !net_read_bits(r, v, width)) return 0;
+    destination = v == low_mask(width) ? -1 : (int32_t)v;
+    return 1;
+}
+
+int write_signed_bits(BitWriter &w, int32_t value, int width) { return net_write_bits(w, (uint32_t)value, width); }
+
+int read_signed_bits(BitReader &r, int32_t &destination, int width) {
+    uint32_t v;
+    if (!net_read_bits(r, v, width)) return 0;
+    if (width < 32 && (v & (1u << (width - 1)))) v |= ~low_mask(width);
+    destination = (int32_t)v;
+    return 1;
+}
+
+// ---- angle ----------------------------------------------------------------------
+
+// The circle constant of the angle codec, as every peer uses it.
+static const double ANGLE_CIRCLE = 6.28318530718;
+
+uint32_t angle_encode(float angle, int width) {
+    uint32_t h = 1u << (width - 1);
+    double scaled = std::fabs((double)angle) * (double)h / ANGLE_CIRCLE;
+    // Huge magnitudes carry no fraction anyway; clamping keeps the cast defined.
+    uint64_t m = (uint64_t)clamp_float_to_int64(scaled, 0, INT64_C(0x4000000000000000));
+    uint32_t code = (uint32_t)(m & (h - 1));
+    if (angle < 0.0f) code |= h;
+    return code;
+}
+
+float angle_decode(uint32_t code, int width) {
+    uint32_t h = 1u << (width - 1);
+    uint32_t m = code & (h - 1);
+    float a = (float)((double)m / ((double)h / ANGLE_CIRCLE));
+    return (code & h) ? -a : a;
+}
+
+int write_angle(BitWriter &w, float angle, int width) {
+    if (width < 2 || width > 31) return 0;
+    return net_write_bits(w, angle_encode(angle, width), width);
+}
+
+int read_angle(BitReader &r, float &destination, int width) {
+    uint32_t v;
+    if (width < 2 || width > 31 || !net_read_bits(r, v, width)) return 0;
+    destination = angle_decode(v, width);
+    return 1;
+}
+
+// ---- fixed-point vector -----------------------------------------------------------
+
+uint32_t fixed_encode(float value, int fraction) {
+    if (!(value >= 0.0f)) return 0;  // negative and NaN travel as 0
+    double scaled = (double)value * (double)(INT64_C(1) << fraction);
+    uint64_t m = (uint64_t)clamp_float_to_int64(scaled, 0, INT64_C(0x4000000000000000));
+    return (uint32_t)(m & low_mask(fraction + 6));
+}
+
+int write_fixed_vec3(BitWriter &w, const Vec3 &v, int fraction) {
+    if (fraction < 0 || fraction > 25) return 0;
+    int width = fraction + 6;
+    if ((int64_t)w.length * 8 + w.bit + 3 * width > (int64_t)w.capacity * 8) return 0;
+    return net_write_bits(w, fixed_encode(v.x, fraction), width) &&
+           net_write_bits(w, fixed_encode(v.y, fraction), width) &&
+           net_write_bits(w, fixed_encode(v.z, fraction), width);
+}
+
+int read_fixed_vec3(BitReader &r, Vec3 &destination, int fraction) {
+    if (fraction < 0 || fraction > 25) return 0;
+    int width = fraction + 6;
+    if ((int64_t)r.position * 8 + r.bit + 3 * width > (int64_t)r.length * 8) return 0;
+    float step = 1.0f / (float)(1 << fraction);
+    uint32_t x, y, z;
+    net_read_bits(r, x, width);
+    net_read_bits(r, y, width);
+    net_read_bits(r, z, width);
+    destination = Vec3{(float)x * step, (float)y * step, (float)z * step};
+    return 1;
+}
+
+// ---- direction --------------------------------------------------------------------
+
+static const Vec3 OCTAHEDRON_VERTICES[6] = {
+    {0.0f, -1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f},
+    {1.0f, 0.0f, 0.0f},  {0.0f, 0.0f, 1.0f},  {0.0f, 1.0f, 0.0f},
+};
+
+static const int OCTANT_TRIANGLES[8][3] = {
+    {5, 3, 4}, {5, 4, 1}, {5, 2, 3}, {5, 1, 2}, {4, 3, 0}, {1, 4, 0}, {3, 2, 0}, {2, 1, 0},
+};
+
+struct Triangle {
+    Vec3 a, b, c;
+};
+
+static void octant_triangle(Triangle &t, int octant) {
+    t.a = OCTAHEDRON_VERTICES[OCTANT_TRIANGLES[octant][0]];
+    t.b = OCTAHEDRON_VERTICES[OCTANT_TRIANGLES[octant][1]];
+    t.c = OCTAHEDRON_VERTICES[OCTANT_TRIANGLES[octant][2]];
+}
+
+static void midpoint(Vec3 &out, const Vec3 &a, const Vec3 &b) {
+    Vec3 s;
+    vec3_add(s, a, b);
+    vec3_normalize(out, s);
+}
+
+// Replaces t by its sub-triangle `which`: 0 the corner at a, 1 at b, 2 at c, 3 the middle.
+static void subdivide(Triangle &t, int which, const Vec3 &m_ab, const Vec3 &m_bc, const Vec3 &m_ca) {
+    Triangle n;
+    switch (which) {
+    case 0: n = Triangle{t.a, m_ab, m_ca}; break;
+    case 1: n = Triangle{m_ab, t.b, m_bc}; break;
+    case 2: n = Triangle{m_ca, m_bc, t.c}; break;
+    default: n = Triangle{m_ab, m_bc, m_ca}; break;
+    }
+    t = n;
+}
+
+// True when d lies on the inner side of the edge from `from` to `to`.
+static int inside_edge(const Vec3 &to, const Vec3 &from, const Vec3 &d) {
+    Vec3 edge, rel, c;
+    vec3_sub(edge, to, from);
+    vec3_sub(rel, d, from);
+    vec3_cross(c, edge, rel);
+    return vec3_dot(c, d) > 0.0f;
+}
+
+uint32_t direction_encode(const Vec3 &d, int width) {
+    int octant = (d.x < 0.0f ? 1 : 0) | (d.z < 0.0f ? 2 : 0) | (d.y < 0.0f ? 4 : 0);
+    uint32_t code = (uint32_t)octant;
+    Triangle t;
+    octant_triangle(t, octant);
+    for (int i = 3; i < width && i < 31; i += 2) {
+        Vec3 m_ab, m_bc, m_ca;
+        midpoint(m_ab, t.a, t.b);
+        midpoint(m_bc, t.b, t.c);
+        midpoint(m_ca, t.c, t.a);
+        int which;
+        if (inside_edge(m_ab, m_ca, d))
+            which = 0;
+        else if (inside_edge(m_bc, m_ab, d))
+            which = 1;
+        else if (inside_edge(m_ca, m_bc, d))
+            which = 2;
+        else
+            which = 3;
+        code |= (uint32_t)which << i;
+        subdivide(t, which, m_ab, m_bc, m_ca);
+    }
+    return code & low_mask(width);
+}
+
+void direction_decode(Vec3 &out, uint32_t code, int width) {
+    Triangle t;
+    octant_triangle(t, (int)(code & 7u));
+    for (int i = 3; i < width && i < 31; i += 2) {
+        Vec3 m_ab, m_bc, m_ca;
+        midpoint(m_ab, t.a, t.b);
+        midpoint(m_bc, t.b, t.c);
+        midpoint(m_ca, t.c, t.a);
+        subdivide(t, (int)((code >> i) & 3u), m_ab, m_bc, m_ca);
+    }
+    Vec3 sum;
+    vec3_add(sum, t.a, t.b);
+    vec3_add(sum, sum, t.c);
+    vec3_normalize(out, sum);
+}
+
+int write_direction(BitWriter &w, const Vec3 &direction, int width) {
+    if (width < 3 || width > 31) return 0;
+    return net_write_bits(w, direction_encode(direction, width), width);
+}
+
+int read_direction(BitReader &r, Vec3 &destination, int width) {
+    uint32_t v;
+    if (width < 3 || width > 31 || !net_read_bits(r, v, width)) return 0;
+    direction_decode(destination, v, width);
+    return 1;
+}
+
+// ---- delta integer ----------------------------------------------------------------
+
+// Selector and field width for a value against its baseline.
+static int delta_selector(int32_t value, int32_t baseline, int has_baseline, int &field_width) {
+    if (has_baseline) {
+        int64_t d = (int64_t)value - (int64_t)baseline;
+        int64_t a = d < 0 ? -d : d;
+        if (a <= 3) {
+            field_width = 3;
+            return 0;
+        }
+        if (a < 32) {
+            field_width = 6;
+            return 1;
+        }
+        if (a < 2048) {
+            field_width = 12;
+            return 2;
+        }
+    }
+    field_width = 0;
+    return 3;
+}
+
+int delta_int_cost(int32_t value, int32_t baseline, int has_baseline, int raw_width) {
+    int field_width;
+    int selector = delta_selector(value, baseline, has_baseline, field_width);
+    return 2 + (selector == 3 ? raw_width : field_width);
+}
+
+int write_delta_int(BitWriter &w, int32_t value, int32_t baseline, int has_baseline, int raw_width) {
+    if (raw_width < 1 || raw_width > 31) return 0;
+    int field_width;
+    int selector = delta_selector(value, baseline, has_baseline, field_width);
+    int cost = 2 + (selector == 3 ? raw_width : field_width);
+    if ((int64_t)w.length * 8 + w.bit + cost > (int64_t)w.capacity * 8) return 0;
+    net_write_bits(w, (uint32_t)selector, 2);
+    if (selector == 3) return net_write_bits(w, (uint32_t)value, raw_width);
+    return write_signed_bits(w, (int32_t)((int64_t)value - (int64_t)baseline), field_width);
+}
+
+int read_delta_int(BitReader &r, int32_t &destination, int32_t baseline, int raw_width) {
+    if (raw_width < 1 || raw_width > 31) return 0;
+    BitReader start = r;
+    uint32_t selector;
+    if (!net_read_bits(r, selector, 2)) return 0;
+    if (selector == 3) {
+        int32_t raw;
+        if (!net_read_bits_int(r, raw, raw_width)) {
+            r = start;
+            return 0;
+        }
+        destination = raw;
+        return 1;
+    }
+    static const int FIELD_WIDTHS[3] = {3, 6, 12};
+    int32_t d;
+    if (!read_signed_bits(r, d, FIELD_WIDTHS[selector])) {
+        r = start;
+        return 0;
+    }
+    destination = (int32_t)(uint32_t)((int64_t)baseline + d);
+    return 1;
+}

@@ -1,0 +1,46 @@
+// The game's one UDP socket: non-blocking IPv4, with one outgoing packet under
+// construction and the last received datagram.
+//
+// Every datagram of the game begins with the four bytes "Skar". Addresses and
+// ports are in host byte order at this interface.
+#pragma once
+
+#include <cstdint>
+
+#include "net/bit_stream.h"
+
+constexpr int NET_PACKET_SIZE = 65536;
+constexpr uint32_t NET_LOOPBACK_ADDRESS = 0x7f000001u;  // 127.0.0.1
+extern const uint8_t net_magic[4];                        // "Skar"
+
+// Socket library start and stop (nothing to do on POSIX systems; kept so both
+// programs start and stop the network at one place).
+int net_startup();
+void net_shutdown();
+
+// The outgoing packet (net_begin_packet .. net_send) and the incoming datagram
+// (valid until the next net_receive; read position just behind the magic).
+extern BitWriter net_packet;
+extern BitReader net_datagram;
+extern uint32_t net_sender_address;
+extern uint16_t net_sender_port;
+extern int32_t net_socket_open;
+
+// Binds every local interface on `port` (0: a port the system picks). On
+// failure the socket stays closed, one line goes to stderr and 0 is returned.
+int net_open_server(int port);
+// Unbound (the system picks the port at the first send); broadcast allowed.
+int net_open_client();
+void net_close();
+// The bound local port, 0 when closed.
+int net_local_port();
+
+// Length of the next waiting datagram, or 0 or less when there is none. A
+// datagram shorter than 4 bytes or without the magic is consumed and reported
+// as 0.
+int net_receive();
+// Clears the outgoing packet and writes the magic.
+void net_begin_packet();
+// Closes a partly filled last byte and sends the packet. Errors are ignored;
+// nothing happens while the socket is closed. Returns the bytes sent or 0.
+int net_send(uint32_t address, uint16_t port);
