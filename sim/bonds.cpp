@@ -1,0 +1,305 @@
+#include "sim/bonds.h"
+
+#include <cmath>
+
+#include "sim/physics_constants.h"
+
+namespace {
+
+// Joints have fixed stiffness and damping of 1/16.
+constexpr float joint_rate = 1.0f / 16.0f;
+// The sideways grip of a skate corrects at most this much per iteration.
+constexpr float skate_side_limit = 1.0f / 7200.0f;
+// A hand's grip on the stick corrects at most this much per iteration.
+constexpr float grip_limit = 1.0f / 225.0f;
+
+float axis_of(const Vec3 &v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+Segment &first_member(const Bond &b) { return skeletons[b.skeleton].segments[b.segment]; }
+
+// Velocity of a point at arm r of a member moving with v and spinning with w.
+Vec3 point_velocity(const Vec3 &v, const Vec3 &w, const Vec3 &r)
+{
+    Vec3 rw, out;
+    vec3_cross(rw, r, w);
+    vec3_add(out, v, rw);
+    return out;
+}
+
+void add_velocity(Vec3 &velocity_change, const Vec3 &d, float share)
+{
+    vec3_add_scaled(velocity_change, velocity_change, d, share);
+}
+
+// A correction d at arm r turns the member by d x r.
+void add_turn(Vec3 &momentum_change, const Vec3 &d, const Vec3 &r, float share)
+{
+    Vec3 t;
+    vec3_cross(t, d, r);
+    vec3_add_scaled(momentum_change, momentum_change, t, share);
+}
+
+void limit_length(Vec3 &d, float limit)
+{
+    float len = vec3_length(d);
+    if (len > limit)
+        vec3_scale(d, d, limit / len);
+}
+
+// Contact push along n by depth * stiffness against the velocity `v` of the
+// contact, damped by c.
+Vec3 contact_push(const Bond &b, const Vec3 &v)
+{
+    Vec3 d;
+    vec3_scale(d, b.normal, b.depth * b.stiffness);
+    vec3_add_scaled(d, d, v, -b.damping);
+    return d;
+}
+
+void apply_skate(const Bond &b)
+{
+    Segment &a = first_member(b);
+    Vec3 d = contact_push(b, point_velocity(a.velocity, a.angularVelocity, b.arm));
+    if (vec3_dot(d, b.normal) <= 0.0f)
+        return;
+    friction_clamp(d, b.normal, b.friction);
+    vec3_add_scaled(d, d, b.bladeAxis, -vec3_dot(d, b.bladeAxis));
+    float s = vec3_dot(d, b.normal);
+    Vec3 t;
+    vec3_add_scaled(t, d, b.normal, -s);
+    limit_length(t, skate_side_limit);
+    vec3_add_scaled(d, t, b.normal, s);
+    add_velocity(a.velocityChange, d, 1.0f);
+    add_turn(a.angularMomentumChange, d, b.arm, 1.0f);
+}
+
+void apply_rink(const Bond &b)
+{
+    Segment &a = first_member(b);
+    Vec3 d = contact_push(b, point_velocity(a.velocity, a.angularVelocity, b.arm));
+    if (vec3_dot(d, b.normal) <= 0.0f)
+        return;
+    friction_clamp(d, b.normal, b.friction);
+    add_velocity(a.velocityChange, d, 1.0f);
+    add_turn(a.angularMomentumChange, d, b.arm, 1.0f);
+}
+
+void apply_ball_joint(const Bond &b, const BondScratch &s)
+{
+    Segment &a = first_member(b);
+    Segment &o = skeletons[b.skeleton].segments[b.other];
+    Vec3 ra, rb;
+    mat3_transform(ra, b.anchorA, a.orientation);
+    mat3_transform(rb, b.anchorB, o.orientation);
+    Vec3 d, va = point_velocity(a.velocity, a.angularVelocity, ra),
+            vb = point_velocity(o.velocity, o.angularVelocity, rb);
+    vec3_add(d, a.position, ra);
+    vec3_sub(d, d, o.position);
+    vec3_sub(d, d, rb);
+    vec3_add(d, d, va);
+    vec3_sub(d, d, vb);
+    vec3_scale(d, d, joint_rate);
+    Vec3 nd;
+    vec3_negate(nd, d);
+    add_velocity(a.velocityChange, nd, s.shareFirst);
+    add_turn(a.angularMomentumChange, nd, ra, s.shareFirst);
+    add_velocity(o.velocityChange, d, s.shareSecond);
+    add_turn(o.angularMomentumChange, d, rb, s.shareSecond);
+}
+
+void apply_grip(const Bond &b)
+{
+    Segment &a = first_member(b);
+    Body &o = bodies[b.other];
+    Vec3 ra, rb;
+    mat3_transform(ra, b.anchorA, a.orientation);
+    mat3_transform(rb, b.anchorB, o.orientation);
+    Vec3 gap, d;
+    vec3_add(gap, a.position, ra);
+    vec3_sub(gap, gap, o.position);
+    vec3_sub(gap, gap, rb);
+    vec3_scale(d, gap, b.stiffness);
+    vec3_add_scaled(d, d, point_velocity(a.velocity, a.angularVelocity, ra), b.damping);
+    vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), -b.damping);
+    limit_length(d, grip_limit);
+    float sum = a.mass + o.mass;
+    float sa = o.mass / sum, sb = a.mass / sum;
+    Vec3 nd;
+    vec3_negate(nd, d);
+    add_velocity(a.velocityChange, nd, sa);
+    add_turn(a.angularMomentumChange, nd, ra, sa);
+    add_velocity(o.velocityChange, d, sb);
+    add_turn(o.angularMomentumChange, d, rb, sb);
+}
+
+// Kinds 7 and 8: linear contact between a segment and a second member moving with vb.
+void apply_linear_contact(const Bond &b, const Vec3 &vb, float mass_b, Vec3 &change_b)
+{
+    Segment &a = first_member(b);
+    Vec3 d;
+    vec3_scale(d, b.normal, b.depth * b.stiffness);
+    vec3_add_scaled(d, d, a.velocity, -b.damping);
+    vec3_add_scaled(d, d, vb, b.damping);
+    if (vec3_dot(d, b.normal) <= 0.0f)
+        return;
+    friction_clamp(d, b.normal, b.friction);
+    float sum = a.mass + mass_b;
+    add_velocity(a.velocityChange, d, mass_b / sum);
+    add_velocity(change_b, d, -(a.mass / sum));
+}
+
+void apply_body_face(const Bond &b)
+{
+    Segment &a = first_member(b);
+    Body &o = bodies[b.other];
+    Vec3 rb;
+    vec3_sub(rb, b.arm, o.position);
+    Vec3 d;
+    vec3_scale(d, b.normal, b.depth * b.stiffness);
+    vec3_add_scaled(d, d, a.velocity, -b.damping);
+    vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), b.damping);
+    if (vec3_dot(d, b.normal) <= 0.0f)
+        return;
+    friction_clamp(d, b.normal, b.friction);
+    float sum = a.mass + o.mass;
+    float sa = o.mass / sum, sb = a.mass / sum;
+    add_velocity(a.velocityChange, d, sa);
+    Vec3 nd;
+    vec3_negate(nd, d);
+    add_velocity(o.velocityChange, nd, sb);
+    add_turn(o.angularMomentumChange, nd, rb, sb);
+}
+
+void apply_angular_joint(const Bond &b, const BondScratch &s)
+{
+    Segment &a = first_member(b);
+    Segment &o = skeletons[b.skeleton].segments[b.other];
+    const Mat3 &ra = a.orientation;
+    const Mat3 &rb = o.orientation;
+    Vec3 d;
+    vec3_scale(d, ra.row[0], s.angleError[0]);
+    vec3_add_scaled(d, d, ra.row[1], s.angleError[1]);
+    vec3_add_scaled(d, d, ra.row[2], s.angleError[2]);
+    vec3_scale(d, d, b.stiffness);
+    vec3_add_scaled(d, d, a.angularVelocity, -b.damping);
+    vec3_add_scaled(d, d, o.angularVelocity, b.damping);
+    // Angular-velocity correction turned into angular momentum, axis by axis.
+    Vec3 l;
+    vec3_zero(l);
+    for (int i = 0; i < 3; i++)
+        vec3_add_scaled(l, l, ra.row[i], vec3_dot(d, ra.row[i]) * s.shareFirst / axis_of(a.inverseInertia, i));
+    for (int i = 0; i < 3; i++)
+        vec3_add_scaled(l, l, rb.row[i], vec3_dot(d, rb.row[i]) * s.shareSecond / axis_of(o.inverseInertia, i));
+    vec3_add_scaled(a.angularMomentumChange, a.angularMomentumChange, l, s.shareFirst);
+    vec3_add_scaled(o.angularMomentumChange, o.angularMomentumChange, l, -s.shareSecond);
+}
+
+void prepare_angle_error(const Bond &b, BondScratch &s)
+{
+    const Segment &a = first_member(b);
+    const Segment &o = skeletons[b.skeleton].segments[b.other];
+    Mat3 m;
+    for (int r = 0; r < 3; r++)
+        m.row[r] = Vec3{vec3_dot(a.orientation.row[r], o.orientation.row[0]),
+                        vec3_dot(a.orientation.row[r], o.orientation.row[1]),
+                        vec3_dot(a.orientation.row[r], o.orientation.row[2])};
+    mat3_mul(m, m, o.jointTarget);
+    float ax = std::atan2(m.row[1].z, m.row[2].z);
+    float ay = std::atan2(-m.row[0].z, std::sqrt(m.row[0].x * m.row[0].x + m.row[0].y * m.row[0].y));
+    float sx = std::sin(ax), cx = std::cos(ax);
+    float az = std::atan2(sx * m.row[2].x - cx * m.row[1].x, cx * m.row[1].y - sx * m.row[2].y);
+    s.angleError[0] = ax;
+    s.angleError[1] = ay;
+    s.angleError[2] = az;
+}
+
+}  // namespace
+
+void friction_clamp(Vec3 &d, const Vec3 &n, float mu)
+{
+    Vec3 normal_part, tangent;
+    vec3_scale(normal_part, n, vec3_dot(d, n));
+    vec3_sub(tangent, d, normal_part);
+    float t = vec3_length(tangent);
+    if (t <= tiny_length) {
+        d = normal_part;
+        return;
+    }
+    float m = vec3_length(normal_part) * mu;
+    if (t < m)
+        m = t;
+    vec3_add_scaled(d, normal_part, tangent, m / t);
+}
+
+void bonds_prepare()
+{
+    for (int i = 0; i < bond_count; i++) {
+        const Bond &b = bonds[i];
+        if (b.kind != BOND_BALL_JOINT && b.kind != BOND_ANGULAR_JOINT)
+            continue;
+        BondScratch &s = bond_scratch[i];
+        float ma = skeletons[b.skeleton].segments[b.segment].mass;
+        float mb = skeletons[b.skeleton].segments[b.other].mass;
+        s.shareFirst = mb / (ma + mb);
+        s.shareSecond = ma / (ma + mb);
+        if (b.kind == BOND_ANGULAR_JOINT)
+            prepare_angle_error(b, s);
+    }
+}
+
+bool bond_takes_part(int index, int iteration)
+{
+    int32_t mask = bonds[index].iterationMask;
+    return (iteration & mask) == mask;
+}
+
+void bond_apply(int index)
+{
+    const Bond &b = bonds[index];
+    switch (b.kind) {
+    case BOND_SKATE:
+        apply_skate(b);
+        break;
+    case BOND_RINK:
+        apply_rink(b);
+        break;
+    case BOND_BALL_JOINT:
+        apply_ball_joint(b, bond_scratch[index]);
+        break;
+    case BOND_GRIP:
+        apply_grip(b);
+        break;
+    case BOND_SKATERS: {
+        Segment &o = skeletons[b.other].segments[b.otherSegment];
+        apply_linear_contact(b, o.velocity, o.mass, o.velocityChange);
+        break;
+    }
+    case BOND_PUCK: {
+        Body &o = bodies[b.other];
+        apply_linear_contact(b, o.velocity, o.mass, o.velocityChange);
+        break;
+    }
+    case BOND_BODY_FACE:
+        apply_body_face(b);
+        break;
+    case BOND_ANGULAR_JOINT:
+        apply_angular_joint(b, bond_scratch[index]);
+        break;
+    default:
+        break;
+    }
+}
+
+void bonds_age()
+{
+    int i = 0;
+    while (i < bond_count) {
+        Bond &b = bonds[i];
+        if (b.lifetime < BOND_PERMANENT)
+            b.lifetime -= 1;
+        if (b.lifetime > 0)
+            i++;
+        else
+            bond_remove(i);
+    }
+}

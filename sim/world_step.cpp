@@ -1,0 +1,74 @@
+#include "sim/world_step.h"
+
+#include "sim/bonds.h"
+#include "sim/face_contacts.h"
+#include "sim/nets.h"
+#include "sim/physics_constants.h"
+#include "sim/rigid_body.h"
+#include "sim/rink_contacts.h"
+#include "sim/skater.h"
+#include "sim/world.h"
+
+void world_step()
+{
+    bond_count_at_step_start = bond_count;
+    bodies_update();
+    nets_step();
+    skater_step();
+    solve();
+    bonds_age();
+}
+
+void bodies_iterate(int iteration)
+{
+    for (int i = 0; i < MAX_BODIES; i++) {
+        Body &b = bodies[i];
+        if (!b.inUse || (b.kind != BODY_PUCK && b.kind != BODY_STICK))
+            continue;
+        body_integrate_iteration(i);
+        body_rebuild_points(i);
+        if (b.kind == BODY_STICK)
+            stick_rink_contacts(i);
+        else if (iteration == 0)
+            puck_rink_contacts(i);
+    }
+    for (int i = 0; i < MAX_BODIES; i++)
+        if (bodies[i].inUse && bodies[i].kind == BODY_PUCK)
+            puck_body_contacts(i);
+}
+
+void solve()
+{
+    bonds_prepare();
+    for (int j = 0; j < solver_iterations; j++) {
+        for (Skeleton &s : skeletons) {
+            if (!s.inUse)
+                continue;
+            for (Segment &g : s.segments) {
+                vec3_zero(g.velocityChange);
+                vec3_zero(g.angularMomentumChange);
+            }
+        }
+        for (Body &b : bodies) {
+            if (!b.inUse)
+                continue;
+            vec3_zero(b.velocityChange);
+            vec3_zero(b.angularMomentumChange);
+            angular_velocity_from_momentum(b);
+        }
+        bodies_iterate(j);
+        for (int i = 0; i < bond_count; i++)
+            if (bond_takes_part(i, j))
+                bond_apply(i);
+        for (Skeleton &s : skeletons) {
+            if (!s.inUse)
+                continue;
+            for (Segment &g : s.segments)
+                apply_changes(g);
+        }
+        for (Body &b : bodies)
+            if (b.inUse)
+                apply_changes(b);
+    }
+    bond_count = bond_count_at_step_start;
+}
