@@ -1,0 +1,71 @@
+#include "client/window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "sim/world.h"
+
+WindowState window_state = {1024, 640, 32, 24, 8, 0, nullptr, nullptr};
+DisplayMode display_modes[MAX_DISPLAY_MODES];
+int32_t display_mode_count;
+int32_t byte_order_flag;
+
+void probe_byte_order()
+{
+    const uint32_t probe = 0x12345678;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    byte_order_flag = first == 0x12 ? 1 : 0;
+}
+
+static void append_display_mode(int32_t width, int32_t height)
+{
+    if (display_mode_count < 0 || display_mode_count >= MAX_DISPLAY_MODES)
+        return;
+    display_modes[display_mode_count++] = DisplayMode{width, height, 32};
+}
+
+void add_display_modes(const int32_t *widths, const int32_t *heights, int count)
+{
+    for (int m = 0; m < count && m < DISPLAY_MODES_SCANNED; m++) {
+        bool found = false;
+        for (int e = 0; e < display_mode_count; e++) {
+            if (display_modes[e].width == widths[m]) {
+                display_modes[e].height = heights[m];
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            append_display_mode(widths[m], heights[m]);
+    }
+    // The default resolution always ends the list.
+    append_display_mode(1024, 640);
+}
+
+void build_display_mode_list()
+{
+    static int32_t widths[DISPLAY_MODES_SCANNED];
+    static int32_t heights[DISPLAY_MODES_SCANNED];
+    int count = SDL_GetNumDisplayModes(0);
+    if (count > DISPLAY_MODES_SCANNED)
+        count = DISPLAY_MODES_SCANNED;
+    int read = 0;
+    for (int m = 0; m < count; m++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, m, &mode) != 0)
+            continue;
+        widths[read] = mode.w;
+        heights[read] = mode.h;
+        read++;
+    }
+    add_display_modes(widths, heights, read);
+}
+
+void scan_arguments(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i] != nullptr && std::strcmp(argv[i], "-dedicated") == 0)
+            dedicated_flag = 1;
+}

@@ -1,0 +1,52 @@
+// The client's entry, its one window and GL context, and the list of display
+// modes offered by the options screen.
+#pragma once
+
+#include <cstdint>
+
+struct SDL_Window;
+
+// The live window settings: filled from the settings at start, changed by the
+// options screen, copied back into the settings when they are saved.
+struct WindowState {
+    int32_t width;
+    int32_t height;
+    int32_t colour_depth;   // 16 selects 5-6-5, anything else 8-8-8-8
+    int32_t depth_bits;
+    int32_t stencil_bits;
+    int32_t fullscreen;
+    SDL_Window *window;
+    void *gl_context;
+};
+
+extern WindowState window_state;
+
+struct DisplayMode {
+    int32_t width;
+    int32_t height;
+    int32_t colour_depth;   // always 32
+};
+
+constexpr int MAX_DISPLAY_MODES = 4096;
+// Only the first this many modes a display reports are looked at.
+constexpr int DISPLAY_MODES_SCANNED = 512;
+extern DisplayMode display_modes[MAX_DISPLAY_MODES];
+extern int32_t display_mode_count;
+
+// 1 on a big-endian host (pixel words are packed by it).
+extern int32_t byte_order_flag;
+void probe_byte_order();
+
+// Adds the reported modes to display_modes: one entry per width holding the
+// height of the last mode of that width, then 1024 x 640 unconditionally.
+void add_display_modes(const int32_t *widths, const int32_t *heights, int count);
+// Reads display 0's modes from the window system and adds them.
+void build_display_mode_list();
+
+// Sets dedicated_flag for every argument (after the program name) that is
+// exactly "-dedicated".
+void scan_arguments(int argc, char **argv);
+
+// The program: start-up, the front end, saving at exit. Returns 0 after a
+// normal shutdown, 1 when the window or its GL context cannot be made.
+int client_main(int argc, char **argv);
