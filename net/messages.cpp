@@ -459,3 +459,64 @@ void net_skeleton_from_world(NetSkeleton &out, const Skeleton &skeleton) {
     for (int seg = 1; seg < SEGMENTS_PER_SKELETON; ++seg)
         for (int k = 0; k < 3; ++k) out.netAngles[seg][k] = skeleton.segments[seg].netAngles[k];
 }
+
+void net_event_from_log(NetEvent &out, const EventEntry &entry) {
+    memset(&out, 0, sizeof out);
+    out.slot = out.team = out.skeleton = out.scorer = out.assister = out.sender = -1;
+    out.kind = event_get_int(entry, EVENT_KIND);
+    switch (out.kind) {
+    case EVENT_SLOT:
+        out.slot = event_get_int(entry, SLOT_EVENT_SLOT);
+        out.inUse = event_get_int(entry, SLOT_EVENT_IN_USE);
+        out.team = event_get_int(entry, SLOT_EVENT_TEAM);
+        out.skeleton = event_get_int(entry, SLOT_EVENT_SKELETON);
+        memcpy(out.text, entry.bytes + SLOT_EVENT_NAME, EVENT_NAME_SIZE);
+        out.text[EVENT_NAME_CHARACTERS] = 0;
+        out.length = (int32_t)strlen(out.text);
+        break;
+    case EVENT_GOAL:
+        out.team = event_get_int(entry, GOAL_EVENT_TEAM);
+        out.scorer = event_get_int(entry, GOAL_EVENT_SCORER);
+        out.assister = event_get_int(entry, GOAL_EVENT_ASSIST);
+        break;
+    case EVENT_TEXT:
+        out.sender = event_get_int(entry, TEXT_EVENT_SENDER);
+        out.length = clamp_text_length(event_get_int(entry, TEXT_EVENT_LENGTH));
+        memcpy(out.text, entry.bytes + TEXT_EVENT_TEXT, (size_t)out.length);
+        out.text[out.length] = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void net_event_to_log(EventEntry &entry, const NetEvent &in) {
+    memset(&entry, 0, sizeof entry);
+    event_set_int(entry, EVENT_KIND, in.kind);
+    switch (in.kind) {
+    case EVENT_SLOT: {
+        event_set_int(entry, SLOT_EVENT_SLOT, in.slot);
+        event_set_int(entry, SLOT_EVENT_IN_USE, in.inUse);
+        event_set_int(entry, SLOT_EVENT_TEAM, in.team);
+        event_set_int(entry, SLOT_EVENT_SKELETON, in.skeleton);
+        size_t n = strnlen(in.text, EVENT_NAME_CHARACTERS);
+        memcpy(entry.bytes + SLOT_EVENT_NAME, in.text, n);
+        break;
+    }
+    case EVENT_GOAL:
+        event_set_int(entry, GOAL_EVENT_TEAM, in.team);
+        event_set_int(entry, GOAL_EVENT_SCORER, in.scorer);
+        event_set_int(entry, GOAL_EVENT_ASSIST, in.assister);
+        break;
+    case EVENT_TEXT: {
+        int length = clamp_text_length(in.length);
+        size_t n = strnlen(in.text, (size_t)length);
+        event_set_int(entry, TEXT_EVENT_SENDER, in.sender);
+        event_set_int(entry, TEXT_EVENT_LENGTH, (int32_t)n);
+        memcpy(entry.bytes + TEXT_EVENT_TEXT, in.text, n);
+        break;
+    }
+    default:
+        break;
+    }
+}

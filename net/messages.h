@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "net/bit_stream.h"
+#include "sim/event_log.h"
 #include "sim/vec_math.h"
 #include "sim/world.h"
 
@@ -154,13 +155,7 @@ struct SnapshotWorld {
     NetBody bodies[MAX_BODIES];
 };
 
-enum EventKind {
-    EVENT_SLOT = 0,
-    EVENT_GOAL = 1,
-    EVENT_TEXT = 2,
-};
-
-// One entry of the event log as it travels. Slot event: slot, inUse, team,
+// One entry of the event log (EventKind) as it travels. Slot event: slot, inUse, team,
 // skeleton, text = name. Goal event: team, scorer, assister. Text event:
 // sender, length, text.
 struct NetEvent {
@@ -231,6 +226,9 @@ void net_body_from_world(NetBody &out, const Body &body);
 // the puck, its radius and half thickness into a world body. Kind and inUse too.
 void net_body_to_world(Body &body, const NetBody &in);
 void net_skeleton_from_world(NetSkeleton &out, const Skeleton &skeleton);
+// Between the travelling form of an event and an event_log entry.
+void net_event_from_log(NetEvent &out, const EventEntry &entry);
+void net_event_to_log(EventEntry &entry, const NetEvent &in);
 
 // Bits the world section and the event encoding cost (for budgets and tests).
 int net_body_cost(const NetBody &body, const NetBody *baseline);

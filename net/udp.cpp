@@ -113,3 +113,11 @@ int net_send(uint32_t address, uint16_t port) {
     ssize_t n = sendto(socket_handle, packet_buffer, (size_t)net_packet.length, 0, (const sockaddr *)&to, sizeof to);
     return n > 0 ? (int)n : 0;
 }
+
+int net_broadcast_allowed() {
+    if (!net_socket_open) return 0;
+    int value = 0;
+    socklen_t size = sizeof value;
+    if (getsockopt(socket_handle, SOL_SOCKET, SO_BROADCAST, &value, &size) != 0) return 0;
+    return value != 0;
+}

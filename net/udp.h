@@ -44,3 +44,6 @@ void net_begin_packet();
 // Closes a partly filled last byte and sends the packet. Errors are ignored;
 // nothing happens while the socket is closed. Returns the bytes sent or 0.
 int net_send(uint32_t address, uint16_t port);
+
+// Whether the open socket may send to broadcast addresses.
+int net_broadcast_allowed();

@@ -537,3 +537,38 @@ TEST(MasterList, CountsOutOfRangeAreIgnoredAndCutRepliesKeepWholeEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventLogForm, EventsSurviveTheTripThroughALogEntry) {
+    NetEvent cases[3];
+    memset(cases, 0, sizeof cases);
+    cases[0].kind = EVENT_SLOT;
+    cases[0].slot = 5;
+    cases[0].inUse = 1;
+    cases[0].team = 1;
+    cases[0].skeleton = 3;
+    strcpy(cases[0].text, "Skater Five");
+    cases[0].length = 11;
+    cases[1].kind = EVENT_GOAL;
+    cases[1].team = 0;
+    cases[1].scorer = 2;
+    cases[1].assister = -1;
+    cases[1].slot = cases[1].skeleton = cases[1].sender = -1;
+    cases[2].kind = EVENT_TEXT;
+    cases[2].sender = -1;
+    strcpy(cases[2].text, "Skater Five Joined");
+    cases[2].length = 18;
+    cases[2].slot = cases[2].team = cases[2].skeleton = cases[2].scorer = cases[2].assister = -1;
+    cases[0].scorer = cases[0].assister = cases[0].sender = -1;
+    for (const NetEvent &e : cases) {
+        EventEntry entry;
+        net_event_to_log(entry, e);
+        EXPECT_EQ(event_get_int(entry, EVENT_KIND), e.kind);
+        NetEvent back;
+        net_event_from_log(back, entry);
+        EXPECT_EQ(0, memcmp(&back, &e, sizeof e)) << "kind " << e.kind;
+    }
+}
+
+}  // namespace

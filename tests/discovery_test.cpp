@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/discovery.h"
+#include "net/master_web.h"
+#include "net/udp.h"
+
+namespace {
+
+// A UDP socket on a loopback address playing a server or the master list.
+struct Peer {
+    int fd;
+    uint32_t address;
+    uint16_t port;
+    explicit Peer(uint32_t at = NET_LOOPBACK_ADDRESS) : address(at) {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(at);
+        bind(fd, (sockaddr *)&a, sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, (sockaddr *)&a, &n);
+        port = ntohs(a.sin_port);
+    }
+    ~Peer() { close(fd); }
+    // Next datagram within a bounded wait; its sender port in `from_port`.
+    int receive(uint8_t *buffer, int size, uint16_t *from_port = nullptr, int wait_ms = 2000) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) != 1) return -1;
+        sockaddr_in from;
+        socklen_t n = sizeof from;
+        int got = (int)recvfrom(fd, buffer, (size_t)size, 0, (sockaddr *)&from, &n);
+        if (from_port) *from_port = ntohs(from.sin_port);
+        return got;
+    }
+    void send_to(uint16_t to_port, const BitWriter &w) {
+        sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
+        a.sin_port = htons(to_port);
+        sendto(fd, w.data, (size_t)bit_writer_size(w), 0, (sockaddr *)&a, sizeof a);
+    }
+};
+
+struct Packet {
+    uint8_t data[1024];
+    BitWriter w;
+    Packet() {
+        bit_writer_init(w, data, sizeof data);
+        net_write_bytes(w, "Skar", 1, 4);
+    }
+};
+
+// Runs discovery_receive until `done` holds or a bounded time passes.
+template <typename Done>
+void receive_until(int32_t now, Done done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        discovery_receive(now);
+        if (!done()) usleep(1000);
+    }
+}
+
+struct Discovery : ::testing::Test {
+    void SetUp() override {
+        discovery_reset();
+        ASSERT_TRUE(net_open_client());
+        net_begin_packet();  // the client's port is chosen at its first send
+        net_send(NET_LOOPBACK_ADDRESS, 9);
+        client_port = (uint16_t)net_local_port();
+    }
+    void TearDown() override {
+        net_close();
+        master_address = 0;
+        master_port = 0;
+        discovery_reset();
+    }
+    uint16_t client_port = 0;
+};
+
+TEST_F(Discovery, LanAddressesEndInBroadcastOctet) {
+    const uint32_t local[] = {0xc0a80114u /* 192.168.1.20 */, 0x0a000102u};
+    EXPECT_EQ(add_lan_addresses_from(local, 2, 27585), 2);
+    ASSERT_EQ(query_address_count, 2);
+    EXPECT_EQ(lan_entry_count, 2);
+    EXPECT_EQ(query_addresses[0].address, 0xc0a801ffu);
+    EXPECT_EQ(query_addresses[0].port, 27585);
+    EXPECT_EQ(query_addresses[1].address, 0x0a0001ffu);
+
+    uint32_t many[40];
+    for (int i = 0; i < 40; ++i) many[i] = 0x0a000000u + (uint32_t)(i << 8);
+    discovery_reset();
+    EXPECT_EQ(add_lan_addresses_from(many, 40, 1), LAN_ADDRESS_MAX);
+}
+
+TEST_F(Discovery, TypedAddressesAndCapacity) {
+    EXPECT_TRUE(add_typed_address("127.0.0.7", 27585));
+    EXPECT_FALSE(add_typed_address("127.0.0", 27585));
+    EXPECT_FALSE(add_typed_address("rink.example", 27585));
+    EXPECT_FALSE(add_typed_address(nullptr, 27585));
+    EXPECT_EQ(query_address_count, 1);
+    EXPECT_EQ(query_addresses[0].address, 0x7f000007u);
+    while (query_address_count < QUERY_ADDRESS_CAPACITY) query_address_add(1, 1);
+    EXPECT_FALSE(add_typed_address("127.0.0.8", 1));
+    EXPECT_EQ(query_address_count, QUERY_ADDRESS_CAPACITY);
+}
+
+TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries) {
+    Peer master;
+    master_address = master.address;
+    master_port = master.port;
+    const uint32_t local[] = {0x0a000001u, 0x0a000101u};
+    add_lan_addresses_from(local, 2, 27585);
+    add_typed_address("127.0.0.9", 27585);
+
+    // Until a reply arrives every step also asks the master.
+    discovery_step(100);
+    uint8_t got[64];
+    uint16_t from = 0;
+    ASSERT_EQ(master.receive(got, sizeof got, &from), 5);
+    EXPECT_EQ(0, memcmp(got, "Skar\x21", 5));
+    EXPECT_EQ(from, client_port);
+
+    Packet reply;
+    static MasterListReply list;
+    list.count = 3;
+    for (int i = 0; i < 3; ++i) list.entries[i] = NetAddress{0x7f000010u + (uint32_t)i, (uint16_t)(5000 + i)};
+    write_master_list_reply(reply.w, list);
+    master.send_to(client_port, reply.w);
+    receive_until(200, [] { return master_list_received != 0; });
+
+    ASSERT_EQ(query_address_count, 5);
+    EXPECT_EQ(query_addresses[0].address, 0x0a0000ffu);
+    EXPECT_EQ(query_addresses[1].address, 0x0a0001ffu);
+    EXPECT_EQ(query_addresses[2].address, 0x7f000010u);
+    EXPECT_EQ(query_addresses[4].port, 5002);
+
+    discovery_step(300);  // no further master query
+    EXPECT_EQ(master.receive(got, sizeof got, nullptr, 50), -1);
+}
+
+TEST_F(Discovery, MasterRepliesFromOtherAddressesAndOversizedCountsAreIgnored) {
+    Peer master;
+    Peer stranger(0x7f000002u);  // 127.0.0.2
+    master_address = master.address;
+    master_port = master.port;
+    add_typed_address("127.0.0.9", 27585);
+
+    Packet reply;
+    static MasterListReply list;
+    list.count = 1;
+    list.entries[0] = NetAddress{0x7f000030u, 1};
+    write_master_list_reply(reply.w, list);
+    stranger.send_to(client_port, reply.w);
+    usleep(20000);
+    discovery_receive(0);
+    EXPECT_EQ(master_list_received, 0);
+    EXPECT_EQ(query_address_count, 1);
+
+    Packet huge;
+    uint8_t kind = MSG_MASTER_LIST;
+    net_write_bytes(huge.w, &kind, 1, 1);
+    net_write_int32(huge.w, 9000);
+    for (int i = 0; i < 10; ++i) net_write_uint32(huge.w, 0x7f000001u);
+    master.send_to(client_port, huge.w);
+    receive_until(0, [] { return master_list_received != 0; });
+    EXPECT_EQ(master_list_received, 1);
+    EXPECT_EQ(query_address_count, 0);  // cut back to the (empty) LAN part, nothing appended
+}
+
+TEST_F(Discovery, InfoRepliesFillTheServerListAndKeepTheFirstName) {
+    Peer server;
+    Packet first, second;
+    write_info_reply(first.w, InfoReply{62, 1000, 3, 0, 5, "Blue Line Arena"});
+    write_info_reply(second.w, InfoReply{62, 1500, 4, 2, 3, "Renamed"});
+    server.send_to(client_port, first.w);
+    receive_until(1040, [] { return server_count == 1; });
+    ASSERT_EQ(server_count, 1);
+    EXPECT_EQ(server_list[0].port, server.port);
+    EXPECT_EQ(server_list[0].pingMs, 40);
+    EXPECT_STREQ(server_list[0].serverName, "Blue Line Arena");
+
+    server.send_to(client_port, second.w);
+    receive_until(1520, [] { return server_list[0].playerCount == 4; });
+    EXPECT_EQ(server_count, 1);
+    EXPECT_EQ(server_list[0].pingMs, 20);
+    EXPECT_EQ(server_list[0].playerCount, 4);
+    EXPECT_EQ(server_list[0].gameMode, 2);
+    EXPECT_EQ(server_list[0].teamSize, 3);
+    EXPECT_STREQ(server_list[0].serverName, "Blue Line Arena");
+}
+
+TEST_F(Discovery, EachAddressOncePerPassWithTenQuietSteps) {
+    Peer a, b;
+    query_address_add(a.address, a.port);
+    query_address_add(b.address, b.port);
+    int32_t now = 1000;
+    int steps = 0;
+    // A step needs the clock to move by more than 10 ms.
+    discovery_step(now);
+    discovery_step(now + 10);
+    EXPECT_EQ(discovery_position, 1);
+    for (steps = 1; steps < 2 + DISCOVERY_PASS_PAUSE; ++steps) discovery_step(now += 11);
+    EXPECT_EQ(discovery_position, 0);
+    discovery_step(now += 11);
+    uint8_t got[64];
+    int a_count = 0, b_count = 0;
+    while (a.receive(got, sizeof got, nullptr, 50) == 10) {
+        EXPECT_EQ(got[4], MSG_INFO_QUERY);
+        EXPECT_EQ(got[5], 62);
+        ++a_count;
+    }
+    while (b.receive(got, sizeof got, nullptr, 50) == 10) ++b_count;
+    EXPECT_EQ(a_count, 2);
+    EXPECT_EQ(b_count, 1);
+}
+
+TEST_F(Discovery, CycleRestartsWhenTheListShrinksBelowItsPosition) {
+    for (int i = 0; i < 30; ++i) query_address_add(NET_LOOPBACK_ADDRESS, 9);
+    discovery_position = 35;
+    query_address_count = 2;  // a master reply cut the list back
+    discovery_step(1000);
+    EXPECT_EQ(discovery_position, 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <string>
+#include <unistd.h>
+
+#include "net/messages.h"
+#include "net/udp.h"
+
+namespace {
+
+// A plain socket on 127.0.0.1 playing the other end.
+struct Peer {
+    int fd;
+    uint16_t port;
+    Peer() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
+        bind(fd, (sockaddr *)&a, sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, (sockaddr *)&a, &n);
+        port = ntohs(a.sin_port);
+    }
+    ~Peer() { close(fd); }
+    void send_to(int port_to, const void *data, size_t size) {
+        sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
+        a.sin_port = htons((uint16_t)port_to);
+        sendto(fd, data, size, 0, (sockaddr *)&a, sizeof a);
+    }
+    int receive(uint8_t *buffer, int size) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) != 1) return -1;
+        return (int)recv(fd, buffer, (size_t)size, 0);
+    }
+};
+
+// Waits (bounded) until the socket has a datagram for net_receive.
+int receive_waiting() {
+    for (int i = 0; i < 2000; ++i) {
+        int n = net_receive();
+        if (n != -1) return n;
+        usleep(1000);
+    }
+    return -1;
+}
+
+struct Udp : ::testing::Test {
+    void TearDown() override { net_close(); }
+};
+
+TEST_F(Udp, ServerReceivesOnlyDatagramsWithTheMagic) {
+    ASSERT_TRUE(net_open_server(0));
+    int port = net_local_port();
+    ASSERT_GT(port, 0);
+    Peer peer;
+    peer.send_to(port, "Sk", 2);
+    peer.send_to(port, "Xkar\x07", 5);
+    peer.send_to(port, "Skar\x07", 5);
+
+    EXPECT_EQ(receive_waiting(), 0);  // too short: dropped, ends this receive loop
+    EXPECT_EQ(receive_waiting(), 0);  // wrong letters
+    EXPECT_EQ(receive_waiting(), 5);
+    EXPECT_EQ(net_sender_address, NET_LOOPBACK_ADDRESS);
+    EXPECT_EQ(net_sender_port, peer.port);
+    EXPECT_EQ(net_datagram.position, 4);
+    int32_t kind = 0;
+    EXPECT_TRUE(read_message_kind(net_datagram, kind));
+    EXPECT_EQ(kind, MSG_LEAVE);
+    EXPECT_LE(net_receive(), 0);  // nothing more waiting
+}
+
+TEST_F(Udp, SendClosesAPartlyFilledByte) {
+    ASSERT_TRUE(net_open_client());
+    EXPECT_TRUE(net_broadcast_allowed());
+    Peer peer;
+    net_begin_packet();
+    net_write_bits(net_packet, 5, 3);
+    EXPECT_EQ(net_send(NET_LOOPBACK_ADDRESS, peer.port), 5);
+    uint8_t got[16];
+    ASSERT_EQ(peer.receive(got, sizeof got), 5);
+    EXPECT_EQ(0, memcmp(got, "Skar\x05", 5));
+}
+
+TEST_F(Udp, FailedBindLeavesTheSocketClosedAndSaysSo) {
+    Peer holder;  // already owns the port on 127.0.0.1; INADDR_ANY on it clashes
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(net_open_server(holder.port));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(net_socket_open);
+    EXPECT_NE(said.find(std::to_string(holder.port)), std::string::npos);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_EQ(net_receive(), 0);
+    net_begin_packet();
+    EXPECT_EQ(net_send(NET_LOOPBACK_ADDRESS, holder.port), 0);
+}
+
+}  // namespace
