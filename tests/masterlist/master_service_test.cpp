@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "net/discovery.h"
+#include "net/master_web.h"
+#include "net/messages.h"
+#include "net/udp.h"
+#include "tools/masterlist/master_service.h"
+
+namespace {
+
+const uint32_t LOOPBACK = NET_LOOPBACK_ADDRESS;
+
+// A UDP socket on 127.0.0.1 playing a game server or a join screen.
+struct Peer {
+    int fd;
+    uint16_t port;
+    Peer() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(LOOPBACK);
+        bind(fd, (sockaddr *)&a, sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, (sockaddr *)&a, &n);
+        port = ntohs(a.sin_port);
+    }
+    ~Peer() { close(fd); }
+    void send_kind(int to_port, int kind) {
+        uint8_t d[5] = {'S', 'k', 'a', 'r', (uint8_t)kind};
+        send_bytes(to_port, d, 5);
+    }
+    void send_bytes(int to_port, const void *data, int size) {
+        sockaddr_in a;
+        memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(LOOPBACK);
+        a.sin_port = htons((uint16_t)to_port);
+        sendto(fd, data, (size_t)size, 0, (sockaddr *)&a, sizeof a);
+    }
+    int receive(uint8_t *buffer, int size, int wait_ms, sockaddr_in *from = nullptr) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) != 1) return -1;
+        sockaddr_in f;
+        socklen_t n = sizeof f;
+        int got = (int)recvfrom(fd, buffer, (size_t)size, 0, (sockaddr *)&f, &n);
+        if (from) *from = f;
+        return got;
+    }
+};
+
+MasterServiceConfig loopback_config(int64_t forget_ms) {
+    return MasterServiceConfig{LOOPBACK, 0, 0, 0, forget_ms};
+}
+
+// Reads a list reply into `out`; returns the entry count or -1.
+int read_list(Peer &p, MasterListReply &out) {
+    static uint8_t buffer[NET_PACKET_SIZE];
+    int n = p.receive(buffer, sizeof buffer, 2000);
+    if (n < 5 || memcmp(buffer, "Skar", 4) != 0 || buffer[4] != MSG_MASTER_LIST) return -1;
+    BitReader r;
+    bit_reader_init(r, buffer, n);
+    r.position = 5;
+    if (!read_master_list_reply(r, out)) return -1;
+    return out.count;
+}
+
+struct Service : ::testing::Test {
+    void TearDown() override { master_service_close(); }
+};
+
+TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
+    ASSERT_TRUE(master_service_open(loopback_config(1000)));
+    int list_port = master_service_udp_port();
+    Peer server_a, server_b, player;
+    static MasterListReply got;
+
+    server_a.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+    server_b.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+    server_a.send_kind(list_port, MSG_MASTER_HEARTBEAT);  // once listed, only refreshed
+    player.send_bytes(list_port, "Skax!", 5);              // no magic: ignored
+    usleep(20000);
+    master_service_poll(0, 100);
+    EXPECT_EQ(listed_server_count, 2);
+
+    player.send_kind(list_port, MSG_MASTER_LIST);
+    master_service_poll(10, 100);
+    ASSERT_EQ(read_list(player, got), 2);
+    EXPECT_EQ(got.entries[0].address, LOOPBACK);
+    EXPECT_EQ(got.entries[0].port, server_a.port);
+    EXPECT_EQ(got.entries[1].port, server_b.port);
+
+    // Only server b keeps beating; a is forgotten once it has been silent too long.
+    server_b.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+    usleep(20000);
+    master_service_poll(900, 50);
+    master_service_poll(1001, 0);
+    player.send_kind(list_port, MSG_MASTER_LIST);
+    master_service_poll(1002, 100);
+    ASSERT_EQ(read_list(player, got), 1);
+    EXPECT_EQ(got.entries[0].port, server_b.port);
+}
+
+TEST_F(Service, WebAnswerIsWhatTheGameParses) {
+    char body[256];
+    listed_server_count = 0;
+    int n = master_answer_body(body, sizeof body, 0x7f000001u, 27900);
+    ASSERT_GT(n, 0);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    ASSERT_TRUE(parse_master_answer(body, n, address, port));
+    EXPECT_EQ(address, 0x7f000001u);
+    EXPECT_EQ(port, 27900);
+    int tabs = 0;
+    for (int i = 0; i < n; ++i) tabs += body[i] == '\t';
+    EXPECT_EQ(tabs, 4 + 8);
+}
+
+// The service runs in a thread of its own, as it would in its own process.
+struct RunningService {
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    int web_port = 0, list_port = 0;
+    explicit RunningService(int64_t forget_ms) {
+        if (!master_service_open(loopback_config(forget_ms))) return;
+        web_port = master_service_web_port();
+        list_port = master_service_udp_port();
+        worker = std::thread([this]() {
+            while (!stop) master_service_poll(master_clock_ms(), 5);
+        });
+    }
+    ~RunningService() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+        master_service_close();
+    }
+};
+
+struct GameSide : ::testing::Test {
+    void SetUp() override {
+        master_web_timing = MasterWebTiming{2000, 100, 5};
+        strcpy(master_host_name, "127.0.0.1");
+        discovery_reset();
+    }
+    void TearDown() override {
+        net_close();
+        master_web_timing = MASTER_WEB_DEFAULT_TIMING;
+        strcpy(master_host_name, "localhost");
+        master_web_port = 0;
+        master_address = 0;
+        master_port = 0;
+        discovery_reset();
+    }
+};
+
+TEST_F(GameSide, WebExchangeFindsTheList) {
+    RunningService service(60000);
+    ASSERT_GT(service.web_port, 0);
+    master_web_port = service.web_port;
+    ASSERT_TRUE(master_web_exchange());
+    EXPECT_EQ(master_address, LOOPBACK);
+    EXPECT_EQ(master_port, service.list_port);
+}
+
+TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList) {
+    RunningService service(60000);
+    ASSERT_GT(service.web_port, 0);
+    master_web_port = service.web_port;
+    ASSERT_TRUE(master_web_exchange());
+
+    // A game server keeps itself on the list and answers info queries.
+    Peer server;
+    server.send_kind(master_port, MSG_MASTER_HEARTBEAT);
+
+    ASSERT_TRUE(net_open_client());
+    int32_t now = 1000;
+    for (int i = 0; i < 3000 && server_count == 0; ++i) {
+        discovery_step(now += 11);
+        uint8_t query[64];
+        sockaddr_in from;
+        if (server.receive(query, sizeof query, 1, &from) == 10 && query[4] == MSG_INFO_QUERY) {
+            BitReader r;
+            bit_reader_init(r, query, 10);
+            r.position = 5;
+            InfoQuery q;
+            ASSERT_TRUE(read_info_query(r, q));
+            uint8_t out[64];
+            BitWriter w;
+            bit_writer_init(w, out, sizeof out);
+            net_write_bytes(w, "Skar", 1, 4);
+            write_info_reply(w, InfoReply{protocol_version, q.queryTime, 3, 0, 4, "Loopback Rink"});
+            server.send_bytes(ntohs(from.sin_port), out, bit_writer_size(w));
+        }
+        discovery_receive(now);
+    }
+    EXPECT_EQ(master_list_received, 1);
+    ASSERT_EQ(server_count, 1);
+    EXPECT_EQ(server_list[0].address, LOOPBACK);
+    EXPECT_EQ(server_list[0].port, server.port);
+    EXPECT_STREQ(server_list[0].serverName, "Loopback Rink");
+    EXPECT_EQ(server_list[0].playerCount, 3);
+    EXPECT_EQ(server_list[0].teamSize, 4);
+    EXPECT_GE(server_list[0].pingMs, 0);
+}
+
+TEST_F(GameSide, OtherPathsGetNoAnswer) {
+    RunningService service(60000);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a;
+    memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(LOOPBACK);
+    a.sin_port = htons((uint16_t)service.web_port);
+    ASSERT_EQ(connect(fd, (sockaddr *)&a, sizeof a), 0);
+    const char request[] = "GET /index.html HTTP/1.1\r\nHost:x\r\n\r\n";
+    send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+    char answer[256] = {};
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    recv(fd, answer, sizeof answer - 1, 0);
+    close(fd);
+    EXPECT_EQ(strncmp(answer, "HTTP/1.1 404", 12), 0);
+    EXPECT_EQ(strchr(answer, '\t'), nullptr);
+}
+
+}  // namespace
