@@ -88,25 +88,39 @@ void local_to_world(Vec3 &out, const Body &b, const Vec3 &local)
     vec3_add(out, out, b.position);
 }
 
+// Cosine and sine of the 16 rim angles: theta starts at 0 and grows by pi/8
+// rounded to single precision after each point; the functions are taken in
+// double precision. Filled once, on first use.
+struct RimAngles {
+    double c[16], s[16];
+    RimAngles()
+    {
+        float theta = 0.0f;
+        for (int k = 0; k < 16; k++) {
+            c[k] = std::cos((double)theta);
+            s[k] = std::sin((double)theta);
+            theta = (float)(theta + 0.39269908169875);
+        }
+    }
+};
+
 void puck_points(Body &b)
 {
+    static const RimAngles rim;
     const Mat3 &r = b.orientation;
     b.vertexCount = 0;
     // Two face rings drawn in to 15/16 of the radius, then the full-radius middle ring.
     const float ring_scale[3] = {0.9375f, 0.9375f, 1.0f};
     const float ring_height[3] = {-b.halfThickness, b.halfThickness, 0.0f};
     for (int ring = 0; ring < 3; ring++) {
-        float theta = 0.0f;
         for (int k = 0; k < 16; k++) {
-            double c = std::cos((double)theta), s = std::sin((double)theta);
-            float across = (float)(c * b.radius * ring_scale[ring]);
-            float along = (float)(s * b.radius * ring_scale[ring]);
+            float across = (float)(rim.c[k] * b.radius * ring_scale[ring]);
+            float along = (float)(rim.s[k] * b.radius * ring_scale[ring]);
             Vec3 &v = b.vertices[b.vertexCount++];
             vec3_add_scaled(v, b.position, r.row[0], across);
             vec3_add_scaled(v, v, r.row[2], along);
             if (ring_height[ring] != 0.0f)
                 vec3_add_scaled(v, v, r.row[1], ring_height[ring]);
-            theta = (float)(theta + 0.39269908169875);
         }
     }
 }

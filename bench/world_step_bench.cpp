@@ -1,0 +1,40 @@
+// One physics tick of the empty rink with the puck sliding and both goal nets.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "bench/allocation_counter.h"
+#include "sim/rigid_body.h"
+#include "sim/rink.h"
+#include "sim/skater.h"
+#include "sim/world.h"
+#include "sim/world_step.h"
+
+namespace {
+
+void empty_rink_with_puck()
+{
+    std::memset(bodies, 0, sizeof(bodies));
+    std::memset(skeletons, 0, sizeof(skeletons));
+    bond_count = 0;
+    build_stick_shape();
+    build_rink();
+    int p = create_body(BODY_PUCK, Vec3{15, 0.5f, 30.5f}, 0);
+    bodies[p].velocity = Vec3{0.05f, 0, 0.2f};
+}
+
+void BM_WorldStepEmptyRink(benchmark::State &state)
+{
+    empty_rink_with_puck();
+    for (int t = 0; t < 100; t++)  // settle onto the ice
+        world_step();
+    const uint64_t before = bench_allocations;
+    for (auto _ : state) {
+        world_step();
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocations"] = (double)(bench_allocations - before);
+}
+BENCHMARK(BM_WorldStepEmptyRink);
+
+}  // namespace

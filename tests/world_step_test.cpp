@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/physics_constants.h"
+#include "sim/world_step.h"
+#include "tests/physics_world.h"
+
+namespace {
+
+class WorldStep : public ::testing::Test {
+protected:
+    void SetUp() override { clear_physics_world(); }
+};
+
+TEST_F(WorldStep, APuckAloneFallsAndSettlesOnTheIceWithoutBonds)
+{
+    int p = create_body(BODY_PUCK, Vec3{15, 1.125f, 30.5f}, 0);
+    for (int t = 0; t < 600; t++) {
+        world_step();
+        ASSERT_EQ(bond_count, 0) << "tick " << t;
+    }
+    const Body &b = bodies[p];
+    // Resting: its lower rim a few millimetres into the ice, from tick to tick.
+    EXPECT_NEAR(b.position.y, puck_half_thickness, 0.006f);
+    const float y = b.position.y;
+    world_step();
+    EXPECT_NEAR(b.position.y, y, 1e-6f);
+    EXPECT_NEAR(b.position.x, 15.0f, 1e-4f);
+    EXPECT_NEAR(b.position.z, 30.5f, 1e-4f);
+    EXPECT_GT(b.orientation.row[1].y, 0.9999f);
+}
+
+TEST_F(WorldStep, ASlidingPuckSlowsByDragAndStaysOnTheIce)
+{
+    int p = create_body(BODY_PUCK, Vec3{15, puck_half_thickness, 20}, 0);
+    bodies[p].velocity = Vec3{0, 0, 0.2f};
+    for (int t = 0; t < 100; t++)
+        world_step();
+    const Body &b = bodies[p];
+    EXPECT_GT(b.position.z, 25.0f);
+    EXPECT_LT(b.velocity.z, 0.2f);
+    EXPECT_NEAR(b.position.y, puck_half_thickness, 0.006f);
+}
+
+TEST_F(WorldStep, APuckShotIntoGoalZeroIsReportedOnceAndCaughtByTheNet)
+{
+    int p = create_body(BODY_PUCK, Vec3{15, 0.6f, 8}, 0);
+    bodies[p].velocity = Vec3{0, 0, -0.2f};
+    float deepest = 8;
+    for (int t = 0; t < 300; t++) {
+        world_step();
+        deepest = std::fmin(deepest, bodies[p].position.z);
+    }
+    EXPECT_EQ(goal_reports[0], 1);
+    EXPECT_EQ(goal_reports[1], 0);
+    // The back of the net (3 to 3.25) gives a little and stops it.
+    EXPECT_LT(deepest, 3.25f);
+    EXPECT_GT(deepest, 2.75f);
+}
+
+TEST_F(WorldStep, ContactsAreCutOffAndRetiredJointsAgedOut)
+{
+    make_segment(0, SEG_HAND1, Vec3{15, 1, 30}, 0.5f);
+    make_segment(0, SEG_HAND2, Vec3{15, 1, 30.4f}, 0.5f);
+    int s = create_body(BODY_STICK, Vec3{15, 1, 30.5f}, 0);
+    bodies[s].ownerSkeleton = 0;
+    create_body(BODY_PUCK, Vec3{15, 0.5f, 20}, 0);
+    for (int lifetime : {BOND_PERMANENT, 0, BOND_PERMANENT}) {
+        Bond &j = bonds[bond_add()];
+        j.kind = 4;
+        j.lifetime = lifetime;
+        j.skeleton = 0;
+        j.segment = SEG_HAND1;
+        j.other = SEG_HAND2;
+    }
+    world_step();
+    EXPECT_EQ(bond_count, 2);
+    EXPECT_EQ(bond_count_at_step_start, 3);
+    world_step();
+    EXPECT_EQ(bond_count, 2);
+}
+
+}  // namespace
