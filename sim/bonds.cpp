@@ -43,7 +43,7 @@ void limit_length(Vec3 &d, float limit)
 {
     float len = vec3_length(d);
     if (len > limit)
-        vec3_scale(d, d, limit / len);
+        d = Vec3{d.x * limit / len, d.y * limit / len, d.z * limit / len};
 }
 
 // Contact push along n by depth * stiffness against the velocity `v` of the
@@ -91,14 +91,13 @@ void apply_ball_joint(const Bond &b, const BondScratch &s)
     Vec3 ra, rb;
     mat3_transform(ra, b.anchorA, a.orientation);
     mat3_transform(rb, b.anchorB, o.orientation);
-    Vec3 d, va = point_velocity(a.velocity, a.angularVelocity, ra),
-            vb = point_velocity(o.velocity, o.angularVelocity, rb);
-    vec3_add(d, a.position, ra);
-    vec3_sub(d, d, o.position);
-    vec3_sub(d, d, rb);
-    vec3_add(d, d, va);
-    vec3_sub(d, d, vb);
+    Vec3 pa, pb, d;
+    vec3_add(pa, a.position, ra);
+    vec3_add(pb, o.position, rb);
+    vec3_sub(d, pa, pb);
     vec3_scale(d, d, joint_rate);
+    vec3_add_scaled(d, d, point_velocity(a.velocity, a.angularVelocity, ra), joint_rate);
+    vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), -joint_rate);
     Vec3 nd;
     vec3_negate(nd, d);
     add_velocity(a.velocityChange, nd, s.shareFirst);
@@ -114,10 +113,10 @@ void apply_grip(const Bond &b)
     Vec3 ra, rb;
     mat3_transform(ra, b.anchorA, a.orientation);
     mat3_transform(rb, b.anchorB, o.orientation);
-    Vec3 gap, d;
-    vec3_add(gap, a.position, ra);
-    vec3_sub(gap, gap, o.position);
-    vec3_sub(gap, gap, rb);
+    Vec3 pa, pb, gap, d;
+    vec3_add(pa, a.position, ra);
+    vec3_add(pb, o.position, rb);
+    vec3_sub(gap, pa, pb);
     vec3_scale(d, gap, b.stiffness);
     vec3_add_scaled(d, d, point_velocity(a.velocity, a.angularVelocity, ra), b.damping);
     vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), -b.damping);

@@ -46,7 +46,7 @@ void net_link_pass(GoalNet &net)
         vec3_sub(d, b.position, a.position);
         float len = vec3_length(d);
         if (len > tiny_length)
-            vec3_scale(u, d, 1.0f / len);
+            u = Vec3{d.x / len, d.y / len, d.z / len};
         else
             vec3_zero(u);
         Vec3 rel;
@@ -140,7 +140,7 @@ void puck_net_contact(int puck)
             if (len >= net_puck_reach)
                 continue;
             if (len > tiny_length)
-                vec3_scale(u, d, 1.0f / len);
+                u = Vec3{d.x / len, d.y / len, d.z / len};
             else
                 vec3_zero(u);
             Vec3 push;

@@ -54,7 +54,7 @@ void turn_orientation(Mat3 &orientation, const Vec3 &w, float fraction)
     float len = vec3_length(w);
     if (len > tiny_length) {
         Vec3 axis;
-        vec3_scale(axis, w, 1.0f / len);
+        axis = Vec3{w.x / len, w.y / len, w.z / len};
         mat3_rotate_about_axis(orientation, axis, len * fraction);
     }
 }

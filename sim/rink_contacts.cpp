@@ -26,7 +26,7 @@ void push_point_out(Body &b, const Vec3 &q, float depth_rate, float velocity_rat
     if (cap > 0.0f) {
         float len = vec3_length(d);
         if (len > cap)
-            vec3_scale(d, d, cap / len);
+            d = Vec3{d.x * cap / len, d.y * cap / len, d.z * cap / len};
     }
     if (vec3_dot(d, c.normal) > 0.0f) {
         friction_clamp(d, c.normal, mu);
@@ -62,7 +62,7 @@ void puck_update(int body)
     float u = vec3_length(b.velocity);
     if (u > tiny_length) {
         Vec3 dir;
-        vec3_scale(dir, b.velocity, 1.0f / u);
+        dir = Vec3{b.velocity.x / u, b.velocity.y / u, b.velocity.z / u};
         vec3_add_scaled(b.velocity, b.velocity, dir, -(u * u / 64.0f));
     }
     goal_line_tests(b);
