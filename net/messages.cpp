@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/codecs.h"
+#include "sim/match.h"
 
 // ---- names and text ---------------------------------------------------------------
 
@@ -34,6 +35,15 @@ static int write_kind(BitWriter &w, int kind) {
     return net_write_bytes(w, &k, 1, 1);
 }
 
+// A game mode beyond the known ones leaves the field as it was: the mode
+// indexes label tables on the receiving side.
+static int read_game_mode(BitReader &r, int32_t &destination) {
+    int32_t mode;
+    if (!net_read_bits_int(r, mode, 4)) return 0;
+    if (mode < GAME_MODE_COUNT) destination = mode;
+    return 1;
+}
+
 // ---- small messages -------------------------------------------------------------
 
 int write_info_query(BitWriter &w, const InfoQuery &m) {
@@ -54,7 +64,7 @@ int write_info_reply(BitWriter &w, const InfoReply &m) {
 
 int read_info_reply(BitReader &r, InfoReply &m) {
     return net_read_bits_int(r, m.version, 8) && net_read_int32(r, m.queryTime) &&
-           net_read_bits_int(r, m.playerCount, 8) && net_read_bits_int(r, m.gameMode, 4) &&
+           net_read_bits_int(r, m.playerCount, 8) && read_game_mode(r, m.gameMode) &&
            net_read_bits_int(r, m.teamSize, 4) && read_name_bytes(r, m.serverName);
 }
 
@@ -155,7 +165,7 @@ static int write_snapshot_header(BitWriter &w, const SnapshotHeader &m) {
 
 int read_snapshot_header(BitReader &r, SnapshotHeader &m) {
     int ok = net_read_int32(r, m.matchNumber) && net_read_int32(r, m.serverTick) &&
-             net_read_bits_int(r, m.gameOver, 1) && net_read_bits_int(r, m.gameMode, 4) &&
+             net_read_bits_int(r, m.gameOver, 1) && read_game_mode(r, m.gameMode) &&
              net_read_bits_int(r, m.redScore, 8) && net_read_bits_int(r, m.blueScore, 8) &&
              net_read_bits_int(r, m.periodClock, 16) && net_read_bits_int(r, m.goalPause, 16) &&
              net_read_bits_int(r, m.faceoffClock, 16) && net_read_bits_int(r, m.period, 8) &&

@@ -14,7 +14,8 @@
 // Everything read is made safe to use as an index: names are cut to 31
 // characters and terminated, slot numbers beyond the slot table read as -1
 // (or end the event section), unknown body kinds mark the body free, unknown
-// event kinds end the event section, and counts are checked.
+// event kinds end the event section, a game mode beyond the known ones is
+// not stored, and counts are checked.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ struct InfoReply {
     int32_t version;
     int32_t queryTime;
     int32_t playerCount;
-    int32_t gameMode;    // 0 game, 1 skills, 2 practice
+    int32_t gameMode;    // 0 game, 1 skills, 2 practice; an unknown mode is not stored
     int32_t teamSize;
     char serverName[NET_NAME_SIZE];
 };

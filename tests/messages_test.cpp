@@ -572,3 +572,35 @@ TEST(EventLogForm, EventsSurviveTheTripThroughALogEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Messages, UnknownGameModeIsNotStored) {
+    Datagram info;
+    write_info_reply(info.w, InfoReply{62, 0, 1, 9, 5, "odd"});
+    InfoReply reply;
+    memset(&reply, 0, sizeof reply);
+    reply.gameMode = 1;
+    EXPECT_TRUE(read_info_reply(info.reader(MSG_INFO_REPLY), reply));
+    EXPECT_EQ(reply.gameMode, 1);
+    EXPECT_STREQ(reply.serverName, "odd");
+
+    static BodyHistory history;
+    SnapshotHeader header;
+    SnapshotWorld world;
+    SnapshotEvents events;
+    memset(&header, 0, sizeof header);
+    memset(&world, 0, sizeof world);
+    memset(&events, 0, sizeof events);
+    header.gameMode = 15;
+    world.baselineNumber = -1;
+    Datagram snap;
+    write_snapshot(snap.w, header, world, history, events);
+    SnapshotHeader got;
+    memset(&got, 0, sizeof got);
+    got.gameMode = 2;
+    EXPECT_TRUE(read_snapshot_header(snap.reader(MSG_SNAPSHOT), got));
+    EXPECT_EQ(got.gameMode, 2);
+}
+
+}  // namespace
