@@ -6,7 +6,8 @@
 
 #include "sim/world.h"
 
-WindowState window_state = {1024, 640, 32, 24, 8, 0, nullptr, nullptr};
+SDL_Window *game_window;
+void *gl_context;
 DisplayMode display_modes[MAX_DISPLAY_MODES];
 int32_t display_mode_count;
 int32_t byte_order_flag;

@@ -4,22 +4,14 @@
 
 #include <cstdint>
 
+#include "common/settings.h"   // WindowState window_state: the live window values
+
 struct SDL_Window;
 
-// The live window settings: filled from the settings at start, changed by the
-// options screen, copied back into the settings when they are saved.
-struct WindowState {
-    int32_t width;
-    int32_t height;
-    int32_t colour_depth;   // 16 selects 5-6-5, anything else 8-8-8-8
-    int32_t depth_bits;
-    int32_t stencil_bits;
-    int32_t fullscreen;
-    SDL_Window *window;
-    void *gl_context;
-};
-
-extern WindowState window_state;
+// The one window (every buffer swap goes to it) and its GL context, current
+// for the whole run.
+extern SDL_Window *game_window;
+extern void *gl_context;
 
 struct DisplayMode {
     int32_t width;
