@@ -1,0 +1,219 @@
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "client/input.h"
+#include "client/scene.h"
+#include "client/texture.h"
+#include "sim/nets.h"
+#include "sim/rink.h"
+#include "sim/skater.h"
+#include "sim/world.h"
+
+// Colours of the fixed-colour parts.
+static const float stick_wood[3] = {0.6862745f, 0.49019608f, 0.20784314f};
+static const float goal_frame_colour[2][3] = {{0, 0, 0.25f}, {0.25f, 0, 0}};
+static const float net_line_grey = 0.75f;
+
+constexpr float QUARTER_PI = 0.78539816f;
+static const float c45 = (float)std::cos(QUARTER_PI);
+
+// Vertex of a stick's body frame that carries the blade centre.
+constexpr int STICK_BLADE_VERTEX = 15;
+
+static void bind_texture(int slot)
+{
+    if (slot >= 0 && slot < MAX_TEXTURES)
+        glBindTexture(GL_TEXTURE_2D, textures[slot].gl_name);
+}
+
+static void draw_arena()
+{
+    const Vec3 centre = {rink_width / 2, 0, rink_length / 2};
+    // A quarter turn about the vertical: model (mx, my, mz) -> (cx + mz, my, cz - mx).
+    const Mat3 turned = {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    draw_model(scene_assets.arena_model, scene_assets.arena_texture, centre, turned);
+    draw_model(scene_assets.roof_model, scene_assets.roof_texture, centre, turned);
+}
+
+static void draw_ice()
+{
+    const float cx = rink_width / 2, cz = rink_length / 2;
+    bind_texture(scene_assets.ice_texture);
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex3f(cx + 32.5f, 0, cz - 32.5f);
+    glTexCoord2f(1, 1);
+    glVertex3f(cx + 32.5f, 0, cz + 32.5f);
+    glTexCoord2f(1, 0);
+    glVertex3f(cx - 32.5f, 0, cz + 32.5f);
+    glTexCoord2f(0, 0);
+    glVertex3f(cx - 32.5f, 0, cz - 32.5f);
+    glEnd();
+}
+
+// The local player's own head is hidden from their first-person camera.
+static bool head_hidden(int skeleton)
+{
+    if (key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+        return false;
+    return player_slots[local_slot].skeleton == skeleton;
+}
+
+static void draw_skaters()
+{
+    glEnable(GL_TEXTURE_2D);
+    for (int k = 0; k < MAX_SKELETONS; k++) {
+        const Skeleton &s = skeletons[k];
+        if (!s.inUse)
+            continue;
+        const int team = s.team & 1;
+        const bool hide_head = head_hidden(k);
+        for (int seg = 0; seg < SEGMENTS_PER_SKELETON; seg++) {
+            if (seg == SEG_HEAD && hide_head)
+                continue;
+            const int part = segment_part[seg];
+            draw_model(scene_assets.body_models[team][part], scene_assets.body_textures[team][part],
+                       s.segments[seg].position, s.segments[seg].orientation);
+        }
+    }
+}
+
+static void draw_nets()
+{
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(4);
+    glColor3f(net_line_grey, net_line_grey, net_line_grey);
+    glBegin(GL_LINES);
+    for (int g = 0; g < GOAL_NET_COUNT; g++) {
+        const GoalNet &net = goal_nets[g];
+        for (int i = 0; i < net.linkCount && i < NET_MAX_LINKS; i++) {
+            const int a = net.links[i].nodeA, b = net.links[i].nodeB;
+            if (a < 0 || a >= net.nodeCount || b < 0 || b >= net.nodeCount || net.nodeCount > NET_MAX_NODES)
+                continue;
+            const Vec3 &pa = net.nodes[a].position, &pb = net.nodes[b].position;
+            glVertex3f(pa.x, pa.y, pa.z);
+            glVertex3f(pb.x, pb.y, pb.z);
+        }
+    }
+    glEnd();
+    glLineWidth(1);
+}
+
+// The blade's frame: the stick's frame turned about its own x axis by -45 degrees.
+static Mat3 blade_frame(const Body &b)
+{
+    Mat3 frame = b.orientation;
+    mat3_rotate_about_axis(frame, frame.row[0], -QUARTER_PI);
+    return frame;
+}
+
+static void draw_stick(Body &b)
+{
+    const Mat3 &o = b.orientation;
+    Vec3 shaft;
+    vec3_add_scaled(shaft, b.position, o.row[2], 0.2f * c45);
+    vec3_add_scaled(shaft, shaft, o.row[1], -0.05f);
+    draw_box(shaft, o, 0.03125f, 0.05f, 1.75f - 0.5f * c45, stick_wood[0], stick_wood[1],
+             stick_wood[2]);
+    const Mat3 frame = blade_frame(b);
+    if (hosting_flag == 0) {
+        // A joined client does not simulate: place the blade point from the transform.
+        Vec3 offset;
+        mat3_transform(offset, stick_blade_centre, o);
+        vec3_add(b.vertices[STICK_BLADE_VERTEX], b.position, offset);
+    }
+    draw_box(b.vertices[STICK_BLADE_VERTEX], frame, 0.046875f, 0.25f, 0.5f, stick_wood[0],
+             stick_wood[1], stick_wood[2]);
+}
+
+static void draw_bodies()
+{
+    glEnable(GL_TEXTURE_2D);
+    for (int i = 0; i < MAX_BODIES; i++) {
+        Body &b = bodies[i];
+        if (!b.inUse)
+            continue;
+        if (b.kind == BODY_VENDING_MACHINE) {
+            Vec3 base;
+            vec3_add_scaled(base, b.position, b.orientation.row[1], -0.9375f);
+            for (int p = 0; p < VENDING_PARTS; p++)
+                draw_model(scene_assets.vending_models[p], scene_assets.vending_textures[p], base,
+                           b.orientation);
+            for (int p = 0; p < VENDING_OPTIONS; p++)
+                draw_model(scene_assets.option_models[p], scene_assets.option_textures[p], base,
+                           b.orientation);
+            glDisable(GL_TEXTURE_2D);
+        } else if (b.kind == BODY_STICK) {
+            draw_stick(b);
+        } else if (b.kind == BODY_PUCK) {
+            glEnable(GL_TEXTURE_2D);
+            draw_model(scene_assets.puck_model, scene_assets.puck_texture, b.position, b.orientation);
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+}
+
+static void draw_goal_frames()
+{
+    glDisable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (int i = 0; i < goal_bar_count && i < MAX_GOAL_BARS; i++) {
+        const GoalBar &bar = goal_bars[i];
+        if (bar.first < 0 || bar.first >= MAX_GOAL_POINTS || bar.second < 0 ||
+            bar.second >= MAX_GOAL_POINTS)
+            continue;
+        const int goal = (i < 2 || (i >= 4 && i < 8)) ? 0 : 1;
+        glColor3fv(goal_frame_colour[goal]);
+        const Vec3 &a = goal_points[bar.first];
+        Vec3 d, s, u, centre;
+        vec3_sub(d, goal_points[bar.second], a);
+        vec3_normalize(s, d);
+        u = std::fabs(s.y) < 0.707f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+        Mat3 frame;
+        Vec3 cross;
+        vec3_cross(cross, u, s);
+        vec3_normalize(frame.row[0], cross);
+        frame.row[1] = s;
+        vec3_cross(cross, frame.row[0], s);
+        vec3_normalize(frame.row[2], cross);
+        vec3_add_scaled(centre, a, d, 0.5f);
+        draw_cylinder(centre, frame, bar.radius, vec3_length(d) / 2);
+    }
+}
+
+static void draw_shadows()
+{
+    glEnable(GL_BLEND);
+    for (int i = 0; i < MAX_BODIES; i++) {
+        const Body &b = bodies[i];
+        if (!b.inUse)
+            continue;
+        if (b.kind == BODY_STICK) {
+            Vec3 centre;
+            vec3_add_scaled(centre, b.position, b.orientation.row[2], 0.375f * c45 - 0.875f);
+            vec3_add_scaled(centre, centre, b.orientation.row[1], 0.375f * c45 - 0.1f);
+            draw_box_shadow(centre, blade_frame(b), 0.03125f, 0.07f, 0.4f);
+        } else if (b.kind == BODY_PUCK) {
+            draw_cylinder_shadow(b.position, b.orientation, b.radius, b.halfThickness);
+        }
+    }
+}
+
+void draw_scene(float x, float y, float w, float h, float fov_scale)
+{
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    set_view_3d((int)x, (int)y, (int)w, (int)h, 0.015625f, 1024, fov_scale);
+    apply_camera(&camera_position, &camera_orientation);
+    glEnable(GL_TEXTURE_2D);
+    draw_arena();
+    draw_ice();
+    draw_skaters();
+    draw_nets();
+    draw_bodies();
+    draw_goal_frames();
+    draw_shadows();
+    glEnable(GL_TEXTURE_2D);
+}
