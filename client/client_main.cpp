@@ -36,29 +36,7 @@ int client_main(int argc, char **argv)
     window_state.stencil_bits = settings.stencilbits;
     window_state.fullscreen = settings.fullscreen;
 
-    const bool sixteen = window_state.colour_depth == 16;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteen ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteen ? 6 : 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteen ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, sixteen ? 0 : 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, window_state.depth_bits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, window_state.stencil_bits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
-    Uint32 window_flags = SDL_WINDOW_OPENGL;
-    if (window_state.fullscreen == 1)
-        window_flags |= SDL_WINDOW_FULLSCREEN;
-    game_window = SDL_CreateWindow("Skarvik?", 16, 16, window_state.width, window_state.height,
-                                   window_flags);
-    if (game_window == nullptr) {
-        std::fprintf(stderr, "rinkgame: cannot open the window: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
-    }
-    gl_context = SDL_GL_CreateContext(game_window);
-    if (gl_context == nullptr) {
-        std::fprintf(stderr, "rinkgame: cannot create the OpenGL context: %s\n", SDL_GetError());
-        SDL_DestroyWindow(game_window);
+    if (!open_window()) {
         SDL_Quit();
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "sim/world.h"
@@ -69,4 +70,43 @@ void scan_arguments(int argc, char **argv)
     for (int i = 1; i < argc; i++)
         if (argv[i] != nullptr && std::strcmp(argv[i], "-dedicated") == 0)
             dedicated_flag = 1;
+}
+
+bool open_window()
+{
+    const bool sixteen = window_state.colour_depth == 16;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteen ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteen ? 6 : 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteen ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, sixteen ? 0 : 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, window_state.depth_bits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, window_state.stencil_bits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (window_state.fullscreen == 1)
+        flags |= SDL_WINDOW_FULLSCREEN;
+    game_window = SDL_CreateWindow("Skarvik?", 16, 16, window_state.width, window_state.height, flags);
+    if (game_window == nullptr) {
+        std::fprintf(stderr, "rinkgame: cannot open the window: %s\n", SDL_GetError());
+        return false;
+    }
+    gl_context = SDL_GL_CreateContext(game_window);
+    if (gl_context == nullptr) {
+        std::fprintf(stderr, "rinkgame: cannot create the OpenGL context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(game_window);
+        game_window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void close_window()
+{
+    if (gl_context != nullptr)
+        SDL_GL_DeleteContext(gl_context);
+    if (game_window != nullptr)
+        SDL_DestroyWindow(game_window);
+    gl_context = nullptr;
+    game_window = nullptr;
 }

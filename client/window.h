@@ -39,6 +39,14 @@ void build_display_mode_list();
 // exactly "-dedicated".
 void scan_arguments(int argc, char **argv);
 
+// Requests the framebuffer from window_state (16 colour bits: 5-6-5, else
+// 8-8-8-8; depth and stencil bits; double buffered) and creates the window
+// "Skarvik?" at (16, 16) with its GL context. On failure says why on stderr
+// and returns false.
+bool open_window();
+// Destroys the context and the window (tests and tools that open several).
+void close_window();
+
 // The program: start-up, the front end, saving at exit. Returns 0 after a
 // normal shutdown, 1 when the window or its GL context cannot be made.
 int client_main(int argc, char **argv);
