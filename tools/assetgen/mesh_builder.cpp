@@ -1,6 +1,8 @@
 #include "tools/assetgen/mesh_builder.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -43,6 +45,10 @@ float shade_factor(float b) { return 0.32f + 0.80f * b; }
 static void atlas_take_cell(Atlas &atlas, int &x, int &y) {
     int per_row = atlas.image.width / ATLAS_CELL;
     int cell = atlas.next_cell++;
+    if (cell >= per_row * per_row) {
+        std::fprintf(stderr, "rink_assetgen: texture atlas of %d pixels is full\n", atlas.image.width);
+        std::exit(1);
+    }
     x = (cell % per_row) * ATLAS_CELL;
     y = (cell / per_row) * ATLAS_CELL;
 }
@@ -91,6 +97,7 @@ void mesh_begin(MeshBuilder &mesh, V3 light) {
     mesh.light = normalise(light);
     mesh.material_number = 0;
     mesh.overflow = false;
+    mesh.mirror_x = false;
 }
 
 void mesh_set_transform(MeshBuilder &mesh, V3 origin, V3 ax, V3 ay, V3 az) {
@@ -112,6 +119,10 @@ float mesh_brightness(const MeshBuilder &mesh, V3 normal) {
 int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float t) {
     V3 wp = mesh.origin + apply_axes(mesh, p);
     V3 wn = normalise(apply_axes(mesh, n));
+    if (mesh.mirror_x) {
+        wp.x = -wp.x;
+        wn.x = -wn.x;
+    }
     BgeoPoint point;
     point.position[0] = wp.x;
     point.position[1] = wp.y;
@@ -157,7 +168,7 @@ void mesh_triangle(MeshBuilder &mesh, int a, int b, int c) {
         mesh.overflow = true;
         return;
     }
-    if (transform_mirrors(mesh)) std::swap(b, c);
+    if (transform_mirrors(mesh) != mesh.mirror_x) std::swap(b, c);
     BgeoTriangle t;
     t.index[0] = static_cast<uint16_t>(a);
     t.index[1] = static_cast<uint16_t>(b);
@@ -205,7 +216,8 @@ void mesh_box(MeshBuilder &mesh, V3 c, V3 h, const Material &m) {
     }
 }
 
-void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around, const Material &m) {
+void mesh_loft_banded(MeshBuilder &mesh, const Ring *rings, int ring_count, int around,
+                      const Material *const *band_materials) {
     if (ring_count < 2 || around < 3) return;
     std::vector<V3> grid(static_cast<size_t>(ring_count) * around);
     const float two_pi = 6.28318531f;
@@ -216,7 +228,7 @@ void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around,
             grid[static_cast<size_t>(i) * around + j] = V3{p.x + r.cx, r.y, p.z + r.cz};
         }
     auto at = [&](int i, int j) { return grid[static_cast<size_t>(i) * around + ((j % around) + around) % around]; };
-    std::vector<int> idx(grid.size());
+    std::vector<V3> normals(grid.size());
     for (int i = 0; i < ring_count; i++) {
         bool pole = rings[i].hx <= 0.0f && rings[i].hz <= 0.0f;
         for (int j = 0; j < around; j++) {
@@ -230,18 +242,41 @@ void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around,
                 V3 tj = at(i, j + 1) - at(i, j - 1);
                 n = normalise(cross(ti, tj));
             }
-            idx[static_cast<size_t>(i) * around + j] = mesh_point(mesh, at(i, j), n, m, 0, 0);
+            normals[static_cast<size_t>(i) * around + j] = n;
         }
     }
-    for (int i = 0; i + 1 < ring_count; i++)
+    for (int i = 0; i + 1 < ring_count; i++) {
+        const Material &m = *band_materials[i];
+        std::vector<int> lo(around), hi(around);
         for (int j = 0; j < around; j++) {
-            int a = idx[static_cast<size_t>(i) * around + j];
-            int b = idx[static_cast<size_t>(i + 1) * around + j];
-            int c = idx[static_cast<size_t>(i + 1) * around + (j + 1) % around];
-            int d = idx[static_cast<size_t>(i) * around + (j + 1) % around];
-            mesh_triangle(mesh, a, c, b);
-            mesh_triangle(mesh, a, d, c);
+            size_t a = static_cast<size_t>(i) * around + j, b = static_cast<size_t>(i + 1) * around + j;
+            lo[j] = mesh_point(mesh, grid[a], normals[a], m, 0, 0);
+            hi[j] = mesh_point(mesh, grid[b], normals[b], m, 0, 0);
         }
+        for (int j = 0; j < around; j++) {
+            int k = (j + 1) % around;
+            mesh_triangle(mesh, lo[j], hi[k], hi[j]);
+            mesh_triangle(mesh, lo[j], lo[k], hi[k]);
+        }
+    }
+}
+
+void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around, const Material &m) {
+    std::vector<const Material *> bands(static_cast<size_t>(std::max(1, ring_count)), &m);
+    mesh_loft_banded(mesh, rings, ring_count, around, bands.data());
+}
+
+float loft_surface_offset(const Ring *rings, int ring_count, float x, float y) {
+    for (int i = 0; i + 1 < ring_count; i++) {
+        const Ring &a = rings[i], &b = rings[i + 1];
+        if (y < a.y || y > b.y || b.y <= a.y) continue;
+        float t = (y - a.y) / (b.y - a.y);
+        float hx = a.hx + (b.hx - a.hx) * t, hz = a.hz + (b.hz - a.hz) * t;
+        float e = a.exponent + (b.exponent - a.exponent) * t;
+        float q = std::min(1.0f, std::fabs(x) / std::max(hx, 1e-6f));
+        return hz * std::pow(std::max(0.0f, 1.0f - std::pow(q, e)), 1.0f / e);
+    }
+    return 0.0f;
 }
 
 void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around,
@@ -254,9 +289,10 @@ void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1,
         V3 p0 = base + dir * radius + v3(0, y0, 0), p1 = base + dir * radius + v3(0, y1, 0);
         lo[j] = mesh_point(mesh, p0, dir, side, 0, 0);
         hi[j] = mesh_point(mesh, p1, dir, side, 0, 0);
-        float s = 0.5f + 0.5f * dir.x, t = 0.5f + 0.5f * dir.z;
-        lo_cap[j] = mesh_point(mesh, p0, v3(0, -1, 0), cap, s, t);
-        hi_cap[j] = mesh_point(mesh, p1, v3(0, 1, 0), cap, s, t);
+        // Cap pictures read the right way round from outside: +x to the right.
+        float s = 0.5f + 0.5f * dir.x;
+        lo_cap[j] = mesh_point(mesh, p0, v3(0, -1, 0), cap, s, 0.5f + 0.5f * dir.z);
+        hi_cap[j] = mesh_point(mesh, p1, v3(0, 1, 0), cap, s, 0.5f - 0.5f * dir.z);
     }
     int lo_c = mesh_point(mesh, base + v3(0, y0, 0), v3(0, -1, 0), cap, 0.5f, 0.5f);
     int hi_c = mesh_point(mesh, base + v3(0, y1, 0), v3(0, 1, 0), cap, 0.5f, 0.5f);

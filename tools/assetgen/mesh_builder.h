@@ -69,6 +69,8 @@ struct MeshBuilder {
     V3 axis[3];
     // Light direction (towards the light) and how bright the darkest side is.
     V3 light;
+    // Mirrors everything added in x (after the transform), keeping the winding.
+    bool mirror_x;
     int material_number;
     bool overflow;
 };
@@ -98,6 +100,12 @@ struct Ring {
     float y, hx, hz, cx, cz, exponent;
 };
 void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around, const Material &m);
+// The same with a material for each band between ring i and ring i + 1.
+void mesh_loft_banded(MeshBuilder &mesh, const Ring *rings, int ring_count, int around,
+                      const Material *const *band_materials);
+// How far in z the loft's surface lies from its axis at (x, y), for rings centred
+// on the axis (cx = cz = 0); used to lay decals on a body.
+float loft_surface_offset(const Ring *rings, int ring_count, float x, float y);
 // Cylinder along local y from y0 to y1 with flat caps.
 void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around,
                    const Material &side, const Material &cap);

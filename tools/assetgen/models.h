@@ -12,4 +12,8 @@ bool write_model(const std::string &dir, const char *stem, const MeshBuilder &me
 bool write_arena_models(const std::string &dir, const FontFace &regular, const FontFace &bold);
 bool write_prop_models(const std::string &dir, const FontFace &regular, const FontFace &bold);
 bool write_skater_models(const std::string &dir, const FontFace &regular, const FontFace &bold);
+// One body part (0 to 14, in segment order) of team 0 or 1, with its texture.
+bool build_body_part(MeshBuilder &mesh, Atlas &atlas, int team, int part, const FontFace &bold);
+const char *body_part_stem(int part);
+
 bool write_all_models(const std::string &dir, const FontFace &regular, const FontFace &bold);
