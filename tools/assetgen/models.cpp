@@ -12,6 +12,7 @@ bool write_model(const std::string &dir, const char *stem, const MeshBuilder &me
 
 bool write_all_models(const std::string &dir, const FontFace &regular, const FontFace &bold) {
     bool ok = true;
+    ok &= write_arena_models(dir, regular, bold);
     ok &= write_prop_models(dir, regular, bold);
     ok &= write_skater_models(dir, regular, bold);
     return ok;
