@@ -604,3 +604,62 @@ TEST(Messages, UnknownGameModeIsNotStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever arrives, what the readers store is safe to index with.
+TEST(Messages, RandomDatagramsOnlyYieldValuesWithinTheirTables) {
+    static uint8_t data[2048];
+    static BodyHistory history;
+    static MasterListReply list;
+    uint32_t seed = 99;
+    for (int round = 0; round < 3000; ++round) {
+        int length = (int)((seed = seed * 1664525u + 1013904223u) >> 21) % (int)sizeof data;
+        for (int i = 0; i < length; ++i) data[i] = (uint8_t)((seed = seed * 1664525u + 1013904223u) >> 24);
+        BitReader r;
+
+        bit_reader_init(r, data, length);
+        SnapshotHeader h;
+        memset(&h, 0, sizeof h);
+        SnapshotWorld w;
+        memset(&w, 0, sizeof w);
+        SnapshotEvents e;
+        memset(&e, 0, sizeof e);
+        read_snapshot_header(r, h);
+        read_snapshot_world(r, w, history);
+        read_snapshot_events(r, e);
+        EXPECT_TRUE(h.yourSlot >= -1 && h.yourSlot < MAX_PLAYER_SLOTS);
+        EXPECT_TRUE(h.gameMode >= 0 && h.gameMode < 3);
+        for (const NetBody &b : w.bodies) EXPECT_TRUE(!b.inUse || (b.kind >= 0 && b.kind <= BODY_VENDING_MACHINE));
+        ASSERT_TRUE(e.count >= 0 && e.count <= MAX_EVENTS_PER_SNAPSHOT);
+        for (int i = 0; i < e.count; ++i) {
+            const NetEvent &ev = e.events[i];
+            ASSERT_TRUE(ev.kind >= EVENT_SLOT && ev.kind <= EVENT_TEXT);
+            EXPECT_TRUE(ev.slot >= -1 && ev.slot < MAX_PLAYER_SLOTS);
+            EXPECT_TRUE(ev.team >= -1 && ev.team <= 1);
+            EXPECT_TRUE(ev.skeleton >= -1 && ev.skeleton < MAX_SKELETONS);
+            EXPECT_TRUE(ev.scorer >= -1 && ev.scorer < MAX_PLAYER_SLOTS);
+            EXPECT_TRUE(ev.assister >= -1 && ev.assister < MAX_PLAYER_SLOTS);
+            EXPECT_TRUE(ev.sender >= -1 && ev.sender < MAX_PLAYER_SLOTS);
+            EXPECT_LT(strnlen(ev.text, sizeof ev.text), sizeof ev.text);
+        }
+
+        bit_reader_init(r, data, length);
+        ControlInput c;
+        memset(&c, 0, sizeof c);
+        read_control_input(r, c);
+        EXPECT_LT(strnlen(c.chatText, sizeof c.chatText), sizeof c.chatText);
+
+        bit_reader_init(r, data, length);
+        InfoReply info;
+        memset(&info, 0, sizeof info);
+        read_info_reply(r, info);
+        EXPECT_LT(strnlen(info.serverName, sizeof info.serverName), sizeof info.serverName);
+
+        bit_reader_init(r, data, length);
+        read_master_list_reply(r, list);
+        EXPECT_TRUE(list.count >= 0 && list.count < MASTER_LIST_CAPACITY);
+    }
+}
+
+}  // namespace
