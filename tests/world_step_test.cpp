@@ -81,4 +81,16 @@ TEST_F(WorldStep, ContactsAreCutOffAndRetiredJointsAgedOut)
     EXPECT_EQ(bond_count, 2);
 }
 
+TEST_F(WorldStep, PuckMeetsTheIceOnlyInTheFirstIteration)
+{
+    int p = create_body(BODY_PUCK, Vec3{15, puck_half_thickness - 0.01f, 30}, 0);
+    bond_count_at_step_start = 0;
+    solve();
+    // Iteration 0 moves the puck down by g/32 and then pushes each of the 16
+    // lower rim points once; the remaining iterations only add gravity.
+    const float depth = 0.01f + gravity_per_iteration / 32;
+    const float push = 16 * (depth / 128 + gravity_per_iteration / 64);
+    EXPECT_NEAR(bodies[p].velocity.y, push - 32 * gravity_per_iteration, 1e-6f);
+}
+
 }  // namespace
