@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "server/server_main.h"
+
+int main()
+{
+    return server_main();
+}

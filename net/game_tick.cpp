@@ -1,0 +1,23 @@
+#include "net/game_tick.h"
+
+#include "sim/world.h"
+
+bool snapshot_tick()
+{
+    return tick_counter % 2 == 0;
+}
+
+void advance_tick_counter()
+{
+    tick_counter = (int32_t)((uint32_t)tick_counter + 1u);
+}
+
+void host_tick_steps()
+{
+}
+
+void server_tick()
+{
+    host_tick_steps();
+    advance_tick_counter();
+}

@@ -1,0 +1,20 @@
+// The authoritative tick: what the dedicated server, or a client that hosts,
+// does every 10 ms.
+#pragma once
+
+// The steps a hosting client shares with the dedicated server, in this order:
+// refresh the send budgets (and the master heartbeat when due), receive and
+// handle every datagram, team handling, one world step, the match rules, and on
+// even ticks one snapshot to every client.
+void host_tick_steps();
+
+// One tick of the dedicated server: host_tick_steps, tick_counter + 1, then
+// the events of this tick are applied.
+void server_tick();
+
+// Snapshots go out on the even ticks counted from the last world reset.
+bool snapshot_tick();
+
+// tick_counter + 1. After 2^31 - 1 it wraps to the lowest value, which is even,
+// instead of overflowing.
+void advance_tick_counter();

@@ -1,0 +1,35 @@
+// The dedicated server: start-up and the server form of the tick loop.
+//
+// It has no window and no local player, and writes nothing to the console in
+// normal running. It runs until SIGINT or SIGTERM asks it to stop.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "sim/tick_loop.h"
+
+constexpr int32_t SERVER_PLAYER_LIMIT = 16;
+constexpr int32_t TEAM_MAX_LOWEST = 2;
+constexpr int32_t TEAM_MAX_HIGHEST = 5;
+
+// Set by SIGINT or SIGTERM; the loop ends at the next pass.
+extern volatile std::sig_atomic_t server_stop_requested;
+
+// The program: settings, then server_run; 0 once the loop has ended.
+int server_main();
+
+// Start-up, then the loop until a stop is requested or, when max_passes is not
+// negative, until that many passes have run. Returns 0.
+int server_run(int32_t max_passes = -1);
+
+// The start-up before the first tick: announced name, team size, flags, empty
+// player slots, a fresh match.
+void server_start();
+
+// One pass of the loop: a 1 ms sleep, a fresh match when the first player
+// arrives on an empty server, then the ticks that are due (at most 5).
+void server_loop_pass(TickSchedule &schedule);
+
+// SIGINT and SIGTERM set server_stop_requested.
+void server_install_signal_handlers();

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "common/settings.h"
+#include "server/server_main.h"
+#include "sim/world.h"
+#include "tests/fake_clock.h"
+
+namespace {
+
+class ServerLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        load_settings("");
+        server_stop_requested = 0;
+        tick_counter = 0;
+    }
+    void TearDown() override
+    {
+        server_stop_requested = 0;
+        hosting_flag = 0;
+        dedicated_flag = 0;
+        player_limit = 12;
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+};
+
+TEST_F(ServerLoop, RunsOneHundredTicksPerSecondOfClock)
+{
+    // Start clock, clock step of one sleep (a coarse timer), passes, ticks.
+    struct Case { uint32_t start; uint32_t sleepStep; int passes; int ticks; } cases[] = {
+        {123456, 0, 1000, 100},
+        {0xFFFFFE00u, 0, 3000, 300},    // the clock wraps on the way
+        {777, 15, 200, 300},            // 15 ms timer: still 100 per second
+        {777, 50, 60, 240},             // 50 ms passes: 4 ticks each, the rest is dropped
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        FakeClockScope clock(c.start);
+        fake_sleep_override = c.sleepStep;
+        tick_counter = 0;
+        EXPECT_EQ(server_run(c.passes), 0);
+        EXPECT_EQ(tick_counter, c.ticks);
+    }
+}
+
+TEST_F(ServerLoop, StartUpSetsTheDedicatedServerUp)
+{
+    struct Case { int32_t teammax; int32_t active; } cases[] = {
+        {1, 2}, {2, 2}, {3, 3}, {5, 5}, {9, 5}, {-4, 2},
+    };
+    FakeClockScope clock(0);
+    for (const Case &c : cases) {
+        settings.teammax = c.teammax;
+        std::strcpy(settings.servername, "North Pond");
+        player_slots[7].inUse = 1;
+        server_start();
+        EXPECT_EQ(team_max_active, c.active) << "teammax " << c.teammax;
+        EXPECT_STREQ(active_server_name, "North Pond");
+        EXPECT_EQ(hosting_flag, 1);
+        EXPECT_EQ(dedicated_flag, 1);
+        EXPECT_EQ(player_limit, 16);
+        EXPECT_EQ(player_slots[7].inUse, 0);
+    }
+}
+
+TEST_F(ServerLoop, KeepsTickingWithPlayersComingAndGoing)
+{
+    FakeClockScope clock(40);
+    server_start();
+    TickSchedule s = server_schedule(clock_ms());
+    for (int i = 0; i < 500; i++)
+        server_loop_pass(s);
+    EXPECT_EQ(player_count, 0);
+    EXPECT_EQ(tick_counter, 50);
+    // The arrival starts a fresh match, which may zero the counter; ticking goes on.
+    player_slots[4].inUse = 1;
+    server_loop_pass(s);
+    EXPECT_EQ(player_count, 1);
+    player_slots[4].inUse = 0;
+    int32_t before = tick_counter;
+    for (int i = 0; i < 499; i++)
+        server_loop_pass(s);
+    EXPECT_EQ(player_count, 0);
+    EXPECT_EQ(tick_counter - before, 50);
+}
+
+TEST_F(ServerLoop, SignalStopsTheLoop)
+{
+    FakeClockScope clock(0);
+    server_install_signal_handlers();
+    std::raise(SIGTERM);
+    EXPECT_EQ(server_stop_requested, 1);
+    EXPECT_EQ(server_run(), 0);
+    EXPECT_EQ(tick_counter, 0);
+
+    server_stop_requested = 0;
+    std::raise(SIGINT);
+    EXPECT_EQ(server_stop_requested, 1);
+}
+
+TEST_F(ServerLoop, EmptyDirectoryGivesTheDefaultNameAndPort)
+{
+    std::string dir = ::testing::TempDir() + "rink_server_empty_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    FakeClockScope clock(0);
+    server_stop_requested = 1;
+    EXPECT_EQ(server_main(), 0);
+    EXPECT_STREQ(active_server_name, "Skarviktown");
+    EXPECT_EQ(settings.port, 27585);
+    EXPECT_EQ(team_max_active, 5);
+    EXPECT_EQ(access("config.txt", F_OK), -1) << "the server never writes the settings";
+    ASSERT_EQ(chdir(previous), 0);
+    rmdir(dir.c_str());
+}
+
+}  // namespace
