@@ -1,6 +1,9 @@
 #include "net/game_tick.h"
 
+#include "sim/event_log.h"
+#include "sim/match.h"
 #include "sim/world.h"
+#include "sim/world_step.h"
 
 bool snapshot_tick()
 {
@@ -14,10 +17,13 @@ void advance_tick_counter()
 
 void host_tick_steps()
 {
+    world_step();
+    match_tick();
 }
 
 void server_tick()
 {
     host_tick_steps();
     advance_tick_counter();
+    apply_events();
 }

@@ -6,6 +6,8 @@
 #include "common/settings.h"
 #include "net/game_tick.h"
 #include "sim/match.h"
+#include "sim/rink.h"
+#include "sim/skater.h"
 #include "sim/world.h"
 
 volatile std::sig_atomic_t server_stop_requested;
@@ -40,6 +42,10 @@ void server_start()
     hosting_flag = 1;
     dedicated_flag = 1;
     player_limit = SERVER_PLAYER_LIMIT;
+    build_skater_templates();
+    build_stick_shape();
+    game_mode = GAME_MODE_GAME;
+    build_rink();
     for (PlayerSlot &slot : player_slots)
         slot.inUse = 0;
     player_count = 0;

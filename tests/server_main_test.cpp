@@ -9,6 +9,7 @@
 
 #include "common/settings.h"
 #include "server/server_main.h"
+#include "sim/match.h"
 #include "sim/world.h"
 #include "tests/fake_clock.h"
 
@@ -72,25 +73,33 @@ TEST_F(ServerLoop, StartUpSetsTheDedicatedServerUp)
     }
 }
 
-TEST_F(ServerLoop, KeepsTickingWithPlayersComingAndGoing)
+TEST_F(ServerLoop, FirstPlayerOnAnEmptyServerStartsExactlyOneFreshMatch)
 {
     FakeClockScope clock(40);
     server_start();
     TickSchedule s = server_schedule(clock_ms());
-    for (int i = 0; i < 500; i++)
-        server_loop_pass(s);
-    EXPECT_EQ(player_count, 0);
-    EXPECT_EQ(tick_counter, 50);
-    // The arrival starts a fresh match, which may zero the counter; ticking goes on.
-    player_slots[4].inUse = 1;
-    server_loop_pass(s);
-    EXPECT_EQ(player_count, 1);
-    player_slots[4].inUse = 0;
-    int32_t before = tick_counter;
-    for (int i = 0; i < 499; i++)
-        server_loop_pass(s);
-    EXPECT_EQ(player_count, 0);
-    EXPECT_EQ(tick_counter - before, 50);
+    // Slots in use during each stretch of passes, and the fresh matches it starts.
+    struct Stretch { int inUse; int passes; int freshMatches; int32_t ticks; } stretches[] = {
+        {0, 500, 0, 50},  // an empty server keeps ticking
+        {1, 1, 1, 0},     // the first player: a fresh match, counted from 0
+        {2, 200, 0, 20},  // a second player changes nothing
+        {1, 100, 0, 30},
+        {0, 100, 0, 40},
+        {1, 99, 1, 10},   // arriving on an empty server again
+    };
+    for (const Stretch &stretch : stretches) {
+        SCOPED_TRACE(stretch.inUse);
+        for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
+            player_slots[i].inUse = i < stretch.inUse ? 1 : 0;
+        int32_t before = match_number;
+        for (int i = 0; i < stretch.passes; i++)
+            server_loop_pass(s);
+        EXPECT_EQ(player_count, stretch.inUse);
+        EXPECT_EQ(match_number - before, stretch.freshMatches);
+        EXPECT_EQ(tick_counter, stretch.ticks);
+    }
+    for (PlayerSlot &slot : player_slots)
+        slot.inUse = 0;
 }
 
 TEST_F(ServerLoop, SignalStopsTheLoop)
