@@ -5,6 +5,7 @@
 
 #include "common/settings.h"
 #include "net/game_tick.h"
+#include "net/udp.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -75,6 +76,10 @@ int server_run(int32_t max_passes)
 int server_main()
 {
     load_settings();
+    net_startup();
     server_install_signal_handlers();
-    return server_run();
+    server_run();
+    net_close();
+    net_shutdown();
+    return 0;
 }
