@@ -1,6 +1,8 @@
 // Typed characters from key edges, editing keys, and mouse scaling.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 
 #include "client/input.h"
@@ -155,6 +157,45 @@ TEST(MouseScaling, PixelToUiSpace)
         EXPECT_EQ(x, c.x) << c.px << "," << c.py;
         EXPECT_EQ(y, c.y) << c.px << "," << c.py;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The event queue alone needs no display.
+TEST(PumpEvents, WheelNotchesAndQuitAreKeptOtherEventsDropped)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    mouse = Mouse{};
+    quit_requested = 0;
+    auto wheel = [](int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        SDL_PushEvent(&e);
+    };
+    wheel(3);
+    wheel(-2);
+    wheel(1);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    SDL_PushEvent(&key);
+    pump_events();
+    EXPECT_EQ(mouse.wheel_up, 4);
+    EXPECT_EQ(mouse.wheel_down, 2);
+    EXPECT_EQ(quit_requested, 0);
+    SDL_Event drained;
+    EXPECT_EQ(SDL_PollEvent(&drained), 0);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    pump_events();
+    EXPECT_EQ(quit_requested, 1);
+    quit_requested = 0;
+    mouse = Mouse{};
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace

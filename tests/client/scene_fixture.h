@@ -123,6 +123,22 @@ inline void set_rink_camera(const Vec3 &position, bool toward_far_goal, float pi
     camera_orientation.row[2] = Vec3{0, s, -dir * c};
 }
 
+// A camera at `position` looking at `target`, upright.
+inline void set_look_at_camera(const Vec3 &position, const Vec3 &target)
+{
+    Vec3 back, right, up, cross;
+    vec3_sub(back, position, target);
+    vec3_normalize(back, back);
+    const Vec3 world_up = {0, 1, 0};
+    vec3_cross(cross, world_up, back);
+    vec3_normalize(right, cross);
+    vec3_cross(up, back, right);
+    camera_position = position;
+    camera_orientation.row[0] = right;
+    camera_orientation.row[1] = up;
+    camera_orientation.row[2] = back;
+}
+
 // The frame the in-game frame draws: clear, then the scene.
 inline void draw_frame(float fov_scale)
 {
