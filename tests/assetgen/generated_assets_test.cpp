@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "stb_image.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/rink_layout.h"
@@ -79,16 +81,21 @@ std::vector<std::string> model_stems() {
 class GeneratedAssets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = (std::filesystem::temp_directory_path() / "rink_assetgen_test").string();
-        std::filesystem::remove_all(dir);
+        // ctest runs each test in its own process, side by side: one folder each.
+        std::error_code ec;
+        dir = (std::filesystem::temp_directory_path() / ("rink_assetgen_test_" + std::to_string(getpid()))).string();
+        std::filesystem::remove_all(dir, ec);
         for (const char *sub : {"/data/model/player1", "/data/model/player2"})
-            std::filesystem::create_directories(dir + sub);
+            std::filesystem::create_directories(dir + sub, ec);
         static FontFace regular, bold;
         ASSERT_TRUE(font_face_load(regular, DEJAVU_SANS));
         ASSERT_TRUE(font_face_load(bold, DEJAVU_SANS_BOLD));
         written = write_all_models(dir, regular, bold);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
     static std::string dir;
     static bool written;
 };
