@@ -366,16 +366,12 @@ protected:
             step();
         skeletons[s].control[CONTROL_STICK_YAW] = 1.5f;
         Swing r{0, false};
+        goal_reports[0] = goal_reports[1] = 0;
         for (int t = 0; t < 200; t++) {
             step();
             r.puckSpeed = std::fmax(r.puckSpeed, vec3_length(puck.velocity));
-            // The goal-line test of goal 1: the centre crosses z = 57 between
-            // the posts, under the crossbar.
-            const Vec3 &p = puck.position;
-            const Vec3 &q = puck.previousPosition;
-            if (q.z < 57 && p.z >= 57 && p.x > 13.8f && p.x < 16.2f && p.y <= 1.2f)
-                r.goalOne = true;
         }
+        r.goalOne = goal_reports[1] == 1 && goal_reports[0] == 0;
         return r;
     }
 };

@@ -1,0 +1,51 @@
+// world_step with idle skaters standing on the ice, plus the puck and both nets.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "sim/face_contacts.h"
+#include "sim/rigid_body.h"
+#include "sim/rink.h"
+#include "sim/skater.h"
+#include "sim/world.h"
+#include "sim/world_step.h"
+
+namespace {
+
+void build_world(int skaters)
+{
+    std::memset(bonds, 0, sizeof bonds);
+    std::memset(skeletons, 0, sizeof skeletons);
+    std::memset(bodies, 0, sizeof bodies);
+    bond_count = 0;
+    puck_touch_head = puck_touch_tail = 0;
+    build_skater_templates();
+    build_stick_shape();
+    build_rink();
+    create_body(BODY_PUCK, Vec3{15, 0.05f, 30.5f}, 0);
+    Mat3 m;
+    mat3_identity(m);
+    for (int k = 0; k < skaters; k++)
+        create_skater(-1, Vec3{4.0f + 3.0f * (k % 8), 1.25f, 12.0f + 4.0f * (k / 8)}, m);
+    // Let them settle into their stance first.
+    for (int t = 0; t < 200; t++)
+        world_step();
+}
+
+void BM_WorldStepIdleSkaters(benchmark::State &state)
+{
+    build_world((int)state.range(0));
+    for (auto _ : state)
+        world_step();
+    state.SetLabel("skaters standing, puck, two nets");
+}
+
+BENCHMARK(BM_WorldStepIdleSkaters)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
