@@ -17,6 +17,14 @@
 
 namespace {
 
+// The minute-long crowd run is cut to ten seconds under the sanitizers, which
+// check the same code paths at many times the cost.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCrowdTicks = 1000;
+#else
+constexpr int kCrowdTicks = 6000;
+#endif
+
 const Vec3 kOpenIce{15, 1.25f, 32.5f};
 
 // Contact bonds of one tick, counted between the skater step and the solver.
@@ -293,13 +301,13 @@ TEST_F(SkaterMotionTest, SixteenIdleSkatersStayUprightForAMinute)
     for (int k = 0; k < 16; k++)
         s[k] = add_skater(k, Vec3{6.0f + 6.0f * (k % 4), 1.25f, 16.0f + 8.0f * (k / 4)});
     float lowest_up = 1;
-    for (int t = 0; t < 6000; t++) {
+    for (int t = 0; t < kCrowdTicks; t++) {
         step();
         for (int k = 0; k < 16; k++)
             lowest_up = std::fmin(lowest_up, up(s[k]));
     }
     EXPECT_GT(lowest_up, 0.7f);
-    std::printf("[figures] 16 idle skaters, 60 s: lowest waist up %.4f\n", lowest_up);
+    std::printf("[figures] 16 idle skaters, %d s: lowest waist up %.4f\n", kCrowdTicks / 100, lowest_up);
 }
 
 // The stick's blade centre in the waist's frame.
