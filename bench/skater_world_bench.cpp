@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bench/allocation_counter.h"
 #include "sim/face_contacts.h"
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
@@ -35,8 +36,12 @@ void build_world(int skaters)
 void BM_WorldStepIdleSkaters(benchmark::State &state)
 {
     build_world((int)state.range(0));
-    for (auto _ : state)
+    const uint64_t before = bench_allocations;
+    for (auto _ : state) {
         world_step();
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocations"] = (double)(bench_allocations - before);
     state.SetLabel("skaters standing, puck, two nets");
 }
 
