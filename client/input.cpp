@@ -87,6 +87,11 @@ void read_mouse_relative()
     mouse.right = (buttons & SDL_BUTTON(3)) ? 1 : 0;
 }
 
+void set_relative_mouse_mode(int on)
+{
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
 // Characters of the punctuation keys, without and with Shift.
 struct PunctuationKey {
     int key;

@@ -98,6 +98,8 @@ void pump_events();
 void read_keys();
 void read_mouse_absolute();
 void read_mouse_relative();
+// Relative mode (playing) hides and captures the pointer; absolute mode (menus) frees it.
+void set_relative_mouse_mode(int on);
 // The character typed this frame (classes: a TypedKeyClass bit set), a
 // TypedKeyCode, or -1. Reads key_state and previous_key_state only.
 int read_typed_key(int classes);

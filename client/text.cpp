@@ -146,15 +146,7 @@ void draw_text_args(const char *format, float x, float y, float size, int flags,
     } else {
         length = format_text(text, format, args, arg_count);
     }
-    const float width = text_width(text, size);
-    if (flags & TEXT_CENTRE_X)
-        x -= width / 2;
-    else if (flags & TEXT_RIGHT)
-        x -= width;
-    if (flags & TEXT_CENTRE_Y)
-        y -= size / 2;
-    else if (flags & TEXT_BOTTOM)
-        y -= size;
+    align_rect(x, y, text_width(text, size), size, flags);
 
     const Font &f = font();
     if (f.texture_slot >= 0 && f.texture_slot < MAX_TEXTURES)

@@ -70,5 +70,6 @@ void draw_gradient_rect(float x, float y, float w, float h, int flags, float r, 
 // The four edges as separate smoothed lines: top, right, bottom, left.
 void draw_outline(float x, float y, float w, float h, int flags, float r, float g, float b, float a);
 
-// Alignment flags 1, 2, 4, 8 applied to a rectangle's corner.
+// Alignment flags 1, 2, 4, 8 applied to a rectangle's corner (text: the width
+// is the text's advance, the height its size).
 void align_rect(float &x, float &y, float w, float h, int flags);

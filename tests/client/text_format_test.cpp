@@ -72,4 +72,23 @@ TEST(TextFormat, WidthUsesUnsignedCharacterCodes)
     f = saved;
 }
 
+TEST(TextAlignment, FlagsMoveTheCorner)
+{
+    struct Case { int flags; float w, h, x, y; } cases[] = {
+        {33, 200, 40, 412, 320},    // centred with shadow: top stays on y
+        {37, 200, 40, 412, 300},    // and centred vertically
+        {2, 200, 40, 312, 320},
+        {3, 200, 40, 412, 320},     // right-align ignored when centred
+        {8, 200, 40, 512, 280},
+        {12, 200, 40, 512, 300},    // bottom ignored when centred
+        {64, 200, 40, 512, 320},
+    };
+    for (const Case &c : cases) {
+        float x = 512, y = 320;
+        align_rect(x, y, c.w, c.h, c.flags);
+        EXPECT_FLOAT_EQ(x, c.x) << c.flags;
+        EXPECT_FLOAT_EQ(y, c.y) << c.flags;
+    }
+}
+
 }  // namespace
