@@ -38,7 +38,8 @@ constexpr int AISLE_EVERY = 5;
 // the outward direction there; a point pushed out by d is base + normal * d.
 struct Outline {
     std::vector<float> bx, bz, nx, nz;
-    std::vector<int> arc; // 1 when step j (from boundary j to j + 1) lies on a corner
+    std::vector<int> arc;   // 1 when step j (from boundary j to j + 1) lies on a corner
+    std::vector<int> local; // step j's number within its straight or corner
     int steps;
 };
 
@@ -50,6 +51,7 @@ void outline_add_straight(Outline &o, float x0, float z0, float x1, float z1, fl
         o.nx.push_back(nx);
         o.nz.push_back(nz);
         o.arc.push_back(0);
+        o.local.push_back(i);
     }
 }
 
@@ -62,6 +64,7 @@ void outline_add_arc(Outline &o, float cx, float cz, float a0, float a1, int ste
         o.nx.push_back(nx);
         o.nz.push_back(nz);
         o.arc.push_back(1);
+        o.local.push_back(i);
     }
 }
 
@@ -215,8 +218,9 @@ void build_rink(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
     for (int j = 0; j < o.steps; j++) {
         // Boards: kick plate, advert band, white top, the cap and their back.
         wall(mesh, o, j, 0, 0, 0.18f, true, kick);
-        int ad = o.arc[j] ? (j / 2) % ADVERT_COUNT : j % ADVERT_COUNT;
-        float s0 = o.arc[j] ? (j % 2) * 0.5f : 0.0f;
+        // On the corners each advert spans two steps.
+        int ad = o.arc[j] ? (j - o.local[j] + o.local[j] / 2) % ADVERT_COUNT : j % ADVERT_COUNT;
+        float s0 = o.arc[j] ? (o.local[j] % 2) * 0.5f : 0.0f;
         wall(mesh, o, j, 0, 0.18f, 0.95f, true, advert(atlas, advert_y, ad), s0, s0 + (o.arc[j] ? 0.5f : 1.0f));
         wall(mesh, o, j, 0, 0.95f, BOARD_HEIGHT, true, board_white);
         ledge(mesh, o, j, 0, BOARD_THICKNESS, BOARD_HEIGHT, true, cap);

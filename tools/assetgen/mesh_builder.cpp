@@ -144,7 +144,7 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
     point.colour[1] = std::min(1.0f, c.g);
     point.colour[2] = std::min(1.0f, c.b);
 
-    std::vector<uint32_t> key(11);
+    std::array<uint32_t, 11> key;
     const float *values[4] = {point.position, point.colour, point.uv, point.normal};
     const int sizes[4] = {3, 3, 2, 3};
     int k = 0;
@@ -158,7 +158,7 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
     }
     int index = static_cast<int>(mesh.points.size());
     mesh.points.push_back(point);
-    mesh.point_index.emplace(std::move(key), index);
+    mesh.point_index.emplace(key, index);
     return index;
 }
 

@@ -7,8 +7,9 @@
 // the triangle like smooth shading.
 #pragma once
 
+#include <array>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/assetgen/bgeo_writer.h"
@@ -60,10 +61,18 @@ Material atlas_cell_region(Atlas &atlas, int &x, int &y);
 // Brightness factor of the shaded ramp at level b (0 to 1).
 float shade_factor(float b);
 
+struct PointKeyHash {
+    size_t operator()(const std::array<uint32_t, 11> &k) const {
+        size_t h = 1469598103934665603ull;
+        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+        return h;
+    }
+};
+
 struct MeshBuilder {
     std::vector<BgeoPoint> points;
     std::vector<BgeoTriangle> triangles;
-    std::map<std::vector<uint32_t>, int> point_index;
+    std::unordered_map<std::array<uint32_t, 11>, int, PointKeyHash> point_index;
     // Transform applied to every point added: p' = origin + x*axis[0] + y*axis[1] + z*axis[2].
     V3 origin;
     V3 axis[3];

@@ -30,7 +30,7 @@ struct SkaterMaterials {
 };
 
 const V3 SKATER_LIGHT = {0.35f, 1.0f, -0.55f};
-constexpr int AROUND = 20;
+constexpr int AROUND = 16;
 
 void paint_decal(Atlas &atlas, int x, int y, const Colour &cloth, float shade, const FontFace &bold,
                  const char *text, bool ring) {
@@ -137,7 +137,7 @@ void build_chest(MeshBuilder &mesh, const SkaterMaterials &m) {
 
 void build_head(MeshBuilder &mesh, const SkaterMaterials &m) {
     mesh_cylinder(mesh, v3(0, 0, 0.005f), 0.05f, -0.17f, -0.05f, 12, m.skin, m.skin);
-    mesh_ellipsoid(mesh, v3(0, -0.01f, 0), v3(0.083f, 0.108f, 0.095f), AROUND, 12, m.skin);
+    mesh_ellipsoid(mesh, v3(0, -0.01f, 0), v3(0.083f, 0.108f, 0.095f), AROUND, 10, m.skin);
     mesh_ellipsoid(mesh, v3(0, -0.012f, -0.093f), v3(0.014f, 0.024f, 0.02f), 8, 6, m.skin); // nose
     for (float side : {-1.0f, 1.0f}) {
         mesh_ellipsoid(mesh, v3(side * 0.032f, 0.018f, -0.083f), v3(0.013f, 0.01f, 0.008f), 8, 5, m.eye);
