@@ -1,19 +1,36 @@
-// A first front end: the title while the assets load, then the title with the
-// version line until Escape or the window is closed. The full menu replaces it.
+// The front end: the title while every model and texture loads and the master
+// list's address is fetched, then the main menu until the player chooses Exit.
 #include "client/front_end.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstring>
+
+#include "client/in_game.h"
 #include "client/input.h"
+#include "client/join_screen.h"
+#include "client/options_screen.h"
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/texture.h"
+#include "client/widgets.h"
 #include "client/window.h"
+#include "common/settings.h"
+#include "net/master_web.h"
+#include "net/messages.h"
+#include "net/udp.h"
+#include "sim/match.h"
 #include "sim/skater.h"
 #include "sim/world.h"
 
-static void draw_title(int title_slot)
+static int32_t title_slot;
+
+constexpr int NAME_CAPACITY = 24;
+constexpr int HOSTED_TEAM_MAX_ACTIVE = 5;
+constexpr int HOSTED_PLAYER_LIMIT = 12;
+
+static void draw_title()
 {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -21,30 +38,92 @@ static void draw_title(int title_slot)
     draw_rect(title_slot, 0, 0, 1024, 640, 0, 1, 1, 1, 1);
 }
 
-void front_end_run()
+static void load_everything()
 {
-    const int title_slot = 0;
+    title_slot = 0;
     load_texture_any_size(title_slot, "data/title.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
                           GL_LINEAR, GL_LINEAR);
-    draw_title(title_slot);
-    draw_text("Loading...", 512, 320, 16, TEXT_CENTRE_X | TEXT_CENTRE_Y, 0, 0, 0, 1);
+    draw_title();
+    draw_text("Loading...", 512, 320, 16, TEXT_CENTRE_X, 0, 0, 0, 1);
     SDL_GL_SwapWindow(game_window);
 
     build_skater_templates();
     build_stick_shape();
-    player_limit = 12;
+    player_limit = HOSTED_PLAYER_LIMIT;
     load_scene_assets(title_slot + 1);
+    fetch_master_address();
+}
 
-    while (!quit_requested) {
+// Every game started from the menu is hosted here and open to remote players.
+static void host_game(int mode)
+{
+    std::strncpy(active_server_name, settings.servername, 31);
+    active_server_name[31] = 0;
+    team_max_active = HOSTED_TEAM_MAX_ACTIVE;
+    net_open_server(settings.port);
+    hosting_flag = 1;
+    game_mode = mode;
+    in_game_frame();
+    net_close();
+}
+
+enum MenuWidget { MENU_GAME, MENU_SKILLS, MENU_PRACTICE, MENU_JOIN, MENU_OPTIONS, MENU_EXIT };
+
+static void declare_menu()
+{
+    struct MenuButton {
+        const char *label;
+        float y;
+        int key;
+    };
+    static const MenuButton buttons[] = {
+        {"Game", 382, key_for_letter('g')},    {"Skills", 408, key_for_letter('s')},
+        {"Practice", 434, key_for_letter('a')}, {"Join", 460, key_for_letter('j')},
+        {"Options", 486, key_for_letter('o')},  {"Exit", 512, KEY_ESCAPE},
+    };
+    begin_widgets();
+    for (const MenuButton &b : buttons) {
+        add_widget(b.label, 512, b.y, 160, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
+        widget_set_shortcut(b.key);
+    }
+    add_widget("name", 640, 400, 128, 32, 24, 0, 0, 0, 0, 1);
+    widget_set_text_field(settings.name, NAME_CAPACITY);
+    widget_set_shortcut(KEY_ENTER);
+}
+
+static void draw_menu()
+{
+    draw_title();
+    draw_text("Version /i./i/i/c", 512, 320, 16, TEXT_CENTRE_X, 0, 0, 0, 1, protocol_version / 100,
+              (protocol_version / 10) % 10, protocol_version % 10, 'a');
+    draw_widgets();
+    draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
+    SDL_GL_SwapWindow(game_window);
+}
+
+void front_end_run()
+{
+    load_everything();
+    clear_widget_selection();
+    while (quit_requested == 0) {
+        declare_menu();
         pump_events();
         read_keys();
         read_mouse_absolute();
-        if (key_went_down(KEY_ESCAPE))
+        update_widgets();
+        draw_menu();
+        if (widgets[MENU_EXIT].selected)
             break;
-        draw_title(title_slot);
-        draw_text("Version /i./i/i/c", 512, 320, 16, TEXT_CENTRE_X, 0, 0, 0, 1, 0, 6, 2, 'a');
-        draw_rect(CURSOR_TEXTURE_SLOT, (float)mouse.x, (float)mouse.y, 72, 72,
-                  TEXT_CENTRE_X | TEXT_CENTRE_Y, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        if (widgets[MENU_PRACTICE].selected)
+            host_game(GAME_MODE_PRACTICE);
+        else if (widgets[MENU_SKILLS].selected)
+            host_game(GAME_MODE_SKILLS);
+        else if (widgets[MENU_GAME].selected)
+            host_game(GAME_MODE_GAME);
+        else if (widgets[MENU_JOIN].selected)
+            join_screen_run();
+        else if (widgets[MENU_OPTIONS].selected)
+            options_screen_run();
     }
+    clear_widget_selection();
 }

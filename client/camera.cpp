@@ -1,0 +1,137 @@
+#include "client/camera.h"
+
+#include <cmath>
+
+#include "client/input.h"
+#include "sim/world.h"
+
+CameraPreset camera_presets[CAMERA_PRESET_COUNT];
+int32_t current_preset = 1;
+int32_t spectator_camera_mode;
+
+static const float PI = 3.14159265359f;
+static const float TWO_PI = 2 * 3.14159265359f;
+
+void set_camera_presets(float w, float l)
+{
+    const Vec3 end_low = {0.75f * w, 2.5f, l - 0.5f};
+    const Vec3 side = {w + 0.25f, 4.5f, l / 2};
+    const Vec3 end_high = {0.75f * w, 2.5f, 0.5f};
+    const Vec3 positions[CAMERA_PRESET_COUNT] = {end_low, side, end_high, {}, side, side, side, side};
+    for (int p = 0; p < CAMERA_PRESET_COUNT; p++) {
+        if (p == 3)
+            continue;
+        camera_presets[p].position = positions[p];
+        camera_presets[p].yaw = -1.5707964f;
+        camera_presets[p].pitch = 0.7853982f;
+    }
+}
+
+float angle_difference(float target, float current)
+{
+    const float t = (current - target >= PI) ? target + TWO_PI : target;
+    const float c = (t - current >= PI) ? current + TWO_PI : current;
+    return t - c;
+}
+
+void zoom_camera(int preset)
+{
+    CameraPreset &p = camera_presets[preset];
+    p.zoom_target += ZOOM_STEP * (float)mouse.wheel_up;
+    p.zoom_target -= ZOOM_STEP * (float)mouse.wheel_down;
+    mouse.wheel_up = 0;
+    mouse.wheel_down = 0;
+    if (p.zoom_target < 0) p.zoom_target = 0;
+    if (p.zoom_target > ZOOM_MAX) p.zoom_target = ZOOM_MAX;
+    p.zoom += (p.zoom_target - p.zoom) / 64;
+}
+
+// Eases an angle towards its target outside a dead zone.
+static void ease_angle(float &current, float target, float dead_zone)
+{
+    float e = angle_difference(target, current);
+    if (e < -dead_zone)
+        e += dead_zone;
+    else if (e > dead_zone)
+        e -= dead_zone;
+    else
+        e = 0;
+    current += e / 16;
+}
+
+void track_puck(int preset)
+{
+    CameraPreset &p = camera_presets[preset];
+    Vec3 v;
+    vec3_sub(v, bodies[0].position, p.position);
+    const float yaw_target = std::atan2(v.x, -v.z);
+    const float pitch_target = std::atan2(-v.y, std::sqrt(v.x * v.x + v.z * v.z));
+    const float dead_zone = (1 - p.zoom) * 0.19634954f;
+    ease_angle(p.yaw, yaw_target, dead_zone);
+    ease_angle(p.pitch, pitch_target, dead_zone);
+    if (p.yaw < -PI)
+        p.yaw += TWO_PI;
+    if (p.yaw > PI)
+        p.yaw -= TWO_PI;
+}
+
+void free_fly_camera(int preset)
+{
+    CameraPreset &p = camera_presets[preset];
+    float a = 0.125f / 32;
+    if (key_held(KEY_LEFT_SHIFT))
+        a *= 4;
+    if (key_held(KEY_LEFT_CTRL))
+        a *= 0.125f;
+    const float s = std::sin(p.yaw), c = std::cos(p.yaw);
+    if (key_held(key_for_letter('w'))) {
+        p.velocity.x += a * s;
+        p.velocity.z -= a * c;
+    }
+    if (key_held(key_for_letter('s'))) {
+        p.velocity.x -= a * s;
+        p.velocity.z += a * c;
+    }
+    if (key_held(key_for_letter('a'))) {
+        p.velocity.x -= a * c;
+        p.velocity.z -= a * s;
+    }
+    if (key_held(key_for_letter('d'))) {
+        p.velocity.x += a * c;
+        p.velocity.z += a * s;
+    }
+    if (key_held(key_for_letter('q')))
+        p.velocity.y += a;
+    if (key_held(key_for_letter('z')))
+        p.velocity.y -= a;
+    vec3_add(p.position, p.position, p.velocity);
+    vec3_scale(p.velocity, p.velocity, 0.9375f);
+    if (mouse.right) {
+        const float k = 1 - p.zoom;
+        p.yaw += (float)mouse.dx * k / 320;
+        p.pitch += (float)mouse.dy * k / 320;
+    }
+    if (mouse.left || p.track_puck == 1)
+        track_puck(preset);
+    zoom_camera(preset);
+}
+
+Mat3 preset_orientation(const CameraPreset &p)
+{
+    const float sy = std::sin(p.yaw), cy = std::cos(p.yaw);
+    const float sp = std::sin(p.pitch), cp = std::cos(p.pitch);
+    Mat3 m;
+    m.row[0] = Vec3{cy, 0, sy};
+    m.row[1] = Vec3{sp * sy, cp, -sp * cy};
+    m.row[2] = Vec3{-sy * cp, sp, cy * cp};
+    return m;
+}
+
+Mat3 side_view_orientation()
+{
+    Mat3 m;
+    m.row[0] = Vec3{0, 0, 1};
+    m.row[1] = Vec3{0, 1, 0};
+    m.row[2] = Vec3{-1, 0, 0};
+    return m;
+}

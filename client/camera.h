@@ -1,0 +1,46 @@
+// The in-game cameras: the eight spectator presets with their free flight,
+// zoom and puck tracking, and the orientations the in-game frame hands to the
+// scene (preset view, first person, side view).
+#pragma once
+
+#include <cstdint>
+
+#include "sim/vec_math.h"
+
+struct CameraPreset {
+    Vec3 position;      // metres
+    Vec3 velocity;      // free flight, metres per tick
+    float yaw;          // view direction (sin yaw, 0, -cos yaw) before pitch
+    float pitch;        // positive looks down
+    float zoom;         // smoothed, 0 .. 0.875
+    float zoom_target;  // 0 .. 0.875 in steps of 0.125
+    int32_t track_puck; // 1: turns towards the puck every tick
+};
+
+constexpr int CAMERA_PRESET_COUNT = 8;
+constexpr float ZOOM_STEP = 0.125f;
+constexpr float ZOOM_MAX = 0.875f;
+
+extern CameraPreset camera_presets[CAMERA_PRESET_COUNT];
+extern int32_t current_preset;
+// The number keys move the spectator camera instead of choosing a side; kept
+// between games.
+extern int32_t spectator_camera_mode;
+
+// Places presets 0, 1, 2 and 4 to 7 around the rink looking down at it; preset
+// 3 keeps whatever it held. Every other field is kept.
+void set_camera_presets(float rink_width, float rink_length);
+
+// Per-tick movers of a preset.
+void free_fly_camera(int preset);
+void zoom_camera(int preset);
+void track_puck(int preset);
+
+// target - current brought into (-pi, pi).
+float angle_difference(float target, float current);
+
+// A preset's orientation: turned about the vertical to its yaw, then about its
+// own x axis so that a positive pitch looks down (the camera looks along -z).
+Mat3 preset_orientation(const CameraPreset &p);
+// The side view: looking along +x.
+Mat3 side_view_orientation();

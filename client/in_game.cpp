@@ -1,0 +1,365 @@
+#include "client/in_game.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstring>
+
+#include "client/camera.h"
+#include "client/control_feed.h"
+#include "client/hud.h"
+#include "client/input.h"
+#include "client/scene.h"
+#include "client/text.h"
+#include "client/widgets.h"
+#include "client/window.h"
+#include "common/settings.h"
+#include "net/game_tick.h"
+#if __has_include("net/server_side.h") && __has_include("net/client_side.h")
+#include "net/client_side.h"
+#include "net/server_side.h"
+#define RINK_GAME_NETWORK 1
+#endif
+#include "sim/event_log.h"
+#include "sim/match.h"
+#include "sim/message_feed.h"
+#include "sim/nets.h"
+#include "sim/rink.h"
+#include "sim/teams.h"
+#include "sim/tick_loop.h"
+#include "sim/world.h"
+#include "sim/world_step.h"
+
+int32_t frame_state;
+char chat_line[CHAT_LINE_BYTES];
+int32_t kick_target = -1;
+int32_t show_map = 1;
+int32_t stick_on_ice;
+int32_t look_follows_stick;
+
+// The game's network sides: the connections of a hosted game, and the one
+// joined client. Without them the client still hosts games on its own.
+#ifdef RINK_GAME_NETWORK
+static int hosted_connection_count() { return connection_count; }
+static int hosted_connection_slot(int i) { return connections[i].slot; }
+static void kick_hosted_connection(int i) { kick_connection(i); }
+static void forget_hosted_connections() { forget_hosted_connections(); }
+static void joined_submit_chat(const char *line) { client_submit_chat(client_side, line); }
+static void joined_network_tick() { client_tick_network(client_side); }
+static void joined_follow_match() { client_follow_match(client_side); }
+static void count_client_tick() { count_client_tick(); }
+static void joined_leave() { joined_leave(); }
+#else
+static int hosted_connection_count() { return 0; }
+static int hosted_connection_slot(int) { return -1; }
+static void kick_hosted_connection(int) {}
+static void forget_hosted_connections() {}
+static void joined_submit_chat(const char *) {}
+static void joined_network_tick() {}
+static void joined_follow_match() {}
+static void count_client_tick() {}
+static void joined_leave() {}
+#endif
+
+static bool slot_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
+
+static bool has_skater(int slot)
+{
+    return slot_valid(slot) && player_slots[slot].skeleton >= 0 &&
+           player_slots[slot].skeleton < MAX_SKELETONS;
+}
+
+static void enter_game()
+{
+    feed_clear();
+    std::memset(chat_line, 0, sizeof(chat_line));
+    build_rink();
+    show_map = 1;
+    look_follows_stick = 0;
+    for (PlayerSlot &s : player_slots)
+        s.inUse = 0;
+    if (hosting_flag == 1) {
+        forget_hosted_connections();
+        PlayerSlot &own = player_slots[0];
+        own.inUse = 1;
+        std::strncpy(own.name, settings.name, PLAYER_NAME_SIZE - 1);
+        own.name[PLAYER_NAME_SIZE - 1] = 0;
+        own.team = -1;
+        own.skeleton = -1;
+    }
+    match_reset();
+    local_slot = 0;
+    set_camera_presets(rink_width, rink_length);
+    current_preset = 1;
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+    read_mouse_relative();
+    frame_state = FRAME_PLAYING;
+    kick_target = -1;
+    clear_widget_selection();
+}
+
+static void declare_widgets()
+{
+    begin_widgets();
+    if (frame_state == FRAME_PLAYING) {
+        const int chat = add_widget("text", 0, 456, 256, 20, 16, 0, 1, 1, 1, 1);
+        if (chat >= 0 && !widgets[chat].selected)
+            widget_set_hidden();
+        widget_set_text_field(chat_line, CHAT_TYPED_MAX);
+        widget_set_shortcut(KEY_ENTER);
+    } else if (frame_state == FRAME_MENU && hosting_flag == 1) {
+        const int count = hosted_connection_count();
+        for (int i = 0; i < count && i < MAX_WIDGETS; i++) {
+            const int slot = hosted_connection_slot(i);
+            // Player names are labels here, and labels are drawn literally.
+            const char *label = slot_valid(slot) && player_slots[slot].inUse ? player_slots[slot].name
+                                                                             : "Anonymous";
+            add_widget(label, 4, 320.0f + 20.0f * (float)i, 192, 20, 16, 0, 1, 1, 1, 1);
+            widget_set_choice(&kick_target, i);
+        }
+    }
+}
+
+static void read_frame_input()
+{
+    pump_events();
+    read_keys();
+    if (frame_state == FRAME_MENU) {
+        read_mouse_absolute();
+    } else {
+        previous_mouse = mouse;
+        mouse.x = 512;
+        mouse.y = 320;
+    }
+    update_widgets();
+}
+
+static bool chat_field_selected()
+{
+    return frame_state == FRAME_PLAYING && widget_count > 0 && widgets[0].kind == WIDGET_TEXT_FIELD &&
+           widgets[0].selected;
+}
+
+static void send_chat()
+{
+    if (frame_state != FRAME_PLAYING || chat_field_selected() || chat_line[0] == 0)
+        return;
+    if (hosting_flag == 1)
+        log_text_event(local_slot, chat_line);
+    else
+        joined_submit_chat(chat_line);
+    std::memset(chat_line, 0, sizeof(chat_line));
+}
+
+static void menu_keys()
+{
+    if (frame_state == FRAME_PLAYING) {
+        if (!chat_field_selected() && key_went_down(KEY_ESCAPE)) {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            frame_state = FRAME_MENU;
+        }
+    } else if (frame_state == FRAME_MENU) {
+        if (key_went_down(key_for_letter('e')))
+            frame_state = FRAME_LEAVING;
+        if (key_went_down(KEY_ESCAPE)) {
+            SDL_SetRelativeMouseMode(SDL_TRUE);
+            frame_state = FRAME_PLAYING;
+        }
+    }
+}
+
+static void place_camera()
+{
+    if (slot_valid(local_slot) && has_skater(local_slot)) {
+        const Segment &head = skeletons[player_slots[local_slot].skeleton].segments[SEG_HEAD];
+        camera_position = head.position;
+        camera_orientation = head.orientation;
+        vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 0.125f);
+        if (keyboard_taken == 0 && key_held(key_for_letter('x'))) {
+            camera_orientation = side_view_orientation();
+            vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 3);
+        }
+        camera_fov_scale = 1.25f;
+        return;
+    }
+    const CameraPreset &p = camera_presets[current_preset];
+    camera_position = p.position;
+    camera_orientation = preset_orientation(p);
+    camera_fov_scale = 1 - p.zoom;
+}
+
+static void draw_frame()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_scene(0, 0, 1024, 640, camera_fov_scale);
+    begin_2d();
+    if (frame_state == FRAME_PLAYING) {
+        draw_hud(local_slot);
+        if (show_map == 1)
+            draw_overhead_map(local_slot, 928, 132, 256);
+    }
+    if (frame_state == FRAME_MENU) {
+        draw_text("Press E to exit", 512, 240, 24, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
+        const int count = hosting_flag == 1 ? hosted_connection_count() : 0;
+        if (count > 0) {
+            draw_rect(-1, 4, 300, 192, 20.0f * (float)(count + 1), 0, 0, 0, 0, 0.5f);
+            draw_text("Kick Player", 4, 300, 20, TEXT_SHADOW, 1, 1, 1, 1);
+        }
+    }
+    draw_widgets();
+    if (frame_state == FRAME_MENU)
+        draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
+    SDL_GL_SwapWindow(game_window);
+}
+
+static void host_keys()
+{
+    if (hosting_flag != 1)
+        return;
+    puck_hold_key_down = key_held(KEY_F4) ? 1 : 0;
+    if (key_went_down(KEY_F1)) {
+        if (period == 0)
+            start_game();
+        if (game_over)
+            match_reset();
+    }
+    if (key_went_down(KEY_F5))
+        match_reset();
+}
+
+static void toggle_keys()
+{
+    if (keyboard_taken)
+        return;
+    if (key_went_down(KEY_HOME)) {
+        feed_add(0, -1, stick_on_ice == 0 ? "Stick on the ice enabled" : "Stick on the ice disabled");
+        stick_on_ice = !stick_on_ice;
+    }
+    if (key_went_down(key_for_letter('m')))
+        show_map = !show_map;
+    if (key_went_down(KEY_PERIOD))
+        look_follows_stick = !look_follows_stick;
+}
+
+static void spectator_keys()
+{
+    if (keyboard_taken)
+        return;
+    if (key_went_down(KEY_0) && slot_valid(local_slot) && player_slots[local_slot].team == -1)
+        spectator_camera_mode = !spectator_camera_mode;
+    if (!spectator_camera_mode)
+        return;
+    static const int preset_of_key[7] = {0, 1, 2, 4, 5, 6, 7};
+    for (int k = 0; k < 7; k++)
+        if (key_held(KEY_1 + k))
+            current_preset = preset_of_key[k];
+    if (key_went_down(KEY_SPACE))
+        camera_presets[current_preset].track_puck = !camera_presets[current_preset].track_puck;
+}
+
+// The local player's keys and mouse for one tick of local control.
+static void feed_local_control()
+{
+    static const int keys[CONTROL_FEED_KEYS] = {
+        key_for_letter('w'), key_for_letter('s'), key_for_letter('a'), key_for_letter('d'),
+        key_for_letter('q'), key_for_letter('e'), key_for_letter('r'), KEY_1, KEY_1 + 1, KEY_0,
+        KEY_SPACE, KEY_LEFT_CTRL, KEY_LEFT_SHIFT,
+    };
+    ControlFeed feed{};
+    for (int k = 0; k < CONTROL_FEED_KEYS; k++)
+        feed.held[k] = key_held(keys[k]) ? 1 : 0;
+    feed.mouse_dx = mouse.dx;
+    feed.mouse_dy = mouse.dy;
+    feed.wheel_up = mouse.wheel_up;
+    feed.wheel_down = mouse.wheel_down;
+    feed.left_button = (uint8_t)mouse.left;
+    feed.right_button = (uint8_t)mouse.right;
+    feed.stick_on_ice = (uint8_t)stick_on_ice;
+    feed.look_follows_stick = (uint8_t)look_follows_stick;
+    feed.spectator_camera_mode = (uint8_t)spectator_camera_mode;
+    run_control_feed(local_slot, feed);
+    mouse.wheel_up = feed.wheel_up;
+    mouse.wheel_down = feed.wheel_down;
+}
+
+static void run_local_control()
+{
+    if (frame_state != FRAME_PLAYING || keyboard_taken)
+        return;
+    read_mouse_relative();
+    if (local_slot == -1)
+        free_fly_camera(current_preset);
+    else
+        feed_local_control();
+}
+
+static void host_tick()
+{
+    host_tick_steps();
+    advance_tick_counter();
+}
+
+static void joined_tick()
+{
+    joined_network_tick();
+    nets_step_client();
+    joined_follow_match();
+}
+
+static void spectator_cameras()
+{
+    if (!slot_valid(local_slot) || player_slots[local_slot].skeleton != -1)
+        return;
+    if (current_preset >= 4)
+        free_fly_camera(current_preset);
+    else
+        zoom_camera(current_preset);
+    for (int a = 0; a < CAMERA_PRESET_COUNT; a++)
+        if (a < 4 || camera_presets[a].track_puck)
+            track_puck(a);
+}
+
+static void one_tick()
+{
+    run_local_control();
+    if (hosting_flag == 1)
+        host_tick();
+    else
+        joined_tick();
+    apply_events();
+    count_client_tick();
+    feed_age();
+    spectator_cameras();
+}
+
+void in_game_frame()
+{
+    enter_game();
+    TickSchedule schedule = client_schedule(SDL_GetTicks());
+    while (frame_state != FRAME_LEAVING && quit_requested == 0) {
+        declare_widgets();
+        read_frame_input();
+        if (hosting_flag == 1 && kick_target != -1) {
+            kick_hosted_connection(kick_target);
+            kick_target = -1;
+        }
+        send_chat();
+        menu_keys();
+        place_camera();
+        draw_frame();
+        host_keys();
+        toggle_keys();
+        spectator_keys();
+        tick_pass_start(schedule);
+        while (tick_due(schedule, SDL_GetTicks()))
+            one_tick();
+    }
+    if (hosting_flag == 0)
+        joined_leave();
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    clear_widget_selection();
+}

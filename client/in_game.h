@@ -1,0 +1,27 @@
+// The in-game frame: the client's loop while a game is on screen, hosted by
+// this client or joined on a remote server. Once per displayed frame: the chat
+// field or the in-game menu with its kick list, input, the camera, the scene,
+// HUD and widgets, the host and toggle keys, then the 10 ms ticks that are due.
+#pragma once
+
+#include <cstdint>
+
+enum FrameState {
+    FRAME_PLAYING = 0,
+    FRAME_MENU = 1,
+    FRAME_LEAVING = 2,
+};
+
+constexpr int CHAT_LINE_BYTES = 64;
+constexpr int CHAT_TYPED_MAX = 60;
+
+extern int32_t frame_state;
+extern char chat_line[CHAT_LINE_BYTES];
+extern int32_t kick_target;
+extern int32_t show_map;
+extern int32_t stick_on_ice;        // kept across games
+extern int32_t look_follows_stick;  // off at every entry
+
+// Runs until the player leaves through the in-game menu or the window closes.
+// hosting_flag, the game mode and the socket are set up by the caller.
+void in_game_frame();

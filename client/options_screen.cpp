@@ -1,0 +1,150 @@
+#include "client/options_screen.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "client/input.h"
+#include "client/text.h"
+#include "client/widgets.h"
+#include "client/window.h"
+#include "common/settings.h"
+
+struct OptionsScreen {
+    int32_t selected_mode;   // index into display_modes, -1 none
+    int32_t opening_mode;
+    int32_t fullscreen;      // the full-screen choice
+    int32_t mode_page;
+    int32_t page;            // OptionsPage
+};
+
+static OptionsScreen options;
+
+constexpr int NUMBER_FIELD_CAPACITY = 8;
+
+int matching_display_mode(int width, int height, int colour_depth)
+{
+    int found = -1;
+    for (int i = 0; i < display_mode_count && i < MAX_DISPLAY_MODES; i++) {
+        const DisplayMode &m = display_modes[i];
+        if (m.width == width && m.height == height && m.colour_depth == colour_depth)
+            found = i;
+    }
+    return found;
+}
+
+bool mode_offered(int index)
+{
+    if (index < 0 || index >= display_mode_count || index >= MAX_DISPLAY_MODES)
+        return false;
+    return display_modes[index].width >= 640 && display_modes[index].colour_depth == 32;
+}
+
+enum OptionsWidget { OPTIONS_BACK, OPTIONS_APPLY };
+
+static void declare_widgets()
+{
+    const float size = 12;
+    begin_widgets();
+    add_widget("Back", 0, 480, 128, 20, size, TEXT_BOTTOM, 1, 1, 1, 1);
+    widget_set_shortcut(KEY_ESCAPE);
+    add_widget("Apply", 640, 480, 128, 20, size, TEXT_RIGHT | TEXT_BOTTOM, 1, 1, 1, 1);
+    widget_set_shortcut(key_for_letter('a'));
+    add_widget("Video", 16, 16, 128, 20, size, 0, 1, 1, 1, 1);
+    widget_set_choice(&options.page, OPTIONS_VIDEO);
+    add_widget("Other", 272, 16, 128, 20, size, 0, 1, 1, 1, 1);
+    widget_set_choice(&options.page, OPTIONS_OTHER);
+
+    if (options.page == OPTIONS_VIDEO) {
+        add_widget("Fullscreen", 16, 64, 160, 20, size, 0, 1, 1, 1, 1);
+        widget_set_bit_toggle(&options.fullscreen, 1);
+        if (options.mode_page > 0) {
+            add_widget("Up", 148, 204, 48, 16, size, 0, 1, 1, 1, 1);
+            widget_set_choice(&options.mode_page, options.mode_page - 1);
+        } else {
+            add_blank_widget();
+        }
+        if (options.mode_page * MODES_PER_PAGE + MODES_PER_PAGE < display_mode_count) {
+            add_widget("Down", 148, 316, 48, 16, size, 0, 1, 1, 1, 1);
+            widget_set_choice(&options.mode_page, options.mode_page + 1);
+        } else {
+            add_blank_widget();
+        }
+        float y = 204;
+        for (int k = 0; k < MODES_PER_PAGE; k++) {
+            const int index = options.mode_page * MODES_PER_PAGE + k;
+            if (!mode_offered(index))
+                continue;
+            char label[32];
+            std::snprintf(label, sizeof(label), "%dx%d", display_modes[index].width,
+                          display_modes[index].height);
+            add_widget(label, 16, y, 128, 16, size, 0, 1, 1, 1, 1);
+            widget_set_choice(&options.selected_mode, index);
+            y += 16;
+        }
+    } else {
+        add_widget("Port", 16, 144, 128, 16, size, 0, 1, 1, 1, 1);
+        widget_set_number_field(&settings.port, NUMBER_FIELD_CAPACITY);
+        add_widget("Bandwidth", 16, 208, 128, 16, size, 0, 1, 1, 1, 1);
+        widget_set_number_field(&settings.servermaxbytespersecond, NUMBER_FIELD_CAPACITY);
+    }
+}
+
+static void apply_video_choice()
+{
+    if (options.selected_mode < 0 || options.selected_mode >= display_mode_count)
+        return;
+    if (options.selected_mode == options.opening_mode && options.fullscreen == window_state.fullscreen)
+        return;
+    const DisplayMode &m = display_modes[options.selected_mode];
+    window_state.width = m.width;
+    window_state.height = m.height;
+    window_state.colour_depth = m.colour_depth;
+    window_state.fullscreen = options.fullscreen;
+    const bool deep = m.colour_depth != 16;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, deep ? 8 : 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, deep ? 8 : 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, deep ? 8 : 5);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, deep ? 8 : 1);
+    SDL_SetWindowSize(game_window, m.width, m.height);
+    SDL_SetWindowFullscreen(game_window, options.fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    int red_bits = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red_bits);
+    if (red_bits != 8)
+        window_state.colour_depth = 16;
+}
+
+void options_screen_run()
+{
+    options = OptionsScreen{};
+    options.selected_mode =
+        matching_display_mode(window_state.width, window_state.height, window_state.colour_depth);
+    options.opening_mode = options.selected_mode;
+    options.fullscreen = window_state.fullscreen;
+    options.page = OPTIONS_VIDEO;
+    clear_widget_selection();
+
+    while (quit_requested == 0) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        declare_widgets();
+        pump_events();
+        read_keys();
+        read_mouse_absolute();
+        update_widgets();
+        begin_2d();
+        if (options.page == OPTIONS_VIDEO)
+            draw_text("Resolution", 16, 188, 12, 0, 0.75f, 0.75f, 0.75f, 1);
+        draw_widgets();
+        draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
+        SDL_GL_SwapWindow(game_window);
+        if (widgets[OPTIONS_APPLY].selected) {
+            apply_video_choice();
+            break;
+        }
+        if (widgets[OPTIONS_BACK].selected)
+            break;
+    }
+    clear_widget_selection();
+}

@@ -1,0 +1,111 @@
+// The texts the HUD chooses from the match variables: clock digits, period
+// labels, break messages and prompts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/camera.h"
+#include "client/hud.h"
+#include "sim/match.h"
+#include "sim/world.h"
+
+namespace {
+
+struct MatchState : ::testing::Test {
+    void SetUp() override
+    {
+        period_clock = PERIOD_TICKS;
+        period = 0;
+        score[0] = score[1] = 0;
+        game_over = 0;
+        hosting_flag = 0;
+        spectator_camera_mode = 0;
+        std::memset(player_slots, 0, sizeof(player_slots));
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST(ClockDigits, MinutesTensAndSeconds)
+{
+    struct Case {
+        int32_t clock;
+        int32_t digits[3];
+    };
+    const Case cases[] = {{29999, {4, 5, 9}}, {100, {0, 0, 1}}, {99, {0, 0, 0}}, {30000, {5, 0, 0}}};
+    for (const Case &c : cases) {
+        int32_t d[3];
+        clock_digits(c.clock, d);
+        EXPECT_EQ(d[0], c.digits[0]) << c.clock;
+        EXPECT_EQ(d[1], c.digits[1]) << c.clock;
+        EXPECT_EQ(d[2], c.digits[2]) << c.clock;
+    }
+}
+
+TEST_F(MatchState, PeriodLabels)
+{
+    struct Case {
+        int32_t clock, period, red, blue;
+        const char *label;   // nullptr: none
+        int32_t number;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 0, "Warmup", 0},  {100, 2, 0, 0, "/i", 2},   {100, 4, 0, 0, "OT", 0},
+        {100, 6, 1, 1, "/iOT", 3},    {0, 1, 0, 0, "Start", 0},  {0, 0, 0, 0, "Start", 0},
+        {0, 2, 0, 0, "Int /i", 1},    {0, 4, 2, 2, "Int /i", 3}, {0, 4, 2, 1, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        period_clock = c.clock;
+        period = c.period;
+        score[0] = c.red;
+        score[1] = c.blue;
+        int32_t number = -1;
+        const char *label = period_label(&number);
+        if (c.label == nullptr) {
+            EXPECT_EQ(label, nullptr) << c.period;
+            continue;
+        }
+        ASSERT_NE(label, nullptr) << c.period;
+        EXPECT_STREQ(label, c.label) << c.period;
+        EXPECT_EQ(number, c.number) << c.period;
+    }
+}
+
+TEST_F(MatchState, BreakMessagesAndGameOver)
+{
+    period_clock = 0;
+    period = 1;
+    EXPECT_STREQ(break_message(), "Game Starting");
+    period = 3;
+    EXPECT_STREQ(break_message(), "Intermission");
+    game_over = 1;
+    EXPECT_EQ(break_message(), nullptr);
+    period_clock = 5;
+    game_over = 0;
+    EXPECT_EQ(break_message(), nullptr);
+}
+
+TEST_F(MatchState, TeamPromptOnlyForSpectatorWithoutSpectatorCamera)
+{
+    EXPECT_FALSE(team_prompt_shown(-1));
+    player_slots[0].inUse = 1;
+    player_slots[0].team = -1;
+    EXPECT_TRUE(team_prompt_shown(0));
+    spectator_camera_mode = 1;
+    EXPECT_FALSE(team_prompt_shown(0));
+    spectator_camera_mode = 0;
+    player_slots[0].team = 0;
+    EXPECT_FALSE(team_prompt_shown(0));
+}
+
+TEST_F(MatchState, HostPromptsOnlyWhileHosting)
+{
+    EXPECT_EQ(host_prompt(), nullptr);
+    hosting_flag = 1;
+    EXPECT_STREQ(host_prompt(), "Press F1 to start the game");
+    period = 2;
+    EXPECT_EQ(host_prompt(), nullptr);
+    game_over = 1;
+    EXPECT_STREQ(host_prompt(), "Press F1 to restart the game");
+}
+
+}  // namespace
