@@ -149,6 +149,33 @@ void make_ice_texture(Image &img, const FontFace &bold) {
         }
     }
 
+    // Skate cuts: faint curved scratches, thicker round the goal mouths and spots.
+    for (int k = 0; k < 900; k++) {
+        float x, z;
+        if (k % 3 == 0) {
+            float goal_z = k % 2 ? GOAL_LINE_Z0 + 3.0f : GOAL_LINE_Z1 - 3.0f;
+            x = cx + (noise_unit(k, 1, 21) - 0.5f) * 16.0f;
+            z = goal_z + (noise_unit(k, 2, 21) - 0.5f) * 10.0f;
+        } else {
+            x = 1.0f + noise_unit(k, 1, 22) * (RINK_WIDTH - 2.0f);
+            z = 1.0f + noise_unit(k, 2, 22) * (RINK_LENGTH - 2.0f);
+        }
+        float heading = noise_unit(k, 3, 23) * 6.2831853f, bend = (noise_unit(k, 4, 23) - 0.5f) * 0.5f;
+        float length = 1.5f + noise_unit(k, 5, 23) * 6.0f, width = 0.012f + 0.02f * noise_unit(k, 6, 23);
+        Colour cut = rgba(0.72f, 0.78f, 0.86f, 0.08f + 0.1f * noise_unit(k, 7, 23));
+        const int pieces = 16;
+        for (int i = 0; i < pieces; i++) {
+            float step = length / pieces;
+            float nx = x + std::cos(heading) * step, nz = z + std::sin(heading) * step;
+            if (rink_outline_distance(nx, nz, 0.0f) < -0.3f && rink_outline_distance(x, z, 0.0f) < -0.3f)
+                image_fill_bar(img, (z - (cz - ICE_SQUARE * 0.5f)) / pix, (cx + ICE_SQUARE * 0.5f - x) / pix,
+                               (nz - (cz - ICE_SQUARE * 0.5f)) / pix, (cx + ICE_SQUARE * 0.5f - nx) / pix, width / pix, cut);
+            x = nx;
+            z = nz;
+            heading += bend * step;
+        }
+    }
+
     // The game's crest at centre ice, a disc with the name, set along the rink.
     float px = (cz - (cz - ICE_SQUARE * 0.5f)) / pix, py = (cx + ICE_SQUARE * 0.5f - cx) / pix;
     image_fill_disc(img, px, py, 2.6f / pix, rgba(0.09f, 0.16f, 0.42f, 0.95f));
