@@ -162,7 +162,7 @@ void make_ice_texture(Image &img, const FontFace &bold) {
         }
         float heading = noise_unit(k, 3, 23) * 6.2831853f, bend = (noise_unit(k, 4, 23) - 0.5f) * 0.5f;
         float length = 1.5f + noise_unit(k, 5, 23) * 6.0f, width = 0.012f + 0.02f * noise_unit(k, 6, 23);
-        Colour cut = rgba(0.72f, 0.78f, 0.86f, 0.08f + 0.1f * noise_unit(k, 7, 23));
+        Colour cut = rgba(0.74f, 0.8f, 0.88f, 0.06f + 0.08f * noise_unit(k, 7, 23));
         const int pieces = 16;
         for (int i = 0; i < pieces; i++) {
             float step = length / pieces;
