@@ -69,7 +69,7 @@ static bool has_skater(int slot)
            player_slots[slot].skeleton < MAX_SKELETONS;
 }
 
-void in_game_enter()
+static void enter_game()
 {
     feed_clear();
     std::memset(chat_line, 0, sizeof(chat_line));
@@ -91,7 +91,7 @@ void in_game_enter()
     local_slot = 0;
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
-    set_relative_mouse_mode(1);
+    SDL_SetRelativeMouseMode(SDL_TRUE);
     read_mouse_relative();
     frame_state = FRAME_PLAYING;
     kick_target = -1;
@@ -155,14 +155,14 @@ static void menu_keys()
 {
     if (frame_state == FRAME_PLAYING) {
         if (!chat_field_selected() && key_went_down(KEY_ESCAPE)) {
-            set_relative_mouse_mode(0);
+            SDL_SetRelativeMouseMode(SDL_FALSE);
             frame_state = FRAME_MENU;
         }
     } else if (frame_state == FRAME_MENU) {
         if (key_went_down(key_for_letter('e')))
             frame_state = FRAME_LEAVING;
         if (key_went_down(KEY_ESCAPE)) {
-            set_relative_mouse_mode(1);
+            SDL_SetRelativeMouseMode(SDL_TRUE);
             frame_state = FRAME_PLAYING;
         }
     }
@@ -188,9 +188,8 @@ static void place_camera()
     camera_fov_scale = 1 - p.zoom;
 }
 
-void in_game_draw()
+static void draw_frame()
 {
-    place_camera();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -324,7 +323,7 @@ static void spectator_cameras()
             track_puck(a);
 }
 
-void in_game_tick()
+static void one_tick()
 {
     run_local_control();
     if (hosting_flag == 1)
@@ -337,17 +336,9 @@ void in_game_tick()
     spectator_cameras();
 }
 
-void in_game_leave()
-{
-    if (hosting_flag == 0)
-        joined_leave();
-    set_relative_mouse_mode(0);
-    clear_widget_selection();
-}
-
 void in_game_frame()
 {
-    in_game_enter();
+    enter_game();
     TickSchedule schedule = client_schedule(SDL_GetTicks());
     while (frame_state != FRAME_LEAVING && quit_requested == 0) {
         declare_widgets();
@@ -358,13 +349,17 @@ void in_game_frame()
         }
         send_chat();
         menu_keys();
-        in_game_draw();
+        place_camera();
+        draw_frame();
         host_keys();
         toggle_keys();
         spectator_keys();
         tick_pass_start(schedule);
         while (tick_due(schedule, SDL_GetTicks()))
-            in_game_tick();
+            one_tick();
     }
-    in_game_leave();
+    if (hosting_flag == 0)
+        joined_leave();
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    clear_widget_selection();
 }

@@ -30,6 +30,13 @@ constexpr int TEXT_BUFFER_SIZE = 1024;
 constexpr int TEXT_MAX_CHARS = 1000;
 constexpr int TEXT_MAX_ARGS = 16;
 
+// The integer view of a double argument: 0 when the value has none (NaN,
+// infinities, beyond 32 bits), where a plain conversion is undefined.
+inline int32_t text_arg_int(double v)
+{
+    return v >= -2147483648.0 && v < 2147483648.0 ? (int32_t)v : 0;
+}
+
 // One argument of a format, whatever its type; each escape reads the field it needs.
 struct TextArg {
     int32_t i;
@@ -37,7 +44,7 @@ struct TextArg {
     const char *s;
     TextArg(int v) : i(v), f(v), s(nullptr) {}
     TextArg(unsigned v) : i((int32_t)v), f(v), s(nullptr) {}
-    TextArg(double v) : i((int32_t)v), f(v), s(nullptr) {}
+    TextArg(double v) : i(text_arg_int(v)), f(v), s(nullptr) {}
     TextArg(const char *v) : i(0), f(0), s(v) {}
 };
 

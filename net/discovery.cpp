@@ -144,13 +144,15 @@ static void handle_master_list() {
         query_address_add(received_list.entries[i].address, received_list.entries[i].port);
 }
 
+void discovery_handle_datagram(int32_t now_ms) {
+    int32_t kind = -1;
+    if (!read_message_kind(net_datagram, kind)) return;
+    if (kind == MSG_INFO_REPLY)
+        handle_info_reply(now_ms);
+    else if (kind == MSG_MASTER_LIST)
+        handle_master_list();
+}
+
 void discovery_receive(int32_t now_ms) {
-    while (net_receive() > 0) {
-        int32_t kind = -1;
-        if (!read_message_kind(net_datagram, kind)) continue;
-        if (kind == MSG_INFO_REPLY)
-            handle_info_reply(now_ms);
-        else if (kind == MSG_MASTER_LIST)
-            handle_master_list();
-    }
+    while (net_receive() > 0) discovery_handle_datagram(now_ms);
 }

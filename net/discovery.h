@@ -54,3 +54,6 @@ void send_master_query();
 void discovery_step(int32_t now_ms);
 // Handles every waiting InfoReply and MasterList reply.
 void discovery_receive(int32_t now_ms);
+// Handles the datagram in net_datagram from net_sender_address / net_sender_port
+// (what discovery_receive does with each one).
+void discovery_handle_datagram(int32_t now_ms);

@@ -2,7 +2,6 @@
 
 #include "sim/event_log.h"
 #include "sim/match.h"
-#include "sim/teams.h"
 #include "sim/world.h"
 #include "sim/world_step.h"
 
@@ -18,7 +17,6 @@ void advance_tick_counter()
 
 void host_tick_steps()
 {
-    team_tick();
     world_step();
     match_tick();
 }

@@ -82,19 +82,31 @@ int net_local_port() {
     return ntohs(local.sin_port);
 }
 
+// The datagram already lies in datagram_buffer with n bytes.
+static int accept_received(int n, uint32_t address, uint16_t port) {
+    bit_reader_init(net_datagram, datagram_buffer, 0);
+    if (n < 4 || memcmp(datagram_buffer, net_magic, 4) != 0) return 0;
+    bit_reader_init(net_datagram, datagram_buffer, n);
+    net_datagram.position = 4;
+    net_sender_address = address;
+    net_sender_port = port;
+    return n;
+}
+
 int net_receive() {
     if (!net_socket_open) return 0;
     sockaddr_in from;
     socklen_t size = sizeof from;
     ssize_t n = recvfrom(socket_handle, datagram_buffer, sizeof datagram_buffer, 0, (sockaddr *)&from, &size);
     if (n <= 0) return (int)n;
-    bit_reader_init(net_datagram, datagram_buffer, 0);
-    if (n < 4 || memcmp(datagram_buffer, net_magic, 4) != 0) return 0;
-    bit_reader_init(net_datagram, datagram_buffer, (int)n);
-    net_datagram.position = 4;
-    net_sender_address = ntohl(from.sin_addr.s_addr);
-    net_sender_port = ntohs(from.sin_port);
-    return (int)n;
+    return accept_received((int)n, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+}
+
+int net_accept_datagram(const uint8_t *data, int length, uint32_t address, uint16_t port) {
+    if (length < 0) length = 0;
+    if (length > NET_PACKET_SIZE) length = NET_PACKET_SIZE;
+    if (length > 0 && data != datagram_buffer) memmove(datagram_buffer, data, (size_t)length);
+    return accept_received(length, address, port);
 }
 
 void net_begin_packet() {

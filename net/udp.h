@@ -39,6 +39,12 @@ int net_local_port();
 // datagram shorter than 4 bytes or without the magic is consumed and reported
 // as 0.
 int net_receive();
+// Takes one datagram exactly as net_receive takes it from the socket: copied
+// into the incoming buffer (at most NET_PACKET_SIZE bytes), dropped (0) when it
+// is shorter than 4 bytes or lacks the magic, otherwise the read position is
+// set just behind the magic and the sender is recorded. Returns the length.
+// Lets tests and fuzz targets feed datagrams without a socket.
+int net_accept_datagram(const uint8_t *data, int length, uint32_t address, uint16_t port);
 // Clears the outgoing packet and writes the magic.
 void net_begin_packet();
 // Closes a partly filled last byte and sends the packet. Errors are ignored;
