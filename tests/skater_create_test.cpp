@@ -176,4 +176,29 @@ TEST_F(SkaterCreateTest, NetworkAnglesNameEachSingleAxisTurn)
     }
 }
 
+TEST_F(SkaterCreateTest, LegsReachUnderTheBodyAndToeTurnTurnsTheInsideFoot)
+{
+    Mat3 m;
+    mat3_identity(m);
+    const int s = create_skeleton(Vec3{15, 1.25f, 30}, m);
+    Skeleton &sk = skeletons[s];
+    sk.stanceHeight = 1.0f;
+    leg_posture(s);
+    // Standing straight: the thighs splay out (side 1 toward -x), knees bend forward.
+    const Mat3 thigh1 = sk.segments[SEG_THIGH1].jointTarget;
+    const Mat3 thigh2 = sk.segments[SEG_THIGH2].jointTarget;
+    EXPECT_LT(-thigh1.row[1].x, 0.0f);  // the thigh runs along -row 1
+    EXPECT_GT(-thigh2.row[1].x, 0.0f);
+    EXPECT_LT(-thigh1.row[1].z, 0.0f);  // knee ahead (-z)
+    const Mat3 foot_before = sk.segments[SEG_FOOT1].jointTarget;
+    const Mat3 other_before = sk.segments[SEG_FOOT2].jointTarget;
+    // Turning right with the toe-turn bit: only the inside foot (leg 0 for a
+    // positive turn) turns further about the waist's up axis.
+    sk.turnSmoothed = 0.5f;
+    sk.buttons = BUTTON_TOE_TURN;
+    leg_posture(s);
+    EXPECT_GT(std::fabs(sk.segments[SEG_FOOT1].jointTarget.row[2].x - foot_before.row[2].x), 0.1f);
+    EXPECT_NEAR(sk.segments[SEG_FOOT2].jointTarget.row[2].x, other_before.row[2].x, 1e-6);
+}
+
 }  // namespace
