@@ -8,6 +8,7 @@
 #include "client/input.h"
 #include "client/scene.h"
 #include "client/text.h"
+#include "client/texture.h"
 #include "sim/match.h"
 #include "sim/message_feed.h"
 #include "sim/rink.h"
@@ -264,6 +265,27 @@ static void draw_map_names(float x, float y, float size)
     glPopMatrix();
 }
 
+// The ice inside the boards, textured as in the scene (whose ice square spans
+// 65 m around centre ice), so the markers stand out on it.
+static void draw_map_ice()
+{
+    if (scene_assets.ice_texture < 0 || scene_assets.ice_texture >= MAX_TEXTURES)
+        return;
+    const float x0 = rink_width / 2 - 32.5f, z0 = rink_length / 2 - 32.5f;
+    auto corner = [&](float x, float z) {
+        glTexCoord2f((z - z0) / 65, (x - x0) / 65);
+        glVertex3f(x, 0, z);
+    };
+    glBindTexture(GL_TEXTURE_2D, textures[scene_assets.ice_texture].gl_name);
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    corner(rink_width, 0);
+    corner(rink_width, rink_length);
+    corner(0, rink_length);
+    corner(0, 0);
+    glEnd();
+}
+
 void draw_overhead_map(int local_slot, float x, float y, float size)
 {
     if (rink_length <= 0)
@@ -282,6 +304,7 @@ void draw_overhead_map(int local_slot, float x, float y, float size)
     glMultMatrixf(view);
     glTranslatef(-rink_width / 2, 0, -rink_length / 2);
 
+    draw_map_ice();
     const Mat3 turned = {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
     draw_model(scene_assets.arena_model, scene_assets.arena_texture,
                Vec3{rink_width / 2, 0, rink_length / 2}, turned);

@@ -69,7 +69,7 @@ static bool has_skater(int slot)
            player_slots[slot].skeleton < MAX_SKELETONS;
 }
 
-static void enter_game()
+void in_game_enter()
 {
     feed_clear();
     std::memset(chat_line, 0, sizeof(chat_line));
@@ -91,7 +91,7 @@ static void enter_game()
     local_slot = 0;
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
-    SDL_SetRelativeMouseMode(SDL_TRUE);
+    set_relative_mouse_mode(1);
     read_mouse_relative();
     frame_state = FRAME_PLAYING;
     kick_target = -1;
@@ -155,14 +155,14 @@ static void menu_keys()
 {
     if (frame_state == FRAME_PLAYING) {
         if (!chat_field_selected() && key_went_down(KEY_ESCAPE)) {
-            SDL_SetRelativeMouseMode(SDL_FALSE);
+            set_relative_mouse_mode(0);
             frame_state = FRAME_MENU;
         }
     } else if (frame_state == FRAME_MENU) {
         if (key_went_down(key_for_letter('e')))
             frame_state = FRAME_LEAVING;
         if (key_went_down(KEY_ESCAPE)) {
-            SDL_SetRelativeMouseMode(SDL_TRUE);
+            set_relative_mouse_mode(1);
             frame_state = FRAME_PLAYING;
         }
     }
@@ -188,8 +188,9 @@ static void place_camera()
     camera_fov_scale = 1 - p.zoom;
 }
 
-static void draw_frame()
+void in_game_draw()
 {
+    place_camera();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -323,7 +324,7 @@ static void spectator_cameras()
             track_puck(a);
 }
 
-static void one_tick()
+void in_game_tick()
 {
     run_local_control();
     if (hosting_flag == 1)
@@ -336,9 +337,17 @@ static void one_tick()
     spectator_cameras();
 }
 
+void in_game_leave()
+{
+    if (hosting_flag == 0)
+        joined_leave();
+    set_relative_mouse_mode(0);
+    clear_widget_selection();
+}
+
 void in_game_frame()
 {
-    enter_game();
+    in_game_enter();
     TickSchedule schedule = client_schedule(SDL_GetTicks());
     while (frame_state != FRAME_LEAVING && quit_requested == 0) {
         declare_widgets();
@@ -349,17 +358,13 @@ void in_game_frame()
         }
         send_chat();
         menu_keys();
-        place_camera();
-        draw_frame();
+        in_game_draw();
         host_keys();
         toggle_keys();
         spectator_keys();
         tick_pass_start(schedule);
         while (tick_due(schedule, SDL_GetTicks()))
-            one_tick();
+            in_game_tick();
     }
-    if (hosting_flag == 0)
-        joined_leave();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    clear_widget_selection();
+    in_game_leave();
 }

@@ -25,3 +25,11 @@ extern int32_t look_follows_stick;  // off at every entry
 // Runs until the player leaves through the in-game menu or the window closes.
 // hosting_flag, the game mode and the socket are set up by the caller.
 void in_game_frame();
+
+// The parts of the loop, also run by the benchmarks: the entry (world, slots,
+// match, cameras, relative mouse), one frame's drawing (camera,
+// scene, HUD, map, widgets, buffer swap), one 10 ms tick, and the leaving.
+void in_game_enter();
+void in_game_draw();
+void in_game_tick();
+void in_game_leave();

@@ -2,6 +2,7 @@
 
 #include "sim/event_log.h"
 #include "sim/match.h"
+#include "sim/teams.h"
 #include "sim/world.h"
 #include "sim/world_step.h"
 
@@ -17,6 +18,7 @@ void advance_tick_counter()
 
 void host_tick_steps()
 {
+    team_tick();
     world_step();
     match_tick();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "common/settings.h"
 #include "net/game_tick.h"
@@ -46,6 +47,7 @@ void server_start()
     build_skater_templates();
     build_stick_shape();
     game_mode = GAME_MODE_GAME;
+    match_random_seed((uint32_t)std::time(nullptr));
     build_rink();
     for (PlayerSlot &slot : player_slots)
         slot.inUse = 0;

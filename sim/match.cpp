@@ -222,12 +222,11 @@ static void skills_redrop()
 static void skills_tick()
 {
     if (period_clock == 0) {
-        for (const PlayerSlot &s : player_slots) {
-            if (s.inUse && (s.command.buttons & BUTTON_SPECTATE)) {
-                match_reset();  // the restart after "Time Up"
-                return;
-            }
-        }
+        // the restart after "Time Up"; the reset clears every command, so
+        // one reset serves all the players asking for it
+        for (const PlayerSlot &s : player_slots)
+            if (s.inUse && (s.command.buttons & BUTTON_SPECTATE))
+                match_reset();
     }
     if (goal_pause == 0 && period_clock > 0)
         period_clock--;

@@ -396,7 +396,7 @@ TEST_F(MatchTest, SkillsRunAlternatesTargetsAndMovesTheMachine)
     match_tick();
     EXPECT_EQ(match_number, number + 1);
     EXPECT_EQ(score[0], 0);
-    EXPECT_EQ(period_clock, SKILLS_TICKS);
+    EXPECT_EQ(period_clock, SKILLS_TICKS - 1);  // the new run's first tick
     EXPECT_EQ(skills_target, 0);
     EXPECT_EQ(bodies[1].kind, BODY_VENDING_MACHINE);
 }

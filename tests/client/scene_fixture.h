@@ -66,10 +66,11 @@ inline bool open_scene_window(int width, int height)
     return true;
 }
 
+// The window system stays initialised: the GL driver is then never unloaded,
+// so what it keeps until exit is still attributed to it.
 inline void close_scene_window()
 {
     close_window();
-    SDL_Quit();
 }
 
 // An orientation facing along the rink: +z when toward_far_goal, else -z.
