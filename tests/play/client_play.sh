@@ -88,9 +88,9 @@ differing_pixels() {
 # The game samples its keys once a frame: hold each key for a few frames.
 press() {
     xdotool keydown "$1"
-    sleep 0.15
+    sleep 0.3
     xdotool keyup "$1"
-    sleep 0.1
+    sleep 0.15
 }
 type_text() {
     local text=$1 i c key
@@ -108,7 +108,7 @@ click() {
     xdotool mousemove --window "$window" "$1" "$2"
     sleep 0.15
     xdotool mousedown 1
-    sleep 0.15
+    sleep 0.3
     xdotool mouseup 1
     sleep 0.1
 }
@@ -204,49 +204,57 @@ press e
 wait_until 15 menu_shown || fail "leaving the Game did not return to the menu"
 say "hosted game played"
 
-# 4. Join a dedicated server on loopback by its typed address.
-printf 'port=27585\r\nservername=Loopback Rink\r\n' >"$server_dir/config.txt"
-(cd "$server_dir" && exec "$run_dir/rinkserver" >"$play_dir/server.log" 2>&1) &
-pids+=($!)
-bot_log="$play_dir/bots.log"
-if [ -n "$bots" ] && [ -x "$bots" ]; then
-    mkfifo "$play_dir/bots.in"
-    (exec "$bots" -a 127.0.0.1 -p 27585 -n 1 -name Bot -t 120 <"$play_dir/bots.in" >"$bot_log" 2>&1) &
+# 4. Join a dedicated server on loopback by its typed address; a bot on it
+#    hears the chat line.
+join_server() {
+    printf 'port=27585\r\nservername=Loopback Rink\r\n' >"$server_dir/config.txt"
+    (cd "$server_dir" && exec "$run_dir/rinkserver" >"$play_dir/server.log" 2>&1) &
     pids+=($!)
-    exec 7>"$play_dir/bots.in"
-fi
-press j
-wait_until 15 black_screen_shown || fail "the join screen did not open"
-press Return
-type_text 127.0.0.1
-press Return
-server_listed() { probe; [ "$(pixel 900 60)" != "#000000" ]; }
-wait_until 20 server_listed || { shot join_screen_empty; fail "the server was not listed"; }
-sleep 0.5
-shot join_screen_listed
-click 300 64
-sleep 0.3
-shot join_screen_selected
-press j
-sleep 0.2
-shot connecting
-wait_until 20 game_shown || fail "the joined game did not start"
-sleep 1.5
-shot joined_game
-press Return
-type_text "hello rink"
-press Return
-sleep 1
-shot joined_chat_sent
+    bot_log="$play_dir/bots.log"
+    if [ -n "$bots" ] && [ -x "$bots" ]; then
+        mkfifo "$play_dir/bots.in"
+        (exec stdbuf -oL "$bots" -a 127.0.0.1 -p 27585 -n 1 -name Bot -t 120 <"$play_dir/bots.in" >"$bot_log" 2>&1) &
+        pids+=($!)
+        exec 7>"$play_dir/bots.in"
+    fi
+    press j
+    wait_until 15 black_screen_shown || fail "the join screen did not open"
+    press Return
+    type_text 127.0.0.1
+    press Return
+    server_listed() { probe; [ "$(pixel 900 60)" != "#000000" ]; }
+    wait_until 20 server_listed || { shot join_screen_empty; fail "the server was not listed"; }
+    sleep 0.5
+    shot join_screen_listed
+    click 300 64
+    sleep 0.3
+    shot join_screen_selected
+    press j
+    sleep 0.2
+    shot connecting
+    wait_until 20 game_shown || fail "the joined game did not start"
+    sleep 1.5
+    shot joined_game
+    press Return
+    type_text "hello rink"
+    press Return
+    sleep 1
+    shot joined_chat_sent
+    if [ -n "$bots" ] && [ -x "$bots" ]; then
+        chat_arrived() { grep -q "text .*hello rink" "$bot_log"; }
+        wait_until 10 chat_arrived || fail "the chat line did not reach the bot"
+        say "chat reached the bot"
+    fi
+    press Escape
+    press e
+    wait_until 15 menu_shown || fail "leaving the joined game did not return to the menu"
+    say "joined game played"
+}
 if [ -n "$bots" ] && [ -x "$bots" ]; then
-    chat_arrived() { grep -q "text .*hello rink" "$bot_log"; }
-    wait_until 10 chat_arrived || fail "the chat line did not reach the bot"
-    say "chat reached the bot"
+    join_server
+else
+    say "joining skipped: no bots program given"
 fi
-press Escape
-press e
-wait_until 15 menu_shown || fail "leaving the joined game did not return to the menu"
-say "joined game played"
 
 # 5. Options: both pages, Escape returns; Escape on the menu exits.
 press o
