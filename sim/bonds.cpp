@@ -13,7 +13,17 @@ constexpr float skate_side_limit = 1.0f / 7200.0f;
 // A hand's grip on the stick corrects at most this much per iteration.
 constexpr float grip_limit = 1.0f / 225.0f;
 
-float axis_of(const Vec3 &v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+// What a joint's correction needs that stays fixed through the 32 iterations:
+// segments neither move nor turn inside the solver (only their velocities and
+// angular momenta change), so world anchors, the position gap and the angular
+// drive are worked out once in bonds_prepare, with the very operations the
+// per-iteration formulas would use.
+struct JointScratch {
+    Vec3 armA;  // kind 4: anchorA in world directions
+    Vec3 armB;  // kind 4: anchorB in world directions
+    Vec3 push;  // kind 4: ((pA + a) - (pB + b)) / 16; kind 10: the angle error turned to A's axes, times k
+};
+JointScratch joint_scratch[MAX_BONDS];
 
 Segment &first_member(const Bond &b) { return skeletons[b.skeleton].segments[b.segment]; }
 
@@ -84,19 +94,14 @@ void apply_rink(const Bond &b)
     add_turn(a.angularMomentumChange, d, b.arm, 1.0f);
 }
 
-void apply_ball_joint(const Bond &b, const BondScratch &s)
+void apply_ball_joint(const Bond &b, const BondScratch &s, const JointScratch &j)
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
-    Vec3 ra, rb;
-    mat3_transform(ra, b.anchorA, a.orientation);
-    mat3_transform(rb, b.anchorB, o.orientation);
-    Vec3 pa, pb, d;
-    vec3_add(pa, a.position, ra);
-    vec3_add(pb, o.position, rb);
-    vec3_sub(d, pa, pb);
-    vec3_scale(d, d, joint_rate);
-    vec3_add_scaled(d, d, point_velocity(a.velocity, a.angularVelocity, ra), joint_rate);
+    const Vec3 &ra = j.armA;
+    const Vec3 &rb = j.armB;
+    Vec3 d;
+    vec3_add_scaled(d, j.push, point_velocity(a.velocity, a.angularVelocity, ra), joint_rate);
     vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), -joint_rate);
     Vec3 nd;
     vec3_negate(nd, d);
@@ -104,6 +109,19 @@ void apply_ball_joint(const Bond &b, const BondScratch &s)
     add_turn(a.angularMomentumChange, nd, ra, s.shareFirst);
     add_velocity(o.velocityChange, d, s.shareSecond);
     add_turn(o.angularMomentumChange, d, rb, s.shareSecond);
+}
+
+void prepare_ball_joint(const Bond &b, JointScratch &j)
+{
+    const Segment &a = first_member(b);
+    const Segment &o = skeletons[b.skeleton].segments[b.other];
+    mat3_transform(j.armA, b.anchorA, a.orientation);
+    mat3_transform(j.armB, b.anchorB, o.orientation);
+    Vec3 pa, pb;
+    vec3_add(pa, a.position, j.armA);
+    vec3_add(pb, o.position, j.armB);
+    vec3_sub(j.push, pa, pb);
+    vec3_scale(j.push, j.push, joint_rate);
 }
 
 void apply_grip(const Bond &b)
@@ -169,28 +187,44 @@ void apply_body_face(const Bond &b)
     add_turn(o.angularMomentumChange, nd, rb, sb);
 }
 
-void apply_angular_joint(const Bond &b, const BondScratch &s)
+void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch &j)
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
     const Mat3 &ra = a.orientation;
     const Mat3 &rb = o.orientation;
     Vec3 d;
+    vec3_add_scaled(d, j.push, a.angularVelocity, -b.damping);
+    vec3_add_scaled(d, d, o.angularVelocity, b.damping);
+    // Angular-velocity correction turned into angular momentum, axis by axis
+    // (A's three axes, then B's, summed onto zero in that order).
+    const float fa0 = vec3_dot(d, ra.row[0]) * s.shareFirst / a.inverseInertia.x;
+    const float fa1 = vec3_dot(d, ra.row[1]) * s.shareFirst / a.inverseInertia.y;
+    const float fa2 = vec3_dot(d, ra.row[2]) * s.shareFirst / a.inverseInertia.z;
+    const float fb0 = vec3_dot(d, rb.row[0]) * s.shareSecond / o.inverseInertia.x;
+    const float fb1 = vec3_dot(d, rb.row[1]) * s.shareSecond / o.inverseInertia.y;
+    const float fb2 = vec3_dot(d, rb.row[2]) * s.shareSecond / o.inverseInertia.z;
+    Vec3 l;
+    vec3_zero(l);
+    vec3_add_scaled(l, l, ra.row[0], fa0);
+    vec3_add_scaled(l, l, ra.row[1], fa1);
+    vec3_add_scaled(l, l, ra.row[2], fa2);
+    vec3_add_scaled(l, l, rb.row[0], fb0);
+    vec3_add_scaled(l, l, rb.row[1], fb1);
+    vec3_add_scaled(l, l, rb.row[2], fb2);
+    vec3_add_scaled(a.angularMomentumChange, a.angularMomentumChange, l, s.shareFirst);
+    vec3_add_scaled(o.angularMomentumChange, o.angularMomentumChange, l, -s.shareSecond);
+}
+
+// The angle error along A's axes, times the joint's stiffness.
+void prepare_angular_drive(const Bond &b, const BondScratch &s, JointScratch &j)
+{
+    const Mat3 &ra = first_member(b).orientation;
+    Vec3 d;
     vec3_scale(d, ra.row[0], s.angleError[0]);
     vec3_add_scaled(d, d, ra.row[1], s.angleError[1]);
     vec3_add_scaled(d, d, ra.row[2], s.angleError[2]);
-    vec3_scale(d, d, b.stiffness);
-    vec3_add_scaled(d, d, a.angularVelocity, -b.damping);
-    vec3_add_scaled(d, d, o.angularVelocity, b.damping);
-    // Angular-velocity correction turned into angular momentum, axis by axis.
-    Vec3 l;
-    vec3_zero(l);
-    for (int i = 0; i < 3; i++)
-        vec3_add_scaled(l, l, ra.row[i], vec3_dot(d, ra.row[i]) * s.shareFirst / axis_of(a.inverseInertia, i));
-    for (int i = 0; i < 3; i++)
-        vec3_add_scaled(l, l, rb.row[i], vec3_dot(d, rb.row[i]) * s.shareSecond / axis_of(o.inverseInertia, i));
-    vec3_add_scaled(a.angularMomentumChange, a.angularMomentumChange, l, s.shareFirst);
-    vec3_add_scaled(o.angularMomentumChange, o.angularMomentumChange, l, -s.shareSecond);
+    vec3_scale(j.push, d, b.stiffness);
 }
 
 void prepare_angle_error(const Bond &b, BondScratch &s)
@@ -241,8 +275,12 @@ void bonds_prepare()
         float mb = skeletons[b.skeleton].segments[b.other].mass;
         s.shareFirst = mb / (ma + mb);
         s.shareSecond = ma / (ma + mb);
-        if (b.kind == BOND_ANGULAR_JOINT)
+        if (b.kind == BOND_ANGULAR_JOINT) {
             prepare_angle_error(b, s);
+            prepare_angular_drive(b, s, joint_scratch[i]);
+        } else {
+            prepare_ball_joint(b, joint_scratch[i]);
+        }
     }
 }
 
@@ -252,7 +290,9 @@ bool bond_takes_part(int index, int iteration)
     return (iteration & mask) == mask;
 }
 
-void bond_apply(int index)
+namespace {
+
+inline void apply_one(int index)
 {
     const Bond &b = bonds[index];
     switch (b.kind) {
@@ -263,7 +303,7 @@ void bond_apply(int index)
         apply_rink(b);
         break;
     case BOND_BALL_JOINT:
-        apply_ball_joint(b, bond_scratch[index]);
+        apply_ball_joint(b, bond_scratch[index], joint_scratch[index]);
         break;
     case BOND_GRIP:
         apply_grip(b);
@@ -282,10 +322,23 @@ void bond_apply(int index)
         apply_body_face(b);
         break;
     case BOND_ANGULAR_JOINT:
-        apply_angular_joint(b, bond_scratch[index]);
+        apply_angular_joint(b, bond_scratch[index], joint_scratch[index]);
         break;
     default:
         break;
+    }
+}
+
+}  // namespace
+
+void bond_apply(int index) { apply_one(index); }
+
+void bonds_apply_iteration(int iteration)
+{
+    for (int i = 0; i < bond_count; i++) {
+        const int32_t mask = bonds[i].iterationMask;
+        if ((iteration & mask) == mask)
+            apply_one(i);
     }
 }
 

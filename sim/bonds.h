@@ -35,7 +35,11 @@ void bonds_prepare();
 bool bond_takes_part(int index, int iteration);
 
 // One bond's correction for one iteration, added to its members' accumulators.
+// Joints use what bonds_prepare worked out for this step: between it and the
+// end of the solver segments may change velocity and spin, not place or turn.
 void bond_apply(int index);
+// Every bond that takes part in the iteration, in table order.
+void bonds_apply_iteration(int iteration);
 
 // Once per world step at its end: lowers every non-permanent lifetime by one and
 // removes the bonds whose lifetime reached 0.

@@ -40,11 +40,14 @@ constexpr float bounds_far = 65536.0f;
 
 void angular_velocity(Vec3 &w, const Vec3 &l, const Mat3 &r, const Vec3 &inverse_inertia)
 {
-    const float inv[3] = {inverse_inertia.x, inverse_inertia.y, inverse_inertia.z};
+    const float f0 = vec3_dot(l, r.row[0]) * inverse_inertia.x;
+    const float f1 = vec3_dot(l, r.row[1]) * inverse_inertia.y;
+    const float f2 = vec3_dot(l, r.row[2]) * inverse_inertia.z;
     Vec3 out;
     vec3_zero(out);
-    for (int i = 0; i < 3; i++)
-        vec3_add_scaled(out, out, r.row[i], vec3_dot(l, r.row[i]) * inv[i]);
+    vec3_add_scaled(out, out, r.row[0], f0);
+    vec3_add_scaled(out, out, r.row[1], f1);
+    vec3_add_scaled(out, out, r.row[2], f2);
     w = out;
 }
 

@@ -57,9 +57,7 @@ void solve()
             angular_velocity_from_momentum(b);
         }
         bodies_iterate(j);
-        for (int i = 0; i < bond_count; i++)
-            if (bond_takes_part(i, j))
-                bond_apply(i);
+        bonds_apply_iteration(j);
         for (Skeleton &s : skeletons) {
             if (!s.inUse)
                 continue;
