@@ -1,9 +1,11 @@
 // Models written by the asset generator's writer read back unchanged by the loader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/client/temp_file.h"
 #include "client/model.h"
 #include "tools/assetgen/bgeo_writer.h"
 
@@ -24,10 +26,12 @@ std::vector<BgeoPoint> numbered_points(int count)
 
 void expect_round_trip(const std::vector<BgeoPoint> &points, const std::vector<BgeoTriangle> &triangles)
 {
-    const std::string path = std::string(::testing::TempDir()) + "round_trip.bgeo";
+    const std::string path = temp_file("round_trip.bgeo");
     ASSERT_TRUE(bgeo_write_file(path.c_str(), points.data(), (int)points.size(), triangles.data(),
                                 (int)triangles.size()));
-    ASSERT_TRUE(load_model(MODEL, path.c_str()));
+    const bool loaded = load_model(MODEL, path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(loaded);
     const Mesh &m = meshes[MODEL];
     ASSERT_EQ(m.vertex_count, (int)points.size());
     ASSERT_EQ(m.triangle_count, (int)triangles.size());

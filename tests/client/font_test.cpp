@@ -8,6 +8,7 @@
 
 #include <stb_image_write.h>
 
+#include "tests/client/temp_file.h"
 #include "client/font.h"
 #include "client/texture.h"
 #include "client/window.h"
@@ -117,7 +118,7 @@ TEST_F(FontTest, LoadFontFromFile)
         for (int y = top + 4; y < top + 12; y++)
             for (int k = 0; k < 4; k++)
                 rgba[((size_t)y * size + x) * 4 + k] = 255;
-    std::string path = std::string(::testing::TempDir()) + "font.png";
+    std::string path = temp_file("font.png");
     ASSERT_NE(stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4), 0);
 
     ASSERT_EQ(load_font(SLOT, path.c_str()), 1);
@@ -125,7 +126,7 @@ TEST_F(FontTest, LoadFontFromFile)
     EXPECT_FLOAT_EQ(font().advance['x'], (4 + 6) / 16.0f / 0.9375f);
     EXPECT_EQ(textures[SLOT].level_count, 9);
 
-    std::string missing = std::string(::testing::TempDir()) + "no-font.png";
+    std::string missing = temp_file("no-font.png");
     Font &f = font();
     f = Font{};
     EXPECT_EQ(load_font(FONT_TEXTURE_SLOT + 3, missing.c_str()), 0);

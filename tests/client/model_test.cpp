@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/temp_file.h"
 #include "client/model.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::vector<uint8_t> bgeo(int32_t point_count, const std::vector<Point> &points,
 
 std::string write_file(const char *name, const std::vector<uint8_t> &bytes)
 {
-    std::string path = std::string(::testing::TempDir()) + name;
+    std::string path = temp_file(name);
     FILE *f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);

@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "tests/client/temp_file.h"
 #include "client/texture.h"
 #include "client/window.h"
 
@@ -20,7 +21,7 @@ constexpr int SLOT = 900;
 
 std::string temp_png(const char *name, int w, int h, int channels, unsigned char fill = 128)
 {
-    std::string path = std::string(::testing::TempDir()) + name;
+    std::string path = temp_file(name);
     std::vector<unsigned char> data((size_t)w * h * channels, fill);
     // Top row distinct so the flip can be checked.
     for (int c = 0; c < w * channels; c++)
@@ -97,11 +98,11 @@ TEST_F(TextureTest, FailuresLeaveTheSlotAlone)
     uint32_t *base = textures[SLOT].levels[0];
 
     std::string wide = temp_png("wide.png", 4097, 1, 4);
-    std::string junk = std::string(::testing::TempDir()) + "junk.png";
+    std::string junk = temp_file("junk.png");
     FILE *f = fopen(junk.c_str(), "wb");
     fputs("not a picture", f);
     fclose(f);
-    const std::string paths[] = {wide, junk, std::string(::testing::TempDir()) + "missing.png"};
+    const std::string paths[] = {wide, junk, temp_file("missing.png")};
     for (const std::string &p : paths) {
         EXPECT_FALSE(decode_image(p.c_str())) << p;
         EXPECT_EQ(load_texture_any_size(SLOT, p.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR,
