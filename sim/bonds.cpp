@@ -25,10 +25,10 @@ struct JointScratch {
 };
 JointScratch joint_scratch[MAX_BONDS];
 
-Segment &first_member(const Bond &b) { return skeletons[b.skeleton].segments[b.segment]; }
+inline Segment &first_member(const Bond &b) { return skeletons[b.skeleton].segments[b.segment]; }
 
 // Velocity of a point at arm r of a member moving with v and spinning with w.
-Vec3 point_velocity(const Vec3 &v, const Vec3 &w, const Vec3 &r)
+inline Vec3 point_velocity(const Vec3 &v, const Vec3 &w, const Vec3 &r)
 {
     Vec3 rw, out;
     vec3_cross(rw, r, w);
@@ -36,20 +36,20 @@ Vec3 point_velocity(const Vec3 &v, const Vec3 &w, const Vec3 &r)
     return out;
 }
 
-void add_velocity(Vec3 &velocity_change, const Vec3 &d, float share)
+inline void add_velocity(Vec3 &velocity_change, const Vec3 &d, float share)
 {
     vec3_add_scaled(velocity_change, velocity_change, d, share);
 }
 
 // A correction d at arm r turns the member by d x r.
-void add_turn(Vec3 &momentum_change, const Vec3 &d, const Vec3 &r, float share)
+inline void add_turn(Vec3 &momentum_change, const Vec3 &d, const Vec3 &r, float share)
 {
     Vec3 t;
     vec3_cross(t, d, r);
     vec3_add_scaled(momentum_change, momentum_change, t, share);
 }
 
-void limit_length(Vec3 &d, float limit)
+inline void limit_length(Vec3 &d, float limit)
 {
     float len = vec3_length(d);
     if (len > limit)
@@ -58,7 +58,7 @@ void limit_length(Vec3 &d, float limit)
 
 // Contact push along n by depth * stiffness against the velocity `v` of the
 // contact, damped by c.
-Vec3 contact_push(const Bond &b, const Vec3 &v)
+inline Vec3 contact_push(const Bond &b, const Vec3 &v)
 {
     Vec3 d;
     vec3_scale(d, b.normal, b.depth * b.stiffness);
