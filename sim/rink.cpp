@@ -49,9 +49,29 @@ void build_goal_bars()
     goal_bar_count = MAX_GOAL_BARS;
 }
 
+// The open ice that the boundary built by build_rink_boundary leaves clear: a
+// point or sphere inside it, this far from every surface and from the corners'
+// quadrants, cannot touch anything, so the full test would find no contact.
+// The margin is far above the rounding of the full test's depths.
+constexpr float clear_margin = 1.0f / 1024.0f;
+bool clear_valid = false;
+float clear_low_x, clear_high_x, clear_low_z, clear_high_z;  // straight parts between the corners
+
+bool surely_clear(const Vec3 &q, float rho)
+{
+    const float m = rho + clear_margin;
+    if (!clear_valid || !(q.y > m && q.x > m && q.x < rink_width - m && q.z > m && q.z < rink_length - m))
+        return false;
+    return (q.x > clear_low_x && q.x < clear_high_x) || (q.z > clear_low_z && q.z < clear_high_z);
+}
+
 // Shared by the point and sphere queries: a point q grown by rho.
 bool rink_contact(const Vec3 &q, float rho, RinkContact &out)
 {
+    if (surely_clear(q, rho)) {
+        out.depth = 0.0f;
+        return false;
+    }
     float best = 0.0f;
     bool found = false;
     for (int i = 0; i < rink_plane_count; i++) {
@@ -101,6 +121,11 @@ void build_rink_boundary()
     rink_corners[2] = RinkCorner{{w - r, 0, l - r}, {1, 0, 1}, r};
     rink_corners[3] = RinkCorner{{r, 0, l - r}, {-1, 0, 1}, r};
     rink_corner_count = MAX_RINK_CORNERS;
+    clear_low_x = r + clear_margin;
+    clear_high_x = w - r - clear_margin;
+    clear_low_z = r + clear_margin;
+    clear_high_z = l - r - clear_margin;
+    clear_valid = true;
 }
 
 void build_rink()
