@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sim/physics_constants.h"
+#include "sim/vec_lanes.h"
 
 namespace {
 
@@ -98,17 +99,20 @@ void apply_ball_joint(const Bond &b, const BondScratch &s, const JointScratch &j
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
-    const Vec3 &ra = j.armA;
-    const Vec3 &rb = j.armB;
-    Vec3 d;
-    vec3_add_scaled(d, j.push, point_velocity(a.velocity, a.angularVelocity, ra), joint_rate);
-    vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), -joint_rate);
-    Vec3 nd;
-    vec3_negate(nd, d);
-    add_velocity(a.velocityChange, nd, s.shareFirst);
-    add_turn(a.angularMomentumChange, nd, ra, s.shareFirst);
-    add_velocity(o.velocityChange, d, s.shareSecond);
-    add_turn(o.angularMomentumChange, d, rb, s.shareSecond);
+    const Lanes ra = lanes_load(j.armA);
+    const Lanes rb = lanes_load(j.armB);
+    // Point velocities v + r x w of both anchors.
+    const Lanes va = lanes_add(lanes_load(a.velocity), lanes_cross(ra, lanes_load(a.angularVelocity)));
+    const Lanes vb = lanes_add(lanes_load(o.velocity), lanes_cross(rb, lanes_load(o.angularVelocity)));
+    Lanes d = lanes_add_scaled(lanes_load(j.push), va, joint_rate);
+    d = lanes_add_scaled(d, vb, -joint_rate);
+    const Lanes nd = lanes_negate(d);
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load(a.velocityChange), nd, s.shareFirst));
+    lanes_store(a.angularMomentumChange,
+                lanes_add_scaled(lanes_load(a.angularMomentumChange), lanes_cross(nd, ra), s.shareFirst));
+    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load(o.velocityChange), d, s.shareSecond));
+    lanes_store(o.angularMomentumChange,
+                lanes_add_scaled(lanes_load(o.angularMomentumChange), lanes_cross(d, rb), s.shareSecond));
 }
 
 void prepare_ball_joint(const Bond &b, JointScratch &j)
@@ -191,29 +195,26 @@ void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
-    const Mat3 &ra = a.orientation;
-    const Mat3 &rb = o.orientation;
-    Vec3 d;
-    vec3_add_scaled(d, j.push, a.angularVelocity, -b.damping);
-    vec3_add_scaled(d, d, o.angularVelocity, b.damping);
-    // Angular-velocity correction turned into angular momentum, axis by axis
-    // (A's three axes, then B's, summed onto zero in that order).
-    const float fa0 = vec3_dot(d, ra.row[0]) * s.shareFirst / a.inverseInertia.x;
-    const float fa1 = vec3_dot(d, ra.row[1]) * s.shareFirst / a.inverseInertia.y;
-    const float fa2 = vec3_dot(d, ra.row[2]) * s.shareFirst / a.inverseInertia.z;
-    const float fb0 = vec3_dot(d, rb.row[0]) * s.shareSecond / o.inverseInertia.x;
-    const float fb1 = vec3_dot(d, rb.row[1]) * s.shareSecond / o.inverseInertia.y;
-    const float fb2 = vec3_dot(d, rb.row[2]) * s.shareSecond / o.inverseInertia.z;
-    Vec3 l;
-    vec3_zero(l);
-    vec3_add_scaled(l, l, ra.row[0], fa0);
-    vec3_add_scaled(l, l, ra.row[1], fa1);
-    vec3_add_scaled(l, l, ra.row[2], fa2);
-    vec3_add_scaled(l, l, rb.row[0], fb0);
-    vec3_add_scaled(l, l, rb.row[1], fb1);
-    vec3_add_scaled(l, l, rb.row[2], fb2);
-    vec3_add_scaled(a.angularMomentumChange, a.angularMomentumChange, l, s.shareFirst);
-    vec3_add_scaled(o.angularMomentumChange, o.angularMomentumChange, l, -s.shareSecond);
+    const Lanes a0 = lanes_load(a.orientation.row[0]), a1 = lanes_load(a.orientation.row[1]),
+                a2 = lanes_load(a.orientation.row[2]);
+    const Lanes b0 = lanes_load(o.orientation.row[0]), b1 = lanes_load(o.orientation.row[1]),
+                b2 = lanes_load(o.orientation.row[2]);
+    Lanes d = lanes_add_scaled(lanes_load(j.push), lanes_load(a.angularVelocity), -b.damping);
+    d = lanes_add_scaled(d, lanes_load(o.angularVelocity), b.damping);
+    // Angular-velocity correction turned into angular momentum, axis by axis:
+    // (D . row i) * share / inverse inertia i for A's axes and B's, the rows so
+    // weighted summed onto zero, A's three first.
+    const Lanes fa = lanes_div(lanes_scale(lanes_dot3(d, a0, a1, a2), s.shareFirst), lanes_load(a.inverseInertia));
+    const Lanes fb = lanes_div(lanes_scale(lanes_dot3(d, b0, b1, b2), s.shareSecond), lanes_load(o.inverseInertia));
+    Lanes l = lanes_zero();
+    l = lanes_add(l, lanes_mul(a0, lanes_spread<0>(fa)));
+    l = lanes_add(l, lanes_mul(a1, lanes_spread<1>(fa)));
+    l = lanes_add(l, lanes_mul(a2, lanes_spread<2>(fa)));
+    l = lanes_add(l, lanes_mul(b0, lanes_spread<0>(fb)));
+    l = lanes_add(l, lanes_mul(b1, lanes_spread<1>(fb)));
+    l = lanes_add(l, lanes_mul(b2, lanes_spread<2>(fb)));
+    lanes_store(a.angularMomentumChange, lanes_add_scaled(lanes_load(a.angularMomentumChange), l, s.shareFirst));
+    lanes_store(o.angularMomentumChange, lanes_add_scaled(lanes_load(o.angularMomentumChange), l, -s.shareSecond));
 }
 
 // The angle error along A's axes, times the joint's stiffness.

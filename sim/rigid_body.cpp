@@ -6,6 +6,7 @@
 #include "sim/bonds.h"
 #include "sim/physics_constants.h"
 #include "sim/skater.h"
+#include "sim/vec_lanes.h"
 
 const int box_faces[box_face_count][4] = {
     {3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7},
@@ -38,17 +39,31 @@ const GripAnchor stick_grips[4] = {
 
 constexpr float bounds_far = 65536.0f;
 
+// w = sum over the axes i of row i * ((L . row i) * inverseInertia i), summed
+// onto zero in axis order.
+Lanes angular_velocity_lanes(Lanes l, const Mat3 &r, const Vec3 &inverse_inertia)
+{
+    const Lanes r0 = lanes_load(r.row[0]), r1 = lanes_load(r.row[1]), r2 = lanes_load(r.row[2]);
+    const Lanes f = lanes_mul(lanes_dot3(l, r0, r1, r2), lanes_load(inverse_inertia));
+    Lanes w = lanes_zero();
+    w = lanes_add(w, lanes_mul(r0, lanes_spread<0>(f)));
+    w = lanes_add(w, lanes_mul(r1, lanes_spread<1>(f)));
+    w = lanes_add(w, lanes_mul(r2, lanes_spread<2>(f)));
+    return w;
+}
+
 void angular_velocity(Vec3 &w, const Vec3 &l, const Mat3 &r, const Vec3 &inverse_inertia)
 {
-    const float f0 = vec3_dot(l, r.row[0]) * inverse_inertia.x;
-    const float f1 = vec3_dot(l, r.row[1]) * inverse_inertia.y;
-    const float f2 = vec3_dot(l, r.row[2]) * inverse_inertia.z;
-    Vec3 out;
-    vec3_zero(out);
-    vec3_add_scaled(out, out, r.row[0], f0);
-    vec3_add_scaled(out, out, r.row[1], f1);
-    vec3_add_scaled(out, out, r.row[2], f2);
-    w = out;
+    lanes_store(w, angular_velocity_lanes(lanes_load(l), r, inverse_inertia));
+}
+
+template <typename Member>
+void apply_member_changes(Member &m)
+{
+    lanes_store(m.velocity, lanes_add(lanes_load(m.velocity), lanes_load(m.velocityChange)));
+    const Lanes l = lanes_add(lanes_load(m.angularMomentum), lanes_load(m.angularMomentumChange));
+    lanes_store(m.angularMomentum, l);
+    lanes_store(m.angularVelocity, angular_velocity_lanes(l, m.orientation, m.inverseInertia));
 }
 
 // Turns the orientation by `fraction` of the angular velocity w, unless w is tiny.
@@ -182,19 +197,9 @@ void angular_velocity_from_momentum(Body &m)
     angular_velocity(m.angularVelocity, m.angularMomentum, m.orientation, m.inverseInertia);
 }
 
-void apply_changes(Segment &m)
-{
-    vec3_add(m.velocity, m.velocity, m.velocityChange);
-    vec3_add(m.angularMomentum, m.angularMomentum, m.angularMomentumChange);
-    angular_velocity_from_momentum(m);
-}
+void apply_changes(Segment &m) { apply_member_changes(m); }
 
-void apply_changes(Body &m)
-{
-    vec3_add(m.velocity, m.velocity, m.velocityChange);
-    vec3_add(m.angularMomentum, m.angularMomentum, m.angularMomentumChange);
-    angular_velocity_from_momentum(m);
-}
+void apply_changes(Body &m) { apply_member_changes(m); }
 
 Vec3 body_point_velocity(const Body &body, const Vec3 &q)
 {
