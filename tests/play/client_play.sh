@@ -58,6 +58,7 @@ pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     wait 2>/dev/null
+    cp "$play_dir"/*.log "$out"/ 2>/dev/null
     rm -rf "$play_dir"
 }
 trap cleanup EXIT
@@ -268,6 +269,11 @@ press Escape
 wait_until 10 menu_shown || fail "Escape did not leave the options"
 press Escape
 wait_until 10 eval '! game_running' || fail "Escape on the menu did not exit"
+
+# A sanitizer build reports memory and undefined-behaviour faults on stderr.
+if grep -E "ERROR: AddressSanitizer|runtime error:" "$play_dir/game.log"; then
+    fail "the game reported a sanitizer fault"
+fi
 
 config="$game_dir/config.txt"
 [ -f "$config" ] || fail "no config.txt written"
