@@ -23,6 +23,7 @@ struct JointScratch {
     Vec3 armA;  // kind 4: anchorA in world directions
     Vec3 armB;  // kind 4: anchorB in world directions
     Vec3 push;  // kind 4: ((pA + a) - (pB + b)) / 16; kind 10: the angle error turned to A's axes, times k
+    float unused;  // lets push be read as four floats
 };
 JointScratch joint_scratch[MAX_BONDS];
 
@@ -99,20 +100,20 @@ void apply_ball_joint(const Bond &b, const BondScratch &s, const JointScratch &j
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
-    const Lanes ra = lanes_load(j.armA);
-    const Lanes rb = lanes_load(j.armB);
+    const Lanes ra = lanes_load_field(j.armA);
+    const Lanes rb = lanes_load_field(j.armB);
     // Point velocities v + r x w of both anchors.
-    const Lanes va = lanes_add(lanes_load(a.velocity), lanes_cross(ra, lanes_load(a.angularVelocity)));
-    const Lanes vb = lanes_add(lanes_load(o.velocity), lanes_cross(rb, lanes_load(o.angularVelocity)));
-    Lanes d = lanes_add_scaled(lanes_load(j.push), va, joint_rate);
+    const Lanes va = lanes_add(lanes_load_field(a.velocity), lanes_cross(ra, lanes_load_field(a.angularVelocity)));
+    const Lanes vb = lanes_add(lanes_load_field(o.velocity), lanes_cross(rb, lanes_load_field(o.angularVelocity)));
+    Lanes d = lanes_add_scaled(lanes_load_field(j.push), va, joint_rate);
     d = lanes_add_scaled(d, vb, -joint_rate);
     const Lanes nd = lanes_negate(d);
-    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load(a.velocityChange), nd, s.shareFirst));
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), nd, s.shareFirst));
     lanes_store(a.angularMomentumChange,
-                lanes_add_scaled(lanes_load(a.angularMomentumChange), lanes_cross(nd, ra), s.shareFirst));
-    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load(o.velocityChange), d, s.shareSecond));
+                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross(nd, ra), s.shareFirst));
+    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load_field(o.velocityChange), d, s.shareSecond));
     lanes_store(o.angularMomentumChange,
-                lanes_add_scaled(lanes_load(o.angularMomentumChange), lanes_cross(d, rb), s.shareSecond));
+                lanes_add_scaled(lanes_load_field(o.angularMomentumChange), lanes_cross(d, rb), s.shareSecond));
 }
 
 void prepare_ball_joint(const Bond &b, JointScratch &j)
@@ -195,17 +196,17 @@ void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
-    const Lanes a0 = lanes_load(a.orientation.row[0]), a1 = lanes_load(a.orientation.row[1]),
-                a2 = lanes_load(a.orientation.row[2]);
-    const Lanes b0 = lanes_load(o.orientation.row[0]), b1 = lanes_load(o.orientation.row[1]),
-                b2 = lanes_load(o.orientation.row[2]);
-    Lanes d = lanes_add_scaled(lanes_load(j.push), lanes_load(a.angularVelocity), -b.damping);
-    d = lanes_add_scaled(d, lanes_load(o.angularVelocity), b.damping);
+    const Lanes a0 = lanes_load_field(a.orientation.row[0]), a1 = lanes_load_field(a.orientation.row[1]),
+                a2 = lanes_load_field(a.orientation.row[2]);
+    const Lanes b0 = lanes_load_field(o.orientation.row[0]), b1 = lanes_load_field(o.orientation.row[1]),
+                b2 = lanes_load_field(o.orientation.row[2]);
+    Lanes d = lanes_add_scaled(lanes_load_field(j.push), lanes_load_field(a.angularVelocity), -b.damping);
+    d = lanes_add_scaled(d, lanes_load_field(o.angularVelocity), b.damping);
     // Angular-velocity correction turned into angular momentum, axis by axis:
     // (D . row i) * share / inverse inertia i for A's axes and B's, the rows so
     // weighted summed onto zero, A's three first.
-    const Lanes fa = lanes_div(lanes_scale(lanes_dot3(d, a0, a1, a2), s.shareFirst), lanes_load(a.inverseInertia));
-    const Lanes fb = lanes_div(lanes_scale(lanes_dot3(d, b0, b1, b2), s.shareSecond), lanes_load(o.inverseInertia));
+    const Lanes fa = lanes_div(lanes_scale(lanes_dot3(d, a0, a1, a2), s.shareFirst), lanes_load_field(a.inverseInertia));
+    const Lanes fb = lanes_div(lanes_scale(lanes_dot3(d, b0, b1, b2), s.shareSecond), lanes_load_field(o.inverseInertia));
     Lanes l = lanes_zero();
     l = lanes_add(l, lanes_mul(a0, lanes_spread<0>(fa)));
     l = lanes_add(l, lanes_mul(a1, lanes_spread<1>(fa)));
@@ -213,8 +214,8 @@ void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch
     l = lanes_add(l, lanes_mul(b0, lanes_spread<0>(fb)));
     l = lanes_add(l, lanes_mul(b1, lanes_spread<1>(fb)));
     l = lanes_add(l, lanes_mul(b2, lanes_spread<2>(fb)));
-    lanes_store(a.angularMomentumChange, lanes_add_scaled(lanes_load(a.angularMomentumChange), l, s.shareFirst));
-    lanes_store(o.angularMomentumChange, lanes_add_scaled(lanes_load(o.angularMomentumChange), l, -s.shareSecond));
+    lanes_store(a.angularMomentumChange, lanes_add_scaled(lanes_load_field(a.angularMomentumChange), l, s.shareFirst));
+    lanes_store(o.angularMomentumChange, lanes_add_scaled(lanes_load_field(o.angularMomentumChange), l, -s.shareSecond));
 }
 
 // The angle error along A's axes, times the joint's stiffness.

@@ -20,6 +20,9 @@ inline Lanes lanes_load(const Vec3 &a)
     const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&a.x));
     return Lanes{_mm_movelh_ps(xy, _mm_load_ss(&a.z))};
 }
+// The same for a field that another field of at least 4 bytes follows in the
+// same record: one 16-byte read, whose fourth float lands in the unused lane.
+inline Lanes lanes_load_field(const Vec3 &a) { return Lanes{_mm_loadu_ps(&a.x)}; }
 // Writes exactly the three floats of out.
 inline void lanes_store(Vec3 &out, Lanes a)
 {
@@ -67,6 +70,7 @@ struct Lanes {
 };
 
 inline Lanes lanes_load(const Vec3 &a) { return Lanes{{a.x, a.y, a.z, 0.0f}}; }
+inline Lanes lanes_load_field(const Vec3 &a) { return lanes_load(a); }
 inline void lanes_store(Vec3 &out, Lanes a) { out = Vec3{a.v[0], a.v[1], a.v[2]}; }
 inline Lanes lanes_zero() { return Lanes{{0, 0, 0, 0}}; }
 inline Lanes lanes_add(Lanes a, Lanes b) { return Lanes{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], 0.0f}}; }
