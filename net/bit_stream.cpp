@@ -42,22 +42,15 @@ int net_write_bits(BitWriter &w, uint32_t value, int width) {
     int64_t end_bit = (int64_t)w.length * 8 + w.bit + width;
     if (end_bit > (int64_t)w.capacity * 8) return 0;
     if (width < 32) value &= (1u << width) - 1u;
-    while (width > 0) {
-        int room = 8 - w.bit;
-        int take = width < room ? width : room;
-        uint8_t part = (uint8_t)(value & ((1u << take) - 1u));
-        if (w.bit == 0)
-            w.data[w.length] = part;  // a started byte is set, not OR-ed
-        else
-            w.data[w.length] = (uint8_t)(w.data[w.length] | (part << w.bit));
-        value = take < 32 ? value >> take : 0;
-        width -= take;
-        w.bit += take;
-        if (w.bit == 8) {
-            w.bit = 0;
-            w.length += 1;
-        }
-    }
+    // The bits go in above those already used in the current byte (which is
+    // OR-ed); every byte started here is set whole, its unused top bits zero.
+    uint64_t bits = (uint64_t)value << w.bit;
+    if (w.bit > 0) bits |= w.data[w.length];
+    const int total = w.bit + width;
+    uint8_t *out = w.data + w.length;
+    for (int i = 0; i < (total + 7) / 8; ++i) out[i] = (uint8_t)(bits >> (8 * i));
+    w.length += total / 8;
+    w.bit = total % 8;
     return 1;
 }
 

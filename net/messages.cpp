@@ -273,10 +273,43 @@ static int read_body(BitReader &r, NetBody &t, const NetBody *baseline) {
     return 1;
 }
 
+// The skeleton section is the same for every client of a send tick and starts
+// on a whole byte: it is written once and its bits are copied for the next
+// snapshot that carries the very same skeletons (compared bit for bit).
+struct SkeletonSectionCache {
+    int valid;
+    NetSkeleton skeletons[NET_SKELETON_COUNT];
+    int32_t bits;
+    uint8_t data[(NET_SKELETON_COUNT * 813 + 7) / 8];
+};
+static SkeletonSectionCache skeleton_section;
+
+static int write_skeleton_section(BitWriter &w, const NetSkeleton (&skeletons)[NET_SKELETON_COUNT]) {
+    SkeletonSectionCache &c = skeleton_section;
+    const int64_t room = ((int64_t)w.capacity - w.length) * 8;
+    if (w.bit == 0 && c.valid && c.bits <= room && memcmp(c.skeletons, skeletons, sizeof c.skeletons) == 0) {
+        memcpy(w.data + w.length, c.data, (size_t)(c.bits + 7) / 8);
+        w.length += c.bits / 8;
+        w.bit = c.bits % 8;
+        return 1;
+    }
+    const int32_t start_length = w.length, start_bit = w.bit;
+    for (int s = 0; s < NET_SKELETON_COUNT; ++s)
+        if (!write_skeleton(w, skeletons[s])) return 0;
+    const int64_t bits = ((int64_t)w.length - start_length) * 8 + w.bit - start_bit;
+    c.valid = 0;
+    if (start_bit == 0 && bits <= (int64_t)sizeof c.data * 8) {
+        memcpy(c.skeletons, skeletons, sizeof c.skeletons);
+        memcpy(c.data, w.data + start_length, (size_t)(bits + 7) / 8);
+        c.bits = (int32_t)bits;
+        c.valid = 1;
+    }
+    return 1;
+}
+
 static int write_snapshot_world(BitWriter &w, const SnapshotWorld &world, const BodyHistory &history) {
     if (!net_write_int32(w, world.snapshotNumber) || !net_write_int32(w, world.baselineNumber)) return 0;
-    for (int s = 0; s < NET_SKELETON_COUNT; ++s)
-        if (!write_skeleton(w, world.skeletons[s])) return 0;
+    if (!write_skeleton_section(w, world.skeletons)) return 0;
     const NetBody *base = world.baselineNumber != -1 ? history.entries[world.baselineNumber & (BODY_HISTORY_SIZE - 1)]
                                                      : nullptr;
     for (int b = 0; b < MAX_BODIES; ++b)
