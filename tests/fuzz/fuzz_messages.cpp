@@ -119,8 +119,9 @@ void check_master_list(BitReader &r)
     FUZZ_CHECK(read_message_kind(again, kind) && kind == MSG_MASTER_LIST);
     FUZZ_CHECK(read_master_list_reply(again, master_list_again));
     FUZZ_CHECK(master_list_again.count == master_list.count);
-    FUZZ_CHECK(std::memcmp(master_list.entries, master_list_again.entries,
-                           sizeof(NetAddress) * (size_t)master_list.count) == 0);
+    for (int i = 0; i < master_list.count; i++)
+        FUZZ_CHECK(master_list.entries[i].address == master_list_again.entries[i].address &&
+                   master_list.entries[i].port == master_list_again.entries[i].port);
 }
 
 // Kept across inputs like a client's, so baselines from earlier snapshots count.

@@ -25,6 +25,15 @@
 
 #include <stb_image_write.h>
 
+#if __has_include("net/server_side.h")
+#include "net/game_tick.h"
+#include "net/server_side.h"
+#include "sim/match.h"
+#include "sim/rink.h"
+#include "sim/skater.h"
+#define RINK_HAS_GAME_SIDES 1
+#endif
+
 namespace {
 
 std::string root;
@@ -390,6 +399,131 @@ void write_text()
     write_bytes("text", "clock", clock);
 }
 
+#ifdef RINK_HAS_GAME_SIDES
+ControlInput player_input(int32_t snapshot_ack, int32_t event_ack, int buttons, const char *chat, int sequence)
+{
+    ControlInput m = control_input(chat, sequence);
+    m.matchNumber = match_number;
+    m.snapshotAck = snapshot_ack;
+    m.eventAck = event_ack;
+    m.buttons = buttons;
+    return m;
+}
+
+std::vector<uint8_t> join_request(const char *name)
+{
+    return datagram([name](BitWriter &w) {
+        JoinRequest m;
+        std::memset(&m, 0, sizeof m);
+        m.version = protocol_version;
+        std::snprintf(m.playerName, sizeof m.playerName, "%s", name);
+        write_join_request(w, m);
+    });
+}
+
+// Strangers' traffic for the server target (tags: 0-2 senders, 3 banned, +4 a tick).
+void write_server_inputs()
+{
+    std::vector<uint8_t> play;
+    append_record(play, 1, join_request("Stranger"));
+    append_record(play, 5, datagram([](BitWriter &w) {
+                      ControlInput m = control_input(nullptr, 0);
+                      m.matchNumber = 7;
+                      m.buttons = BUTTON_JOIN_RED;
+                      write_control_input(w, m);
+                  }));
+    const char *lines[] = {"hello rink", "/admin guess", "/admin pass-3141-word", "/servername New name",
+                           "/kick Anna", "/resetgame", "/clearkick", "/startgame"};
+    for (int i = 0; i < 8; i++)
+        append_record(play, 5, datagram([&](BitWriter &w) {
+                          ControlInput m = control_input(lines[i], (i + 1) & 7);
+                          m.matchNumber = 7;
+                          write_control_input(w, m);
+                      }));
+    append_record(play, 1, datagram([](BitWriter &w) { write_leave(w); }));
+    append_record(play, 4, std::vector<uint8_t>());
+    write_bytes("server", "join_chat_leave", play);
+
+    std::vector<uint8_t> queries;
+    for (int i = 0; i < 4; i++)
+        append_record(queries, (uint8_t)(i | 4), datagram([](BitWriter &w) {
+                          write_info_query(w, InfoQuery{protocol_version, 555});
+                      }));
+    write_bytes("server", "info_queries", queries);
+
+    std::vector<uint8_t> replies;
+    append_record(replies, 2, datagram([](BitWriter &w) { write_info_reply(w, info_reply("Echo", 1)); }));
+    append_record(replies, 2, datagram([](BitWriter &w) { write_match_notice(w, MatchNotice{7}); }));
+    append_record(replies, 2, datagram([](BitWriter &w) { write_master_heartbeat(w); }));
+    append_record(replies, 2, datagram([](BitWriter &w) { write_master_query(w); }));
+    append_record(replies, 6, snapshot(10, 1, -1, 0.0f, 0));
+    write_bytes("server", "reply_kinds", replies);
+
+    std::vector<uint8_t> banned;
+    append_record(banned, 3, join_request("Banned"));
+    append_record(banned, 7, datagram([](BitWriter &w) { write_info_query(w, InfoQuery{protocol_version, 1}); }));
+    write_bytes("server", "banned", banned);
+
+    std::vector<uint8_t> same_address;
+    append_record(same_address, 0, join_request("Anna"));
+    append_record(same_address, 4, datagram([](BitWriter &w) {
+                      ControlInput m = control_input("/kick Anna", 1);
+                      m.matchNumber = 7;
+                      write_control_input(w, m);
+                  }));
+    write_bytes("server", "same_address_other_port", same_address);
+}
+
+// A recorded stream: a real server world with one player who joins Red and
+// chats, and what the server sends it at every send tick (client target: tag 1
+// runs a client tick after the datagram).
+void write_client_stream()
+{
+    build_skater_templates();
+    build_stick_shape();
+    build_rink();
+    hosting_flag = 1;
+    dedicated_flag = 1;
+    player_limit = PLAYER_LIMIT_DEDICATED;
+    team_max_active = 5;
+    game_mode = GAME_MODE_GAME;
+    match_random_seed(7);
+    match_number = 2;
+    match_reset();
+    server_clear();
+    const uint32_t player = 0x7f000002u;
+    const uint16_t port = 40000;
+    std::vector<uint8_t> join = join_request("Anna");
+    net_accept_datagram(join.data(), (int)join.size(), player, port);
+    server_handle_datagram(player, port, net_datagram);
+
+    std::vector<uint8_t> stream;
+    int32_t acked = -1;
+    int32_t events_read = 0;
+    for (int tick = 0; tick < 60; tick++) {
+        const char *chat = tick >= 20 ? "good game" : nullptr;
+        std::vector<uint8_t> input = datagram([&](BitWriter &w) {
+            write_control_input(w, player_input(acked, events_read, BUTTON_JOIN_RED, chat, 1));
+        });
+        // The first send tick answers the join with a MatchNotice.
+        if (tick > 0 && net_accept_datagram(input.data(), (int)input.size(), player, port) > 0)
+            server_handle_datagram(player, port, net_datagram);
+        net_packet.length = 0;
+        server_tick();
+        if (net_packet.length > 0) {
+            append_record(stream, 1, std::vector<uint8_t>(net_packet.data, net_packet.data + net_packet.length));
+            if (net_packet.data[4] == MSG_SNAPSHOT) {
+                acked = server_snapshot_number;
+                events_read = event_count;
+            }
+        } else {
+            append_record(stream, 1, std::vector<uint8_t>());
+        }
+    }
+    write_bytes("client", "recorded_stream", stream);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -411,5 +545,9 @@ int main(int argc, char **argv)
     write_models();
     write_images(bold);
     write_text();
+#ifdef RINK_HAS_GAME_SIDES
+    write_server_inputs();
+    write_client_stream();
+#endif
     return 0;
 }

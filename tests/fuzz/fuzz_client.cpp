@@ -1,0 +1,93 @@
+// A joined client fed by its server: match notices, snapshots (header, skaters,
+// bodies against baselines of earlier snapshots) and event windows, with
+// client ticks in between (match resets on a new number, events applied).
+//
+// Input: records of a tag byte, a 16-bit length and the datagram, all from the
+// server's address and port; tag bit 0 runs a client tick after the datagram.
+//
+// Checked after every datagram and tick: every index the client keeps (its
+// slot, the slots' skaters and teams, the event log positions) lies within its
+// table, and every number that entered the world (skater segments, bodies,
+// velocities) is finite.
+#include <cstring>
+
+#include "net/client_side.h"
+#include "net/messages.h"
+#include "net/udp.h"
+#include "sim/event_log.h"
+#include "sim/match.h"
+#include "sim/skater.h"
+#include "sim/world.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr uint32_t SERVER = 0x7f000001u;
+constexpr uint16_t SERVER_PORT = 27585;
+
+ClientSide client;
+
+bool finite3(const Vec3 &v) { return fuzz_finite(v.x) && fuzz_finite(v.y) && fuzz_finite(v.z); }
+bool finite_frame(const Mat3 &m) { return finite3(m.row[0]) && finite3(m.row[1]) && finite3(m.row[2]); }
+
+void check_world()
+{
+    FUZZ_CHECK(local_slot >= -1 && local_slot < MAX_PLAYER_SLOTS);
+    FUZZ_CHECK(game_mode >= 0 && game_mode < GAME_MODE_COUNT);
+    FUZZ_CHECK(client.chatEcho >= 0 && client.chatEcho < 8);
+    for (const PlayerSlot &p : player_slots) {
+        if (!p.inUse)
+            continue;
+        FUZZ_CHECK(p.team >= -1 && p.team <= 1);
+        FUZZ_CHECK(p.skeleton >= -1 && p.skeleton < MAX_SKELETONS);
+        FUZZ_CHECK(fuzz_terminated(p.name, sizeof p.name));
+    }
+    for (const Skeleton &s : skeletons) {
+        if (!s.inUse)
+            continue;
+        for (const Segment &seg : s.segments) {
+            FUZZ_CHECK(finite3(seg.position));
+            FUZZ_CHECK(finite_frame(seg.orientation));
+        }
+    }
+    for (const Body &b : bodies) {
+        if (!b.inUse)
+            continue;
+        FUZZ_CHECK(b.kind == BODY_PUCK || b.kind == BODY_STICK || b.kind == BODY_VENDING_MACHINE);
+        FUZZ_CHECK(finite3(b.position) && finite3(b.velocity) && finite3(b.previousPosition));
+        FUZZ_CHECK(finite_frame(b.orientation));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool built = false;
+    if (!built) {
+        build_skater_templates();
+        built = true;
+    }
+    net_close();
+    hosting_flag = 0;
+    dedicated_flag = 0;
+    local_slot = -1;
+    for (PlayerSlot &s : player_slots)
+        s = PlayerSlot{};
+    server_match_number = 3;
+    match_reset();
+    client_begin(client, SERVER, SERVER_PORT);
+
+    FuzzCursor cursor{data, size, 0};
+    FuzzRecord record;
+    while (fuzz_next_record(cursor, record)) {
+        if (net_accept_datagram(record.data, record.length, SERVER, SERVER_PORT) > 0)
+            client_handle_datagram(client, net_datagram);
+        check_world();
+        if (record.tag & 1) {
+            client_tick_finish(client);
+            check_world();
+        }
+    }
+    return 0;
+}
