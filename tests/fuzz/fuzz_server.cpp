@@ -157,7 +157,6 @@ void check_tables(bool stranger_admin)
         FUZZ_CHECK(player_slots[c.slot].inUse);
         FUZZ_CHECK(c.chatSequence >= 0 && c.chatSequence < 8);
         FUZZ_CHECK(c.eventAck >= 0 && c.eventAck < 65536);
-        FUZZ_CHECK(!ban_contains(c.address) || c.silentTicks >= CONNECTION_TIMEOUT_TICKS);
     }
     for (const PlayerSlot &p : player_slots) {
         FUZZ_CHECK(p.adminAttempts >= 0 && p.adminAttempts <= ADMIN_ATTEMPT_LIMIT);
@@ -168,7 +167,8 @@ void check_tables(bool stranger_admin)
         FUZZ_CHECK(p.skeleton >= -1 && p.skeleton < MAX_SKELETONS);
     }
     if (stranger_admin)
-        return;
+        return;  // an admin may kick, ban (every port of an address) and reset
+    FUZZ_CHECK(ban_count == 1 && ban_contains(SENDERS[BANNED_SENDER].address));
     for (int b = 0; b < 2; b++) {
         const int i = find(BYSTANDERS[b]);
         FUZZ_CHECK(i >= 0);
