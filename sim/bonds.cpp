@@ -51,13 +51,6 @@ inline void add_turn(Vec3 &momentum_change, const Vec3 &d, const Vec3 &r, float 
     vec3_add_scaled(momentum_change, momentum_change, t, share);
 }
 
-inline void limit_length(Vec3 &d, float limit)
-{
-    float len = vec3_length(d);
-    if (len > limit)
-        d = Vec3{d.x * limit / len, d.y * limit / len, d.z * limit / len};
-}
-
 // Contact push along n by depth * stiffness against the velocity `v` of the
 // contact, damped by c.
 inline Vec3 contact_push(const Bond &b, const Vec3 &v)
@@ -68,21 +61,45 @@ inline Vec3 contact_push(const Bond &b, const Vec3 &v)
     return d;
 }
 
+// friction_clamp on lanes.
+Lanes clamp_to_friction(Lanes d, Lanes n, float mu)
+{
+    const Lanes normal_part = lanes_scale(n, lanes_dot(d, n));
+    const Lanes tangent = lanes_sub(d, normal_part);
+    const float t = lanes_length(tangent);
+    if (t <= tiny_length)
+        return normal_part;
+    float m = lanes_length(normal_part) * mu;
+    if (t < m)
+        m = t;
+    return lanes_add_scaled(normal_part, tangent, m / t);
+}
+
+// The length of d capped at limit: d * limit / |d| component by component.
+Lanes limit_lanes(Lanes d, float limit)
+{
+    const float len = lanes_length(d);
+    return len > limit ? lanes_div(lanes_scale(d, limit), lanes_set1(len)) : d;
+}
+
 void apply_skate(const Bond &b)
 {
     Segment &a = first_member(b);
-    Vec3 d = contact_push(b, point_velocity(a.velocity, a.angularVelocity, b.arm));
-    if (vec3_dot(d, b.normal) <= 0.0f)
+    const Lanes n = lanes_load_field(b.normal);
+    const Lanes arm = lanes_load_field(b.arm);
+    const Lanes v = lanes_add(lanes_load_field(a.velocity), lanes_cross(arm, lanes_load_field(a.angularVelocity)));
+    Lanes d = lanes_add_scaled(lanes_scale(n, b.depth * b.stiffness), v, -b.damping);
+    if (lanes_dot(d, n) <= 0.0f)
         return;
-    friction_clamp(d, b.normal, b.friction);
-    vec3_add_scaled(d, d, b.bladeAxis, -vec3_dot(d, b.bladeAxis));
-    float s = vec3_dot(d, b.normal);
-    Vec3 t;
-    vec3_add_scaled(t, d, b.normal, -s);
-    limit_length(t, skate_side_limit);
-    vec3_add_scaled(d, t, b.normal, s);
-    add_velocity(a.velocityChange, d, 1.0f);
-    add_turn(a.angularMomentumChange, d, b.arm, 1.0f);
+    d = clamp_to_friction(d, n, b.friction);
+    const Lanes blade = lanes_load_field(b.bladeAxis);
+    d = lanes_add_scaled(d, blade, -lanes_dot(d, blade));
+    const float s = lanes_dot(d, n);
+    const Lanes t = limit_lanes(lanes_add_scaled(d, n, -s), skate_side_limit);
+    d = lanes_add_scaled(t, n, s);
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), d, 1.0f));
+    lanes_store(a.angularMomentumChange,
+                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross(d, arm), 1.0f));
 }
 
 void apply_rink(const Bond &b)
@@ -133,25 +150,26 @@ void apply_grip(const Bond &b)
 {
     Segment &a = first_member(b);
     Body &o = bodies[b.other];
-    Vec3 ra, rb;
-    mat3_transform(ra, b.anchorA, a.orientation);
-    mat3_transform(rb, b.anchorB, o.orientation);
-    Vec3 pa, pb, gap, d;
-    vec3_add(pa, a.position, ra);
-    vec3_add(pb, o.position, rb);
-    vec3_sub(gap, pa, pb);
-    vec3_scale(d, gap, b.stiffness);
-    vec3_add_scaled(d, d, point_velocity(a.velocity, a.angularVelocity, ra), b.damping);
-    vec3_add_scaled(d, d, point_velocity(o.velocity, o.angularVelocity, rb), -b.damping);
-    limit_length(d, grip_limit);
-    float sum = a.mass + o.mass;
-    float sa = o.mass / sum, sb = a.mass / sum;
-    Vec3 nd;
-    vec3_negate(nd, d);
-    add_velocity(a.velocityChange, nd, sa);
-    add_turn(a.angularMomentumChange, nd, ra, sa);
-    add_velocity(o.velocityChange, d, sb);
-    add_turn(o.angularMomentumChange, d, rb, sb);
+    const Lanes ra = lanes_transform(b.anchorA, lanes_load_field(a.orientation.row[0]),
+                                     lanes_load_field(a.orientation.row[1]), lanes_load_field(a.orientation.row[2]));
+    const Lanes rb = lanes_transform(b.anchorB, lanes_load_field(o.orientation.row[0]),
+                                     lanes_load_field(o.orientation.row[1]), lanes_load_field(o.orientation.row[2]));
+    const Lanes gap = lanes_sub(lanes_add(lanes_load_field(a.position), ra), lanes_add(lanes_load_field(o.position), rb));
+    const Lanes va = lanes_add(lanes_load_field(a.velocity), lanes_cross(ra, lanes_load_field(a.angularVelocity)));
+    const Lanes vb = lanes_add(lanes_load_field(o.velocity), lanes_cross(rb, lanes_load_field(o.angularVelocity)));
+    Lanes d = lanes_scale(gap, b.stiffness);
+    d = lanes_add_scaled(d, va, b.damping);
+    d = lanes_add_scaled(d, vb, -b.damping);
+    d = limit_lanes(d, grip_limit);
+    const float sum = a.mass + o.mass;
+    const float sa = o.mass / sum, sb = a.mass / sum;
+    const Lanes nd = lanes_negate(d);
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), nd, sa));
+    lanes_store(a.angularMomentumChange,
+                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross(nd, ra), sa));
+    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load_field(o.velocityChange), d, sb));
+    lanes_store(o.angularMomentumChange,
+                lanes_add_scaled(lanes_load_field(o.angularMomentumChange), lanes_cross(d, rb), sb));
 }
 
 // Kinds 7 and 8: linear contact between a segment and a second member moving with vb.

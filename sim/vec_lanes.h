@@ -30,6 +30,14 @@ inline void lanes_store(Vec3 &out, Lanes a)
     _mm_store_ss(&out.z, _mm_movehl_ps(a.v, a.v));
 }
 inline Lanes lanes_zero() { return Lanes{_mm_setzero_ps()}; }
+inline Lanes lanes_set1(float s) { return Lanes{_mm_set1_ps(s)}; }
+// As vec3_dot: (x*x' + y*y') + z*z'.
+inline float lanes_dot(Lanes a, Lanes b)
+{
+    const __m128 p = _mm_mul_ps(a.v, b.v);
+    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
 inline Lanes lanes_add(Lanes a, Lanes b) { return Lanes{_mm_add_ps(a.v, b.v)}; }
 inline Lanes lanes_sub(Lanes a, Lanes b) { return Lanes{_mm_sub_ps(a.v, b.v)}; }
 inline Lanes lanes_mul(Lanes a, Lanes b) { return Lanes{_mm_mul_ps(a.v, b.v)}; }
@@ -73,6 +81,8 @@ inline Lanes lanes_load(const Vec3 &a) { return Lanes{{a.x, a.y, a.z, 0.0f}}; }
 inline Lanes lanes_load_field(const Vec3 &a) { return lanes_load(a); }
 inline void lanes_store(Vec3 &out, Lanes a) { out = Vec3{a.v[0], a.v[1], a.v[2]}; }
 inline Lanes lanes_zero() { return Lanes{{0, 0, 0, 0}}; }
+inline Lanes lanes_set1(float s) { return Lanes{{s, s, s, s}}; }
+inline float lanes_dot(Lanes a, Lanes b) { return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2]; }
 inline Lanes lanes_add(Lanes a, Lanes b) { return Lanes{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], 0.0f}}; }
 inline Lanes lanes_sub(Lanes a, Lanes b) { return Lanes{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], 0.0f}}; }
 inline Lanes lanes_mul(Lanes a, Lanes b) { return Lanes{{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], 0.0f}}; }
@@ -100,3 +110,11 @@ inline Lanes lanes_dot3(Lanes d, Lanes r0, Lanes r1, Lanes r2)
 }
 
 #endif
+
+// As vec3_length.
+inline float lanes_length(Lanes a) { return std::sqrt(lanes_dot(a, a)); }
+// As mat3_transform: v.x*row0 + v.y*row1 + v.z*row2.
+inline Lanes lanes_transform(const Vec3 &v, Lanes row0, Lanes row1, Lanes row2)
+{
+    return lanes_add(lanes_add(lanes_scale(row0, v.x), lanes_scale(row1, v.y)), lanes_scale(row2, v.z));
+}
