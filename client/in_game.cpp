@@ -368,3 +368,33 @@ void in_game_frame()
     }
     in_game_leave();
 }
+
+// ---- the joined client, for the join and connecting screens -------------------
+
+#ifdef RINK_GAME_NETWORK
+void joined_client_begin(uint32_t address, uint16_t port)
+{
+    client_begin(client_side, address, port);
+    connection_count = 0;
+}
+bool joined_server_address(uint32_t &address, uint16_t &port)
+{
+    address = client_side.serverAddress;
+    port = client_side.serverPort;
+    return true;
+}
+void joined_match_announced(int32_t match_number)
+{
+    client_side.announcedMatchNumber = match_number;
+    client_side.noticeReceived = 1;
+}
+#else
+void joined_client_begin(uint32_t, uint16_t) {}
+bool joined_server_address(uint32_t &address, uint16_t &port)
+{
+    address = 0;
+    port = 0;
+    return false;
+}
+void joined_match_announced(int32_t) {}
+#endif

@@ -17,11 +17,6 @@
 #include "net/messages.h"
 #include "net/udp.h"
 #include "sim/world.h"
-#if __has_include("net/server_side.h") && __has_include("net/client_side.h")
-#include "net/client_side.h"
-#include "net/server_side.h"
-#define RINK_GAME_NETWORK 1
-#endif
 
 constexpr uint32_t JOIN_RESEND_MS = 100;
 constexpr int JOIN_SENDS_PER_FRAME = 4;
@@ -60,28 +55,29 @@ static void send_join_request()
     std::memcpy(request.playerName, settings.name, length);
     net_begin_packet();
     write_join_request(net_packet, request);
-#ifdef RINK_GAME_NETWORK
-    net_send(client_side.serverAddress, client_side.serverPort);
-#endif
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (joined_server_address(address, port))
+        net_send(address, port);
 }
 
 // True when the chosen server announced its match.
 static bool receive_answer()
 {
     bool answered = false;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    const bool aimed = joined_server_address(address, port);
     while (net_receive() > 0) {
-#ifdef RINK_GAME_NETWORK
-        if (net_sender_address != client_side.serverAddress || net_sender_port != client_side.serverPort)
+        if (!aimed || net_sender_address != address || net_sender_port != port)
             continue;
         int32_t kind = -1;
         MatchNotice notice{};
         if (read_message_kind(net_datagram, kind) && kind == MSG_MATCH_NOTICE &&
             read_match_notice(net_datagram, notice)) {
-            client_side.announcedMatchNumber = notice.matchNumber;
-            client_side.noticeReceived = 1;
+            joined_match_announced(notice.matchNumber);
             answered = true;
         }
-#endif
     }
     return answered;
 }
@@ -223,10 +219,7 @@ static void open_join_screen()
 {
     net_open_client();
     hosting_flag = 0;
-#ifdef RINK_GAME_NETWORK
-    client_begin(client_side, 0, 0);
-    connection_count = 0;
-#endif
+    joined_client_begin(0, 0);
     discovery_reset();
     master_list_received = 0;
     add_lan_addresses(settings.port);
@@ -261,10 +254,8 @@ void join_screen_run()
 
         bool back = widgets[JOIN_BACK].selected != 0;
         if (widgets[JOIN_JOIN].selected && join.selected >= 0 && join.selected < server_count) {
-#ifdef RINK_GAME_NETWORK
             const ServerEntry &s = server_list[join.selected];
-            client_begin(client_side, s.address, s.port);
-#endif
+            joined_client_begin(s.address, s.port);
             connecting_screen_run();
             back = true;
         }
