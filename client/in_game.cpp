@@ -43,12 +43,12 @@ int32_t look_follows_stick;
 static int hosted_connection_count() { return connection_count; }
 static int hosted_connection_slot(int i) { return connections[i].slot; }
 static void kick_hosted_connection(int i) { kick_connection(i); }
-static void forget_hosted_connections() { forget_hosted_connections(); }
+static void forget_hosted_connections() { server_forget_connections(); }
 static void joined_submit_chat(const char *line) { client_submit_chat(client_side, line); }
 static void joined_network_tick() { client_tick_network(client_side); }
 static void joined_follow_match() { client_follow_match(client_side); }
-static void count_client_tick() { count_client_tick(); }
-static void joined_leave() { joined_leave(); }
+static void count_client_tick() { client_side.clientTicks += 1; }
+static void joined_leave() { client_leave(client_side); }
 #else
 static int hosted_connection_count() { return 0; }
 static int hosted_connection_slot(int) { return -1; }

@@ -99,6 +99,8 @@ void connecting_screen_run()
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 16, 1, 1, 1, 1);
         SDL_GL_SwapWindow(game_window);
+        // A screen this light would otherwise swap thousands of times a second.
+        SDL_Delay(5);
 
         for (int n = 1; n <= JOIN_SENDS_PER_FRAME; n++) {
             const uint32_t now = SDL_GetTicks();

@@ -1,5 +1,6 @@
 #include "net/game_tick.h"
 
+#include "net/server_side.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/teams.h"
@@ -18,9 +19,13 @@ void advance_tick_counter()
 
 void host_tick_steps()
 {
+    server_refresh_budgets();
+    server_receive();
     team_tick();
     world_step();
     match_tick();
+    if (snapshot_tick())
+        server_send();
 }
 
 void server_tick()

@@ -6,6 +6,7 @@
 
 #include "common/settings.h"
 #include "net/game_tick.h"
+#include "net/master_web.h"
 #include "net/udp.h"
 #include "sim/match.h"
 #include "sim/rink.h"
@@ -80,6 +81,9 @@ int server_main()
     load_settings();
     net_startup();
     server_install_signal_handlers();
+    // The master list's address first (blocking), then the game port.
+    fetch_master_address();
+    net_open_server(settings.port);
     server_run();
     net_close();
     net_shutdown();

@@ -1,0 +1,246 @@
+// Client side of a joined game.
+#include "net/client_side.h"
+
+#include <cstring>
+
+#include "net/event_window.h"
+#include "net/udp.h"
+#include "sim/event_log.h"
+#include "sim/match.h"
+#include "sim/skater.h"
+#include "sim/world.h"
+
+ClientSide client_side;
+
+void client_reset_counters(ClientSide &c) {
+    c.clientTicks = 0;
+    c.ticksAtSnapshot = 0;
+    c.lastSnapshotNumber = -1;
+}
+
+void client_begin(ClientSide &c, uint32_t address, uint16_t port) {
+    std::memset(&c, 0, sizeof c);
+    c.serverAddress = address;
+    c.serverPort = port;
+    client_reset_counters(c);
+}
+
+// ---- sending ------------------------------------------------------------------
+
+void client_write_input(ClientSide &c, BitWriter &w) {
+    ControlInput m;
+    std::memset(&m, 0, sizeof m);
+    m.matchNumber = match_number;
+    if (local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS) {
+        const Command &k = player_slots[local_slot].command;
+        m.stickTwist = k.stickTwist;
+        m.turn = k.turn;
+        m.unusedAxis = k.unusedAxis;
+        m.forward = k.forward;
+        m.stickYaw = k.stickYaw;
+        m.stickPitch = k.stickPitch;
+        m.lookYaw = k.lookYaw;
+        m.lookPitch = k.lookPitch;
+        m.buttons = k.buttons;
+    }
+    m.snapshotAck = c.lastSnapshotNumber;
+    m.eventAck = event_read;
+    if (c.chatEcho != c.chatSequence) {
+        m.hasChat = 1;
+        m.chatSequence = c.chatSequence;
+        m.chatLength = (int32_t)strnlen(c.chatLine, CHAT_LINE_SIZE - 1);
+        std::memcpy(m.chatText, c.chatLine, (size_t)m.chatLength);
+    }
+    write_control_input(w, m);
+}
+
+void client_send_input(ClientSide &c) {
+    net_begin_packet();
+    client_write_input(c, net_packet);
+    net_send(c.serverAddress, c.serverPort);
+}
+
+void client_submit_chat(ClientSide &c, const char *text) {
+    if (text == nullptr) return;
+    size_t n = strnlen(text, CHAT_LINE_SIZE - 1);
+    std::memset(c.chatLine, 0, sizeof c.chatLine);
+    std::memcpy(c.chatLine, text, n);
+    c.chatSequence = (c.chatSequence + 1) & 7;
+}
+
+void client_write_leave(BitWriter &w) { write_leave(w); }
+
+void client_leave(ClientSide &c) {
+    net_begin_packet();
+    client_write_leave(net_packet);
+    net_send(c.serverAddress, c.serverPort);
+}
+
+// ---- applying a snapshot ---------------------------------------------------------
+
+void rebuild_skeleton_pose(Skeleton &skeleton, const NetSkeleton &net) {
+    Segment &root = skeleton.segments[SEG_WAIST];
+    root.position = net.position;
+    root.orientation.row[1] = net.axisY;
+    root.orientation.row[2] = net.axisZ;
+    Vec3 x;
+    vec3_cross(x, net.axisY, net.axisZ);
+    vec3_normalize(root.orientation.row[0], x);
+    for (int s = 1; s < SEGMENTS_PER_SKELETON; ++s) {
+        const SegmentTemplate &t = segment_templates[s];
+        int p = t.parent;
+        if (p < 0 || p >= s) p = SEG_WAIST;  // parents always come first
+        const Segment &parent = skeleton.segments[p];
+        Segment &seg = skeleton.segments[s];
+        Vec3 anchor;
+        mat3_transform(anchor, t.jointAnchor, parent.orientation);
+        vec3_add(seg.position, parent.position, anchor);
+        seg.orientation = parent.orientation;
+        for (int k = 0; k < 3; ++k) {
+            seg.netAngles[k] = net.netAngles[s][k];
+            Vec3 axis = seg.orientation.row[k];
+            mat3_rotate_about_axis(seg.orientation, axis, net.netAngles[s][k]);
+        }
+        Vec3 local, arm;
+        vec3_sub(local, t.offset, t.jointAnchor);
+        mat3_transform(arm, local, seg.orientation);
+        vec3_add(seg.position, seg.position, arm);
+    }
+}
+
+static int16_t signed16(int32_t v) { return (int16_t)(uint16_t)(v & 0xffff); }
+
+void client_store_events(const SnapshotEvents &events) {
+    int count = events.count;
+    if (count < 0) count = 0;
+    if (count > MAX_EVENTS_PER_SNAPSHOT) count = MAX_EVENTS_PER_SNAPSHOT;
+    for (int i = 0; i < count; ++i) {
+        int32_t index = (events.firstEvent + i) & 0xffff;
+        int16_t ahead = signed16(index - (int32_t)event_count);
+        if (ahead < 0) continue;  // already held (and perhaps applied)
+        if (ahead > 0) return;    // a gap: wait for a window that fills it
+        net_event_to_log(event_log_append(), events.events[i]);
+    }
+}
+
+void client_apply_snapshot(ClientSide &c, BitReader &r) {
+    SnapshotHeader h;
+    h.matchNumber = match_number;
+    h.serverTick = tick_counter;
+    h.gameOver = game_over;
+    h.gameMode = game_mode;
+    h.redScore = score[0];
+    h.blueScore = score[1];
+    h.periodClock = period_clock;
+    h.goalPause = goal_pause;
+    h.faceoffClock = faceoff_clock;
+    h.period = period;
+    h.chatEcho = c.chatEcho;
+    h.yourSlot = local_slot;
+    int whole = read_snapshot_header(r, h);
+    if (h.matchNumber != match_number) return;
+    int64_t behind = (int64_t)tick_counter - (int64_t)h.serverTick;
+    if (behind > 0 && behind < 100) return;  // older than what is shown
+    tick_counter = h.serverTick;
+    game_over = h.gameOver;
+    if (h.gameMode >= 0 && h.gameMode < GAME_MODE_COUNT) game_mode = h.gameMode;
+    score[0] = h.redScore;
+    score[1] = h.blueScore;
+    period_clock = h.periodClock;
+    goal_pause = h.goalPause;
+    faceoff_clock = h.faceoffClock;
+    period = h.period;
+    c.chatEcho = h.chatEcho & 7;
+    local_slot = h.yourSlot;
+    if (!whole) return;
+
+    // World section; what a cut datagram does not reach stays as shown.
+    SnapshotWorld &w = c.scratchWorld;
+    w.snapshotNumber = c.lastSnapshotNumber;
+    w.baselineNumber = -1;
+    for (int k = 0; k < NET_SKELETON_COUNT; ++k) net_skeleton_from_world(w.skeletons[k], skeletons[k]);
+    if (c.lastSnapshotNumber != -1) {
+        std::memcpy(w.bodies, c.history.entries[c.lastSnapshotNumber & (BODY_HISTORY_SIZE - 1)], sizeof w.bodies);
+    } else {
+        for (int b = 0; b < MAX_BODIES; ++b) net_body_from_world(w.bodies[b], bodies[b]);
+    }
+    whole = read_snapshot_world(r, w, c.history);
+    c.lastSnapshotNumber = w.snapshotNumber;
+    for (int k = 0; k < NET_SKELETON_COUNT; ++k) {
+        skeletons[k].inUse = w.skeletons[k].inUse ? 1 : 0;
+        if (skeletons[k].inUse) rebuild_skeleton_pose(skeletons[k], w.skeletons[k]);
+    }
+    for (int b = 0; b < MAX_BODIES; ++b) {
+        int was_in_use = bodies[b].inUse;
+        net_body_to_world(bodies[b], w.bodies[b]);
+        // A body that just appeared starts at rest where it is.
+        if (bodies[b].inUse && !was_in_use) {
+            bodies[b].previousPosition = bodies[b].position;
+            vec3_zero(bodies[b].velocity);
+        }
+    }
+    int32_t ticks = c.clientTicks - c.ticksAtSnapshot;
+    if (ticks > 0) {
+        float scale = 1.0f / (float)ticks;
+        for (int b = 0; b < MAX_BODIES; ++b) {
+            Body &body = bodies[b];
+            if (!body.inUse) continue;
+            Vec3 moved;
+            vec3_sub(moved, body.position, body.previousPosition);
+            vec3_scale(body.velocity, moved, scale);
+            body.previousPosition = body.position;
+        }
+    }
+    c.ticksAtSnapshot = c.clientTicks;
+    c.snapshotsApplied += 1;
+    if (!whole) return;
+
+    SnapshotEvents &e = c.scratchEvents;
+    e.count = 0;
+    read_snapshot_events(r, e);
+    client_store_events(e);
+}
+
+void client_handle_datagram(ClientSide &c, BitReader &r) {
+    int32_t kind = -1;
+    if (!read_message_kind(r, kind)) return;
+    if (kind == MSG_MATCH_NOTICE) {
+        MatchNotice notice;
+        notice.matchNumber = c.announcedMatchNumber;
+        if (read_match_notice(r, notice)) {
+            c.announcedMatchNumber = notice.matchNumber;
+            c.noticeReceived = 1;
+        }
+    } else if (kind == MSG_SNAPSHOT) {
+        client_apply_snapshot(c, r);
+    }
+}
+
+void client_receive(ClientSide &c) {
+    while (net_receive() > 0) {
+        if (net_sender_address != c.serverAddress || net_sender_port != c.serverPort) continue;
+        client_handle_datagram(c, net_datagram);
+    }
+}
+
+// ---- the tick ---------------------------------------------------------------------
+
+void client_tick_network(ClientSide &c) {
+    if ((c.clientTicks & 1) == 0) client_send_input(c);
+    client_receive(c);
+}
+
+void client_follow_match(ClientSide &c) {
+    if (c.noticeReceived && c.announcedMatchNumber != match_number) {
+        server_match_number = c.announcedMatchNumber;
+        match_number = c.announcedMatchNumber;
+        match_reset();
+        client_reset_counters(c);
+    }
+}
+
+void client_tick_finish(ClientSide &c) {
+    client_follow_match(c);
+    apply_events();
+    c.clientTicks += 1;
+}

@@ -1,0 +1,450 @@
+// Server side of a game: connections, budgets, receive and send passes, chat
+// commands, kicks and bans.
+#include "net/server_side.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/settings.h"
+#include "net/master_web.h"
+#include "net/udp.h"
+#include "sim/match.h"
+#include "sim/skater.h"
+#include "sim/teams.h"
+
+Connection connections[MAX_CONNECTIONS];
+int32_t connection_count = 0;
+uint32_t ban_list[MAX_BANS];
+int32_t ban_count = 0;
+int32_t server_snapshot_number = -1;
+int32_t server_slots_in_use = 0;
+
+// The match whose acknowledgements the connections hold; a different
+// match_number means a reset happened since.
+static int32_t server_match_seen = 0;
+
+// ---- table operations ---------------------------------------------------------
+
+int connection_find(uint32_t address, uint16_t port) {
+    for (int i = 0; i < connection_count; ++i) {
+        if (connections[i].address == address && connections[i].port == port) return i;
+    }
+    return -1;
+}
+
+int connection_add(uint32_t address, uint16_t port, int slot) {
+    if (connection_count < 0 || connection_count >= MAX_CONNECTIONS) return -1;
+    int index = connection_count;
+    Connection &c = connections[index];
+    std::memset(&c, 0, sizeof c);
+    c.address = address;
+    c.port = port;
+    c.slot = slot;
+    c.sendDebt = 0;
+    c.silentTicks = 0;
+    c.eventAck = 0;
+    c.matchNumberSeen = -1;
+    c.chatSequence = 0;
+    c.snapshotAck = -1;
+    connection_count = index + 1;
+    return index;
+}
+
+static int valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
+
+// Copies at most size - 1 characters and terminates.
+static void copy_cut(char *out, int size, const char *text) {
+    size_t n = strnlen(text, (size_t)size - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+void connection_remove(int index) {
+    if (index < 0 || index >= connection_count) return;
+    int slot = connections[index].slot;
+    if (valid_slot(slot)) {
+        PlayerSlot &p = player_slots[slot];
+        if (p.skeleton != -1) {
+            remove_skeleton(p.skeleton);
+            p.skeleton = -1;
+        }
+        p.inUse = 0;
+        log_slot_event(slot);
+        char line[PLAYER_NAME_SIZE + 8];
+        std::memcpy(line, p.name, PLAYER_NAME_SIZE);
+        line[PLAYER_NAME_SIZE - 1] = 0;
+        std::strcat(line, " Exited");
+        log_text_event(-1, line);
+    }
+    connection_count -= 1;
+    if (index != connection_count) connections[index] = connections[connection_count];
+}
+
+int ban_contains(uint32_t address) {
+    for (int i = 0; i < ban_count; ++i) {
+        if (ban_list[i] == address) return 1;
+    }
+    return 0;
+}
+
+int ban_add(uint32_t address) {
+    if (ban_contains(address)) return 1;
+    if (ban_count < 0 || ban_count >= MAX_BANS) return 0;
+    ban_list[ban_count++] = address;
+    return 1;
+}
+
+void ban_clear() { ban_count = 0; }
+
+int count_slots_in_use() {
+    int n = 0;
+    for (int i = 0; i < MAX_PLAYER_SLOTS; ++i) {
+        if (player_slots[i].inUse) ++n;
+    }
+    return n;
+}
+
+void kick_connection(int index) {
+    if (index < 0 || index >= connection_count) return;
+    ban_add(connections[index].address);
+    connections[index].silentTicks = KICK_SILENT_TICKS;
+}
+
+void server_match_reset() {
+    for (int i = 0; i < connection_count; ++i) {
+        connections[i].eventAck = 0;
+        connections[i].snapshotAck = -1;
+    }
+    server_snapshot_number = -1;
+    server_match_seen = match_number;
+}
+
+void server_forget_connections() {
+    connection_count = 0;
+    server_snapshot_number = -1;
+    server_slots_in_use = 0;
+    server_match_seen = match_number;
+}
+
+void server_clear() {
+    server_forget_connections();
+    ban_count = 0;
+}
+
+// A reset anywhere (host keys, "/resetgame", the end of a game, the first
+// player on an empty server) shows as a new match number.
+static void server_follow_match() {
+    if (match_number != server_match_seen) server_match_reset();
+}
+
+// ---- command fields ---------------------------------------------------------
+
+static const float PI_F = 3.14159265358979f;
+
+static void store_clamped(float &field, float value, float low, float high) {
+    if (!std::isfinite(value)) return;
+    if (value < low) value = low;
+    if (value > high) value = high;
+    field = value;
+}
+
+void store_received_command(PlayerSlot &slot, const ControlInput &r) {
+    Command &c = slot.command;
+    store_clamped(c.stickTwist, r.stickTwist, -1.0f, 1.0f);
+    store_clamped(c.turn, r.turn, -1.0f, 1.0f);
+    store_clamped(c.unusedAxis, r.unusedAxis, 0.0f, 0.0f);
+    store_clamped(c.forward, r.forward, -1.0f, 1.0f);
+    store_clamped(c.stickYaw, r.stickYaw, -PI_F / 2, PI_F / 2);
+    store_clamped(c.stickPitch, r.stickPitch, -0.9817477f, 0.3926991f);
+    // Watching the puck lets the look turn past a half turn; a full turn bounds it.
+    store_clamped(c.lookYaw, r.lookYaw, -2 * PI_F, 2 * PI_F);
+    store_clamped(c.lookPitch, r.lookPitch, -PI_F / 2, PI_F / 2);
+    c.buttons = r.buttons;
+}
+
+// ---- budgets and heartbeat ------------------------------------------------------
+
+void server_refresh_budgets() {
+    if ((tick_counter & HEARTBEAT_INTERVAL_MASK) == 0 && master_address != 0) {
+        send_master_heartbeat();
+    }
+    if (connection_count <= 0) return;
+    int32_t total = settings.servermaxbytespersecond;
+    if (total < 0) total = 0;
+    int32_t budget = total / connection_count;
+    int32_t per_tick = budget / 100;
+    for (int i = 0; i < connection_count; ++i) {
+        Connection &c = connections[i];
+        c.byteBudget = budget;
+        // Debt stays within [-per_tick, debt]; both ends fit in 32 bits.
+        int64_t debt = (int64_t)c.sendDebt - per_tick;
+        if (debt < -(int64_t)per_tick) debt = -(int64_t)per_tick;
+        c.sendDebt = (int32_t)debt;
+    }
+}
+
+// ---- chat -------------------------------------------------------------------
+
+static int starts_with(const char *line, const char *prefix) {
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+void server_handle_chat(int slot, const char *text) {
+    if (!valid_slot(slot) || text == nullptr) return;
+    char line[CHAT_LINE_SIZE];
+    copy_cut(line, CHAT_LINE_SIZE, text);
+    PlayerSlot &p = player_slots[slot];
+    if (line[0] != '/') {
+        log_text_event(slot, line);
+        return;
+    }
+    if (starts_with(line, "/admin ")) {
+        // Attempts stop counting at the limit, so the counter cannot wrap.
+        if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT) p.adminAttempts += 1;
+        if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT &&
+            std::strcmp(line + 7, settings.serverpassword) == 0) {
+            p.admin = 1;
+            char reply[PLAYER_NAME_SIZE + 8];
+            std::memcpy(reply, p.name, PLAYER_NAME_SIZE);
+            reply[PLAYER_NAME_SIZE - 1] = 0;
+            std::strcat(reply, " admin");
+            log_text_event(-1, reply);
+        }
+        return;
+    }
+    if (!p.admin) return;
+    if (starts_with(line, "/startgame")) {
+        start_game();
+    } else if (starts_with(line, "/servername")) {
+        char name[NET_NAME_SIZE];
+        name[0] = 0;
+        if (std::strlen(line) > 12) copy_cut(name, NET_NAME_SIZE, line + 12);
+        std::memset(active_server_name, 0, sizeof active_server_name);
+        std::memcpy(active_server_name, name, std::strlen(name));
+        char reply[64];
+        std::strcpy(reply, "servername:");
+        std::strcat(reply, name);
+        log_text_event(-1, reply);
+    } else if (starts_with(line, "/resetgame")) {
+        match_reset();
+    } else if (starts_with(line, "/kick ")) {
+        const char *target = line + 6;
+        int found = -1;
+        for (int i = 0; i < connection_count; ++i) {
+            int s = connections[i].slot;
+            if (!valid_slot(s)) continue;
+            char name[PLAYER_NAME_SIZE];
+            std::memcpy(name, player_slots[s].name, PLAYER_NAME_SIZE);
+            name[PLAYER_NAME_SIZE - 1] = 0;
+            if (std::strcmp(name, target) == 0) found = i;
+        }
+        if (found != -1) kick_connection(found);
+    } else if (starts_with(line, "/clearkick")) {
+        ban_clear();
+    }
+}
+
+// ---- receive pass -------------------------------------------------------------
+
+static void send_info_reply(uint32_t address, uint16_t port, int32_t query_time) {
+    InfoReply reply;
+    std::memset(&reply, 0, sizeof reply);
+    reply.version = protocol_version;
+    reply.queryTime = query_time;
+    reply.playerCount = server_slots_in_use;
+    reply.gameMode = game_mode;
+    reply.teamSize = team_max_active;
+    copy_cut(reply.serverName, NET_NAME_SIZE, active_server_name);
+    net_begin_packet();
+    write_info_reply(net_packet, reply);
+    net_send(address, port);
+}
+
+static void append_to_name(char *out, int out_size, const char *name, const char *tail) {
+    char cut[PLAYER_NAME_SIZE];
+    std::memcpy(cut, name, PLAYER_NAME_SIZE);
+    cut[PLAYER_NAME_SIZE - 1] = 0;
+    std::snprintf(out, (size_t)out_size, "%s%s", cut, tail);
+}
+
+static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join) {
+    int existing = connection_find(address, port);
+    if (existing != -1) {
+        connections[existing].silentTicks = 0;
+        return;
+    }
+    if (server_slots_in_use >= player_limit || connection_count >= MAX_CONNECTIONS) return;
+    int slot = find_free_slot();
+    if (!valid_slot(slot)) return;
+    // A reused slot must not keep the last player's name, goals or buttons.
+    PlayerSlot &p = player_slots[slot];
+    std::memset(&p, 0, sizeof p);
+    p.inUse = 1;
+    p.unusedMarker = -1;
+    p.skeleton = -1;
+    p.team = -1;
+    std::memcpy(p.name, join.playerName, PLAYER_NAME_SIZE);
+    p.name[PLAYER_NAME_SIZE - 1] = 0;
+    server_slots_in_use += 1;
+    log_slot_event(slot);
+    char line[PLAYER_NAME_SIZE + 8];
+    append_to_name(line, (int)sizeof line, p.name, " Joined");
+    log_text_event(-1, line);
+    connection_add(address, port, slot);
+}
+
+static void take_control_input(int index, BitReader &r) {
+    Connection &c = connections[index];
+    if (!valid_slot(c.slot)) return;
+    PlayerSlot &p = player_slots[c.slot];
+    // Fields a cut datagram does not reach keep their present values.
+    ControlInput m;
+    std::memset(&m, 0, sizeof m);
+    m.matchNumber = c.matchNumberSeen;
+    m.stickTwist = p.command.stickTwist;
+    m.turn = p.command.turn;
+    m.unusedAxis = p.command.unusedAxis;
+    m.forward = p.command.forward;
+    m.stickYaw = p.command.stickYaw;
+    m.stickPitch = p.command.stickPitch;
+    m.lookYaw = p.command.lookYaw;
+    m.lookPitch = p.command.lookPitch;
+    m.buttons = p.command.buttons;
+    m.snapshotAck = c.snapshotAck;
+    m.eventAck = c.eventAck;
+    m.hasChat = 0;
+    m.chatComplete = 0;
+    read_control_input(r, m);
+    c.silentTicks = 0;
+    c.matchNumberSeen = m.matchNumber;
+    store_received_command(p, m);
+    c.snapshotAck = m.snapshotAck;
+    c.eventAck = m.eventAck & 0xffff;
+    // A line counts only when it arrived whole; a cut one waits for the resend.
+    if (m.hasChat && m.chatComplete && (m.chatSequence & 7) != c.chatSequence) {
+        c.chatSequence = m.chatSequence & 7;
+        m.chatText[CHAT_LINE_SIZE - 1] = 0;
+        server_handle_chat(c.slot, m.chatText);
+    }
+}
+
+void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r) {
+    if (ban_contains(address)) return;
+    int32_t kind = -1;
+    if (!read_message_kind(r, kind)) return;
+    switch (kind) {
+    case MSG_INFO_QUERY: {
+        InfoQuery query;
+        std::memset(&query, 0, sizeof query);
+        read_info_query(r, query);
+        send_info_reply(address, port, query.queryTime);
+        break;
+    }
+    case MSG_JOIN_REQUEST: {
+        JoinRequest join;
+        std::memset(&join, 0, sizeof join);
+        join.version = -1;
+        read_join_request(r, join);
+        if (join.version != protocol_version) return;
+        admit_join(address, port, join);
+        break;
+    }
+    case MSG_CONTROL_INPUT: {
+        int index = connection_find(address, port);
+        if (index != -1) take_control_input(index, r);
+        break;
+    }
+    case MSG_LEAVE: {
+        int index = connection_find(address, port);
+        if (index != -1) connections[index].silentTicks = LEAVE_SILENT_TICKS;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void server_receive() {
+    server_follow_match();
+    server_slots_in_use = count_slots_in_use();
+    for (int i = 0; i < connection_count; ++i) {
+        if (connections[i].silentTicks < LEAVE_SILENT_TICKS) connections[i].silentTicks += 1;
+    }
+    for (int i = 0; i < connection_count;) {
+        if (connections[i].silentTicks >= CONNECTION_TIMEOUT_TICKS) {
+            connection_remove(i);  // the moved record is examined next
+        } else {
+            ++i;
+        }
+    }
+    while (net_receive() > 0) {
+        server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
+    }
+}
+
+// ---- send pass ------------------------------------------------------------------
+
+BodyHistory server_body_history;
+static SnapshotWorld snapshot_world;
+static SnapshotEvents snapshot_events;
+
+void send_master_heartbeat() {
+    if (master_address == 0) return;
+    net_begin_packet();
+    write_master_heartbeat(net_packet);
+    net_send(master_address, master_port);
+}
+
+int32_t choose_baseline(int32_t current, int32_t ack) {
+    if (ack == -1) return -1;
+    int64_t behind = (int64_t)current - (int64_t)ack;
+    if (behind < 0 || behind >= BASELINE_WINDOW) return -1;
+    return ack;
+}
+
+void server_send() {
+    server_follow_match();
+    server_snapshot_number = server_snapshot_number < INT32_MAX ? server_snapshot_number + 1 : 0;
+    int32_t number = server_snapshot_number;
+    NetBody *entry = server_body_history.entries[number & (BODY_HISTORY_SIZE - 1)];
+    for (int b = 0; b < MAX_BODIES; ++b) net_body_from_world(entry[b], bodies[b]);
+    for (int k = 0; k < NET_SKELETON_COUNT; ++k) {
+        net_skeleton_from_world(snapshot_world.skeletons[k], skeletons[k]);
+    }
+    std::memcpy(snapshot_world.bodies, entry, sizeof snapshot_world.bodies);
+    snapshot_world.snapshotNumber = number;
+
+    SnapshotHeader header;
+    std::memset(&header, 0, sizeof header);
+    header.matchNumber = match_number;
+    header.serverTick = tick_counter;
+    header.gameOver = game_over;
+    header.gameMode = game_mode;
+    header.redScore = score[0];
+    header.blueScore = score[1];
+    header.periodClock = period_clock;
+    header.goalPause = goal_pause;
+    header.faceoffClock = faceoff_clock;
+    header.period = period;
+
+    for (int i = 0; i < connection_count; ++i) {
+        Connection &c = connections[i];
+        if (c.sendDebt >= 1) continue;
+        net_begin_packet();
+        if (c.matchNumberSeen == match_number) {
+            header.chatEcho = c.chatSequence;
+            header.yourSlot = c.slot;
+            snapshot_world.baselineNumber = choose_baseline(number, c.snapshotAck);
+            build_event_window(snapshot_events, c.eventAck);
+            write_snapshot(net_packet, header, snapshot_world, server_body_history, snapshot_events);
+        } else {
+            MatchNotice notice;
+            notice.matchNumber = match_number;
+            write_match_notice(net_packet, notice);
+        }
+        int64_t debt = (int64_t)c.sendDebt + net_packet.length;
+        c.sendDebt = debt > INT32_MAX ? INT32_MAX : (int32_t)debt;
+        net_send(c.address, c.port);
+    }
+}

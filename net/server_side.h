@@ -1,0 +1,102 @@
+// Server side of a game: admits remote clients, takes their control input
+// and chat lines, runs the chat commands, drops silent clients, kicks and
+// bans, and sends every client a Snapshot or a MatchNotice on every second
+// tick within a byte budget of its own.
+//
+// Clients are known only as Connection records keyed by IPv4 address and UDP
+// port (host order). The table is packed: records 0..connection_count-1 are in
+// use and removing one moves the last record into its place.
+#pragma once
+
+#include <cstdint>
+
+#include "net/messages.h"
+#include "net/event_window.h"
+#include "sim/world.h"
+
+struct Connection {
+    uint32_t address;        // host order
+    uint16_t port;           // host order
+    int32_t slot;            // the client's PlayerSlot
+    int32_t sendDebt;        // bytes sent beyond the allowance; sends while below 1
+    int32_t byteBudget;      // this client's share, bytes per second
+    int32_t silentTicks;     // ticks since its last datagram
+    int32_t eventAck;        // next event it has not applied (16-bit value)
+    int32_t matchNumberSeen; // match number of its last ControlInput, -1 after joining
+    int32_t chatSequence;    // last chat sequence number accepted from it (0..7)
+    int32_t snapshotAck;     // last snapshot it decoded, -1 after joining and resets
+};
+
+constexpr int MAX_CONNECTIONS = 256;
+extern Connection connections[MAX_CONNECTIONS];
+extern int32_t connection_count;
+
+// Banned IPv4 addresses (host order); a ban covers every port. Lives for the
+// whole run: only "/clearkick" empties it.
+constexpr int MAX_BANS = 65536;
+extern uint32_t ban_list[MAX_BANS];
+extern int32_t ban_count;
+
+constexpr int32_t CONNECTION_TIMEOUT_TICKS = 1200;
+constexpr int32_t KICK_SILENT_TICKS = 1200;
+constexpr int32_t LEAVE_SILENT_TICKS = 3000;
+constexpr int32_t HEARTBEAT_INTERVAL_MASK = 1023;  // heartbeat when (tick & mask) == 0
+constexpr int32_t BASELINE_WINDOW = 192;            // snapshots a baseline may lag
+constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;          // attempts from this one on are not compared
+constexpr int32_t PLAYER_LIMIT_DEDICATED = 16;
+constexpr int32_t PLAYER_LIMIT_HOSTED = 12;
+
+// Number of the snapshot built at the last send tick, -1 before the first
+// one of a match (the body history slot of a number is number & 255).
+extern int32_t server_snapshot_number;
+// Slots in use counted at the start of the last receive pass (and raised by
+// every join admitted in it).
+extern int32_t server_slots_in_use;
+// Bodies of the last 256 snapshots sent, for delta coding.
+extern BodyHistory server_body_history;
+
+// Every tick: the master heartbeat when due, then each client's byte budget.
+void server_refresh_budgets();
+// Every tick: ages and removes silent connections, then handles every waiting
+// datagram.
+void server_receive();
+// Even ticks: one Snapshot or MatchNotice to every client whose debt allows.
+void server_send();
+// Runs a chat line received from a remote client in the given slot.
+void server_handle_chat(int slot, const char *line);
+// Bans the connection's address and lets the next receive pass remove it.
+void kick_connection(int index);
+// Handles one received datagram (read position just behind the magic) from
+// the given sender; server_receive calls it for every datagram.
+void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r);
+// Sends a MasterHeartbeat when the master list's address is known.
+void send_master_heartbeat();
+
+// A match reset restarts every client's event and snapshot acknowledgements
+// and the snapshot counter.
+void server_match_reset();
+// Forgets every connection (a new hosted game); the ban list stays.
+void server_forget_connections();
+// Forgets every connection and ban (a test).
+void server_clear();
+
+// Table operations.
+int connection_find(uint32_t address, uint16_t port);
+// Appends a fresh record, or returns -1 when the table is full.
+int connection_add(uint32_t address, uint16_t port, int slot);
+// Frees the player's slot (and skater), logs the exit and removes the record.
+void connection_remove(int index);
+int ban_contains(uint32_t address);
+// Returns 0 when the list is full (the address is then not banned).
+int ban_add(uint32_t address);
+void ban_clear();
+int count_slots_in_use();
+
+// Command fields received from a client: a value that is not a finite number
+// is dropped (the slot keeps its previous value); the others are clamped to
+// the ranges the local control produces.
+void store_received_command(PlayerSlot &slot, const ControlInput &received);
+
+// The baseline for a client's last acknowledged snapshot: the ack when it is
+// at most 191 snapshots behind `current`, otherwise -1.
+int32_t choose_baseline(int32_t current, int32_t ack);

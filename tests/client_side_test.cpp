@@ -1,0 +1,282 @@
+// Joined client's side: what it sends, which snapshots it takes, how it
+// rebuilds skaters and bodies, and how it stores the event window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "net/client_side.h"
+#include "net/event_window.h"
+#include "net/udp.h"
+#include "sim/event_log.h"
+#include "sim/match.h"
+#include "sim/skater.h"
+
+namespace {
+
+ClientSide client;
+BodyHistory sender_history;
+
+struct Packet {
+    uint8_t bytes[8192];
+    BitWriter w;
+    Packet() {
+        bit_writer_init(w, bytes, sizeof bytes);
+        net_write_bytes(w, net_magic, 1, 4);
+    }
+    void apply() {
+        bit_writer_flush(w);
+        BitReader r;
+        bit_reader_init(r, bytes, w.length);
+        r.position = 4;
+        client_handle_datagram(client, r);
+    }
+};
+
+class ClientSideTest : public ::testing::Test {
+protected:
+    SnapshotHeader header;
+    SnapshotWorld world;
+    SnapshotEvents events;
+
+    void SetUp() override {
+        build_skater_templates();
+        hosting_flag = 0;
+        dedicated_flag = 0;
+        match_number = 4;
+        tick_counter = 0;
+        local_slot = -1;
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(bodies, 0, sizeof bodies);
+        std::memset(skeletons, 0, sizeof skeletons);
+        event_log_clear();
+        client_begin(client, 0x7f000001u, 27585);
+        std::memset(&header, 0, sizeof header);
+        std::memset(&world, 0, sizeof world);
+        std::memset(&events, 0, sizeof events);
+        header.matchNumber = 4;
+        header.yourSlot = 3;
+        world.baselineNumber = -1;
+    }
+    void TearDown() override { hosting_flag = 0; }
+
+    void send_snapshot(int32_t server_tick, int32_t number) {
+        header.serverTick = server_tick;
+        world.snapshotNumber = number;
+        Packet p;
+        ASSERT_TRUE(write_snapshot(p.w, header, world, sender_history, events));
+        p.apply();
+    }
+};
+
+TEST_F(ClientSideTest, StaleSnapshotsAreDropped) {
+    struct Case {
+        int32_t first, second, shown;
+    } cases[] = {
+        {200, 198, 200},  // arrived out of order: the older one is dropped
+        {198, 200, 200},
+        {300, 150, 150},  // a restarted server far behind is taken up
+        {300, 201, 300},
+    };
+    for (const Case &c : cases) {
+        tick_counter = 0;
+        send_snapshot(c.first, 1);
+        header.redScore = 1;
+        send_snapshot(c.second, 2);
+        EXPECT_EQ(tick_counter, c.shown) << c.first << " then " << c.second;
+        EXPECT_EQ(score[0], c.shown == c.second ? 1 : 0);
+        header.redScore = 0;
+        score[0] = 0;
+    }
+}
+
+TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset) {
+    header.matchNumber = 5;
+    header.redScore = 3;
+    send_snapshot(10, 0);
+    EXPECT_EQ(score[0], 0);
+    EXPECT_EQ(client.snapshotsApplied, 0);
+    Packet notice;
+    write_match_notice(notice.w, MatchNotice{5});
+    notice.apply();
+    EXPECT_EQ(client.announcedMatchNumber, 5);
+    client.clientTicks = 9;
+    client_tick_finish(client);  // resets to the announced match
+    EXPECT_EQ(match_number, 5);
+    EXPECT_EQ(client.lastSnapshotNumber, -1);
+    EXPECT_EQ(client.clientTicks, 1);
+    send_snapshot(10, 0);
+    EXPECT_EQ(score[0], 3);
+    EXPECT_EQ(local_slot, 3);
+}
+
+TEST_F(ClientSideTest, SkaterAtRestIsRebuiltAroundItsWaist) {
+    world.skeletons[2].inUse = 1;
+    world.skeletons[2].position = vec3(15, 1, 30);
+    world.skeletons[2].axisY = vec3(0, 1, 0);
+    world.skeletons[2].axisZ = vec3(0, 0, 1);
+    send_snapshot(2, 0);
+    ASSERT_EQ(skeletons[2].inUse, 1);
+    EXPECT_EQ(skeletons[0].inUse, 0);
+    for (int s = 1; s < SEGMENTS_PER_SKELETON; ++s) {
+        const Segment &seg = skeletons[2].segments[s];
+        const Segment &parent = skeletons[2].segments[segment_templates[s].parent];
+        Vec3 expected;
+        vec3_add(expected, parent.position, segment_templates[s].offset);
+        EXPECT_NEAR(seg.position.x, expected.x, 1e-4) << s;
+        EXPECT_NEAR(seg.position.y, expected.y, 1e-4) << s;
+        EXPECT_NEAR(seg.position.z, expected.z, 1e-4) << s;
+        EXPECT_NEAR(seg.orientation.row[1].y, 1.0f, 1e-5) << s;
+    }
+}
+
+TEST_F(ClientSideTest, SkaterJointAnglesTurnTheSegments) {
+    NetSkeleton net;
+    std::memset(&net, 0, sizeof net);
+    net.position = vec3(1, 1, 1);
+    net.axisY = vec3(0, 1, 0);
+    net.axisZ = vec3(0, 0, 1);
+    net.netAngles[SEG_CHEST][0] = 0.5f;
+    Skeleton k;
+    std::memset(&k, 0, sizeof k);
+    rebuild_skeleton_pose(k, net);
+    const Segment &chest = k.segments[SEG_CHEST];
+    // The chest keeps its joint where it was and turns about its x axis.
+    Vec3 joint, back;
+    vec3_add(joint, net.position, segment_templates[SEG_CHEST].jointAnchor);
+    Vec3 arm;
+    vec3_sub(arm, segment_templates[SEG_CHEST].offset, segment_templates[SEG_CHEST].jointAnchor);
+    mat3_transform(back, arm, chest.orientation);
+    vec3_add(back, back, joint);
+    EXPECT_NEAR(back.x, chest.position.x, 1e-5);
+    EXPECT_NEAR(back.y, chest.position.y, 1e-5);
+    EXPECT_NEAR(back.z, chest.position.z, 1e-5);
+    EXPECT_NEAR(vec3_dot(chest.orientation.row[1], vec3(0, 1, 0)), std::cos(0.5f), 1e-4);
+    EXPECT_NEAR(chest.orientation.row[0].x, 1.0f, 1e-5);
+    EXPECT_FLOAT_EQ(chest.netAngles[0], 0.5f);
+}
+
+TEST_F(ClientSideTest, BodiesGetPositionsAndAVelocityEstimate) {
+    Body puck;
+    std::memset(&puck, 0, sizeof puck);
+    puck.inUse = 1;
+    puck.kind = BODY_PUCK;
+    puck.position = vec3(10, 0.5f, 20);
+    mat3_identity(puck.orientation);
+    net_body_from_world(world.bodies[0], puck);
+    send_snapshot(2, 0);
+    ASSERT_EQ(bodies[0].inUse, 1);
+    EXPECT_NEAR(bodies[0].position.x, 10.0f, 1e-3);
+    EXPECT_FLOAT_EQ(bodies[0].radius, 0.125f);
+    EXPECT_FLOAT_EQ(bodies[0].halfThickness, 0.04125f);
+    struct Step {
+        float dx;
+        float velocity;
+    } steps[] = {{0.0f, 0.0f}, {0.1f, 0.025f}};
+    int number = 1;
+    for (const Step &s : steps) {
+        client.clientTicks += 4;
+        puck.position.x += s.dx;
+        net_body_from_world(world.bodies[0], puck);
+        send_snapshot(2 + 2 * number, number);
+        EXPECT_NEAR(bodies[0].velocity.x, s.velocity, 2e-4);
+        ++number;
+    }
+}
+
+TEST_F(ClientSideTest, ControlInputCarriesTheLatestChatLineUntilEchoed) {
+    local_slot = 1;
+    player_slots[1].command.forward = 1.0f;
+    uint8_t buffer[512];
+    BitWriter w;
+    bit_writer_init(w, buffer, sizeof buffer);
+    net_write_bytes(w, net_magic, 1, 4);
+    client_write_input(client, w);
+    bit_writer_flush(w);
+    EXPECT_EQ(w.length, 52);
+
+    client_submit_chat(client, "first");
+    client_submit_chat(client, "second");  // replaces the first, never sent
+    bit_writer_init(w, buffer, sizeof buffer);
+    net_write_bytes(w, net_magic, 1, 4);
+    client_write_input(client, w);
+    bit_writer_flush(w);
+    BitReader r;
+    bit_reader_init(r, buffer, w.length);
+    r.position = 4;
+    int32_t kind;
+    ASSERT_TRUE(read_message_kind(r, kind));
+    ControlInput m;
+    std::memset(&m, 0, sizeof m);
+    ASSERT_TRUE(read_control_input(r, m));
+    EXPECT_FLOAT_EQ(m.forward, 1.0f);
+    EXPECT_EQ(m.hasChat, 1);
+    EXPECT_EQ(m.chatSequence, 2);
+    EXPECT_STREQ(m.chatText, "second");
+    client.chatEcho = 2;
+    bit_writer_init(w, buffer, sizeof buffer);
+    net_write_bytes(w, net_magic, 1, 4);
+    client_write_input(client, w);
+    bit_writer_flush(w);
+    EXPECT_EQ(w.length, 52);
+}
+
+NetEvent text_event(const char *text) {
+    NetEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.kind = EVENT_TEXT;
+    e.sender = -1;
+    e.length = (int32_t)std::strlen(text);
+    std::strcpy(e.text, text);
+    return e;
+}
+
+TEST_F(ClientSideTest, EventWindowNeverMovesTheLogBack) {
+    struct Case {
+        int32_t first, count;
+        uint16_t expected_count;
+    } cases[] = {
+        {0, 5, 5},   // the first window
+        {3, 4, 7},   // overlaps what is held: only the new two are added
+        {0, 2, 7},   // an old window changes nothing
+        {9, 3, 7},   // a gap: not taken
+        {7, 15, 22},
+    };
+    for (const Case &c : cases) {
+        SnapshotEvents window;
+        window.firstEvent = c.first;
+        window.count = c.count;
+        for (int i = 0; i < c.count; ++i) window.events[i] = text_event(std::to_string(c.first + i).c_str());
+        client_store_events(window);
+        EXPECT_EQ(event_count, c.expected_count) << c.first << "+" << c.count;
+    }
+    for (int i = 0; i < 22; ++i)
+        EXPECT_STREQ((const char *)event_log[i].bytes + TEXT_EVENT_TEXT, std::to_string(i).c_str());
+}
+
+TEST_F(ClientSideTest, EventWindowAcrossTheWrap) {
+    for (int i = 0; i < 65536 - 6; ++i) event_log_append();
+    event_read = event_count;
+    SnapshotEvents window;
+    window.firstEvent = 65536 - 6;
+    window.count = 9;
+    for (int i = 0; i < 9; ++i) window.events[i] = text_event("w");
+    client_store_events(window);
+    EXPECT_EQ(event_count, 3);
+}
+
+TEST_F(ClientSideTest, SnapshotEventsReachTheLog) {
+    hosting_flag = 1;
+    log_text_event(-1, "hello");
+    log_text_event(-1, "again");
+    hosting_flag = 0;
+    build_event_window(events, 0);
+    event_log_clear();
+    send_snapshot(2, 0);
+    EXPECT_EQ(event_count, 2);
+    EXPECT_STREQ((const char *)event_log[1].bytes + TEXT_EVENT_TEXT, "again");
+    send_snapshot(4, 1);  // the same window again changes nothing
+    EXPECT_EQ(event_count, 2);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The server's replies and send pass over a real loopback socket: the info
+// reply, MatchNotice before snapshots, budgets, baselines and the heartbeat.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/settings.h"
+#include "net/master_web.h"
+#include "net/server_side.h"
+#include "net/udp.h"
+#include "sim/event_log.h"
+#include "sim/match.h"
+
+namespace {
+
+// A plain UDP socket on 127.0.0.1 that plays a client.
+struct Peer {
+    int handle = -1;
+    uint16_t port = 0;
+    uint8_t bytes[NET_PACKET_SIZE];
+    int length = 0;
+
+    Peer() {
+        handle = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a;
+        std::memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(handle, (sockaddr *)&a, sizeof a);
+        socklen_t size = sizeof a;
+        getsockname(handle, (sockaddr *)&a, &size);
+        port = ntohs(a.sin_port);
+        timeval wait = {1, 0};
+        setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~Peer() { close(handle); }
+    // Next datagram's message kind, -1 when none arrived within a second.
+    int receive_kind(BitReader &r) {
+        ssize_t n = recv(handle, bytes, sizeof bytes, 0);
+        if (n < 5) return -1;
+        length = (int)n;
+        bit_reader_init(r, bytes, length);
+        r.position = 4;
+        int32_t kind = -1;
+        read_message_kind(r, kind);
+        return kind;
+    }
+    bool nothing_waiting() {
+        ssize_t n = recv(handle, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n >= 0) length = (int)n;
+        return n < 0;
+    }
+    // Hands a message to the server as if it came from this peer.
+    template <typename Write>
+    void say(Write write) {
+        uint8_t out[512];
+        BitWriter w;
+        bit_writer_init(w, out, sizeof out);
+        net_write_bytes(w, net_magic, 1, 4);
+        write(w);
+        bit_writer_flush(w);
+        BitReader r;
+        bit_reader_init(r, out, w.length);
+        r.position = 4;
+        server_handle_datagram(NET_LOOPBACK_ADDRESS, port, r);
+    }
+};
+
+class ServerSend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        load_settings("no-such-config.txt");
+        hosting_flag = 1;
+        dedicated_flag = 1;
+        player_limit = PLAYER_LIMIT_DEDICATED;
+        team_max_active = 4;
+        game_mode = GAME_MODE_GAME;
+        match_number = 7;
+        tick_counter = 0;
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(bodies, 0, sizeof bodies);
+        std::memset(skeletons, 0, sizeof skeletons);
+        event_log_clear();
+        server_clear();
+        master_address = 0;
+        ASSERT_TRUE(net_open_server(0));
+    }
+    void TearDown() override {
+        net_close();
+        master_address = 0;
+    }
+    void join(Peer &peer, const char *name) {
+        JoinRequest j;
+        std::memset(&j, 0, sizeof j);
+        j.version = protocol_version;
+        std::strcpy(j.playerName, name);
+        peer.say([&](BitWriter &w) { write_join_request(w, j); });
+    }
+    void report(Peer &peer, int32_t match, int32_t snapshot_ack, int32_t event_ack) {
+        ControlInput m;
+        std::memset(&m, 0, sizeof m);
+        m.matchNumber = match;
+        m.snapshotAck = snapshot_ack;
+        m.eventAck = event_ack;
+        peer.say([&](BitWriter &w) { write_control_input(w, m); });
+    }
+};
+
+TEST_F(ServerSend, InfoReplyTellsNameCountsAndEchoesTheTime) {
+    std::strcpy(active_server_name, "Pond");
+    Peer a, b;
+    join(a, "first");
+    server_receive();  // counts the slots in use
+    b.say([](BitWriter &w) { write_info_query(w, InfoQuery{3, 123456}); });
+    BitReader r;
+    ASSERT_EQ(b.receive_kind(r), MSG_INFO_REPLY);
+    EXPECT_EQ(b.length, 44);
+    InfoReply reply;
+    ASSERT_TRUE(read_info_reply(r, reply));
+    EXPECT_EQ(reply.version, protocol_version);
+    EXPECT_EQ(reply.queryTime, 123456);
+    EXPECT_EQ(reply.playerCount, 1);
+    EXPECT_EQ(reply.gameMode, GAME_MODE_GAME);
+    EXPECT_EQ(reply.teamSize, 4);
+    EXPECT_STREQ(reply.serverName, "Pond");
+}
+
+TEST_F(ServerSend, MatchNoticeFirstThenSnapshots) {
+    Peer a;
+    join(a, "newcomer");
+    server_refresh_budgets();
+    server_send();
+    BitReader r;
+    ASSERT_EQ(a.receive_kind(r), MSG_MATCH_NOTICE);
+    MatchNotice notice{0};
+    ASSERT_TRUE(read_match_notice(r, notice));
+    EXPECT_EQ(notice.matchNumber, 7);
+    EXPECT_EQ(a.length, 9);
+
+    report(a, 7, -1, 0);
+    for (int i = 0; i < 3; ++i) server_refresh_budgets();
+    server_send();
+    ASSERT_EQ(a.receive_kind(r), MSG_SNAPSHOT);
+    SnapshotHeader h;
+    ASSERT_TRUE(read_snapshot_header(r, h));
+    EXPECT_EQ(h.matchNumber, 7);
+    EXPECT_EQ(h.yourSlot, 0);
+    static SnapshotWorld world;
+    static BodyHistory history;
+    ASSERT_TRUE(read_snapshot_world(r, world, history));
+    EXPECT_EQ(world.snapshotNumber, 1);
+    EXPECT_EQ(world.baselineNumber, -1);
+    SnapshotEvents events;
+    ASSERT_TRUE(read_snapshot_events(r, events));
+    EXPECT_EQ(events.firstEvent, 0);
+    EXPECT_EQ(events.count, 2);  // the slot event and " Joined"
+    EXPECT_EQ(events.events[0].kind, EVENT_SLOT);
+    EXPECT_STREQ(events.events[0].text, "newcomer");
+}
+
+TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot) {
+    Peer a;
+    join(a, "p");
+    BitReader r;
+    static SnapshotWorld world;
+    static BodyHistory history;
+    SnapshotHeader h;
+    struct Case {
+        int ack_behind;  // -1: no ack
+        int32_t expected_baseline_behind;
+    } cases[] = {{-1, -1}, {1, 1}, {191, 191}, {192, -1}};
+    for (const Case &c : cases) {
+        // Run the counter so that `ack_behind` snapshots exist.
+        while (server_snapshot_number < 200) server_send();
+        while (!a.nothing_waiting()) {
+        }
+        int32_t next = server_snapshot_number + 1;
+        report(a, 7, c.ack_behind < 0 ? -1 : next - c.ack_behind, 0);
+        connections[0].sendDebt = 0;
+        server_send();
+        ASSERT_EQ(a.receive_kind(r), MSG_SNAPSHOT);
+        ASSERT_TRUE(read_snapshot_header(r, h));
+        ASSERT_TRUE(read_snapshot_world(r, world, history));
+        EXPECT_EQ(world.baselineNumber, c.expected_baseline_behind < 0 ? -1 : next - c.expected_baseline_behind)
+            << c.ack_behind;
+        server_clear();
+        join(a, "p");
+    }
+}
+
+TEST_F(ServerSend, BudgetHoldsBackSnapshots) {
+    // One client and 2000 bytes a second: 20 bytes a tick.
+    settings.servermaxbytespersecond = 2000;
+    Peer a;
+    join(a, "p");
+    report(a, 7, -1, 0);
+    int sent = 0, size = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        server_refresh_budgets();
+        if ((tick & 1) == 0) server_send();
+        while (!a.nothing_waiting()) {
+            ++sent;
+            size = a.length;
+            report(a, 7, -1, 2);  // keeps the event window empty
+        }
+    }
+    ASSERT_GT(size, 20);
+    EXPECT_EQ(connections[0].byteBudget, 2000);
+    // Two seconds allow 4000 bytes.
+    EXPECT_LE(sent * size, 4000 + 2 * size);
+    EXPECT_GE(sent * size, 4000 - 2 * size);
+}
+
+TEST_F(ServerSend, HeartbeatEvery1024Ticks) {
+    Peer master;
+    master_address = NET_LOOPBACK_ADDRESS;
+    master_port = master.port;
+    BitReader r;
+    for (int32_t tick : {0, 1024, 2048}) {
+        tick_counter = tick;
+        server_refresh_budgets();
+        EXPECT_EQ(master.receive_kind(r), MSG_MASTER_HEARTBEAT) << tick;
+        EXPECT_EQ(master.length, 5);
+    }
+    for (int32_t tick : {1, 1023, 1025}) {
+        tick_counter = tick;
+        server_refresh_budgets();
+    }
+    EXPECT_TRUE(master.nothing_waiting());
+    master_address = 0;
+    tick_counter = 0;
+    server_refresh_budgets();
+    EXPECT_TRUE(master.nothing_waiting());
+}
+
+TEST_F(ServerSend, ResetRestartsAcknowledgementsAndTheSnapshotCounter) {
+    Peer a;
+    join(a, "p");
+    report(a, 7, 40, 12);
+    server_send();
+    match_number = 8;  // a match reset elsewhere
+    connections[0].sendDebt = 0;
+    server_send();
+    EXPECT_EQ(connections[0].eventAck, 0);
+    EXPECT_EQ(connections[0].snapshotAck, -1);
+    EXPECT_EQ(server_snapshot_number, 0);
+    BitReader r;
+    EXPECT_EQ(a.receive_kind(r), MSG_SNAPSHOT);
+    EXPECT_EQ(a.receive_kind(r), MSG_MATCH_NOTICE);  // it has not followed yet
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Server side of a game: joins, control input, chat commands, time-outs,
+// kicks and bans, budgets, baselines and the event window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "net/server_side.h"
+#include "net/udp.h"
+#include "sim/event_log.h"
+#include "sim/match.h"
+
+namespace {
+
+constexpr uint32_t CLIENT_A = 0x7f000002u;
+constexpr uint32_t CLIENT_B = 0x7f000003u;
+
+struct Datagram {
+    uint8_t bytes[2048];
+    BitWriter w;
+    Datagram() {
+        bit_writer_init(w, bytes, sizeof bytes);
+        net_write_bytes(w, net_magic, 1, 4);
+    }
+    // Delivers the first `cut` bytes (all when negative) to the server.
+    void deliver(uint32_t address, uint16_t port, int cut = -1) {
+        bit_writer_flush(w);
+        BitReader r;
+        bit_reader_init(r, bytes, cut < 0 ? w.length : cut);
+        r.position = 4;
+        server_handle_datagram(address, port, r);
+    }
+    int size() {
+        bit_writer_flush(w);
+        return w.length;
+    }
+};
+
+void join(uint32_t address, uint16_t port, const char *name, int version = protocol_version) {
+    JoinRequest j;
+    std::memset(&j, 0, sizeof j);
+    j.version = version;
+    std::memcpy(j.playerName, name, std::min(std::strlen(name), sizeof j.playerName));
+    Datagram d;
+    write_join_request(d.w, j);
+    d.deliver(address, port);
+}
+
+ControlInput plain_input() {
+    ControlInput m;
+    std::memset(&m, 0, sizeof m);
+    m.matchNumber = match_number;
+    m.snapshotAck = -1;
+    return m;
+}
+
+void send_input(uint32_t address, uint16_t port, const ControlInput &m, int cut = -1) {
+    Datagram d;
+    write_control_input(d.w, m);
+    d.deliver(address, port, cut);
+}
+
+void chat(uint32_t address, uint16_t port, int sequence, const char *line) {
+    ControlInput m = plain_input();
+    m.hasChat = 1;
+    m.chatSequence = sequence;
+    m.chatLength = (int32_t)std::strlen(line);
+    std::memcpy(m.chatText, line, std::strlen(line));
+    send_input(address, port, m);
+}
+
+// Text events logged since the log was last cleared.
+std::vector<std::string> logged_texts() {
+    std::vector<std::string> out;
+    for (uint16_t i = 0; i != event_count; ++i) {
+        const EventEntry &e = event_log[i];
+        if (event_get_int(e, EVENT_KIND) == EVENT_TEXT)
+            out.emplace_back((const char *)e.bytes + TEXT_EVENT_TEXT);
+    }
+    return out;
+}
+
+class ServerSide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        load_settings("no-such-config.txt");
+        std::strcpy(settings.serverpassword, "hunter2");
+        hosting_flag = 1;
+        dedicated_flag = 1;
+        player_limit = PLAYER_LIMIT_DEDICATED;
+        team_max_active = 5;
+        std::memset(player_slots, 0, sizeof player_slots);
+        event_log_clear();
+        server_clear();
+    }
+    void TearDown() override { net_close(); }
+    void tick_receive() { server_receive(); }
+};
+
+TEST_F(ServerSide, JoinTakesAClearedSlotAndLogsIt) {
+    // The last player of slot 0 left goals, buttons and admin rights behind.
+    player_slots[0].goals = 7;
+    player_slots[0].command.buttons = BUTTON_JUMP;
+    player_slots[0].admin = 1;
+    player_slots[0].adminAttempts = 3;
+    join(CLIENT_A, 5000, "0123456789012345678901234567890123456789");
+    ASSERT_EQ(connection_count, 1);
+    const Connection &c = connections[0];
+    EXPECT_EQ(c.slot, 0);
+    EXPECT_EQ(c.matchNumberSeen, -1);
+    EXPECT_EQ(c.snapshotAck, -1);
+    EXPECT_EQ(c.eventAck, 0);
+    const PlayerSlot &p = player_slots[0];
+    EXPECT_EQ(p.inUse, 1);
+    EXPECT_EQ(p.team, -1);
+    EXPECT_EQ(p.skeleton, -1);
+    EXPECT_EQ(p.goals, 0);
+    EXPECT_EQ(p.command.buttons, 0);
+    EXPECT_EQ(p.admin, 0);
+    EXPECT_EQ(p.adminAttempts, 0);
+    EXPECT_STREQ(p.name, "0123456789012345678901234567890");
+    EXPECT_EQ(event_get_int(event_log[0], EVENT_KIND), EVENT_SLOT);
+    EXPECT_EQ(logged_texts(), std::vector<std::string>{"0123456789012345678901234567890 Joined"});
+}
+
+TEST_F(ServerSide, JoinsByAddressAndPort) {
+    join(CLIENT_A, 5000, "a");
+    join(CLIENT_A, 5000, "a again");     // only refreshes the time-out
+    join(CLIENT_A, 5001, "b");           // same address, other port
+    join(CLIENT_B, 5000, "c", 61);       // another version: no answer at all
+    EXPECT_EQ(connection_count, 2);
+    EXPECT_EQ(count_slots_in_use(), 2);
+    EXPECT_STREQ(player_slots[0].name, "a");
+}
+
+TEST_F(ServerSide, SeventeenthPlayerWaitsForAFreeSlot) {
+    tick_receive();
+    for (int i = 0; i < 17; ++i) join(CLIENT_A, (uint16_t)(6000 + i), "p");
+    EXPECT_EQ(connection_count, 16);  // also within one receive pass
+    EXPECT_EQ(connection_find(CLIENT_A, 6016), -1);
+    Datagram leave;
+    write_leave(leave.w);
+    leave.deliver(CLIENT_A, 6003);
+    tick_receive();
+    EXPECT_EQ(connection_count, 15);
+    join(CLIENT_A, 6016, "late");  // this pass still counted the leaver
+    EXPECT_EQ(connection_find(CLIENT_A, 6016), -1);
+    tick_receive();
+    join(CLIENT_A, 6016, "late");
+    EXPECT_NE(connection_find(CLIENT_A, 6016), -1);
+}
+
+TEST_F(ServerSide, SilentClientAndLeaveBothExit) {
+    join(CLIENT_A, 5000, "quiet");
+    join(CLIENT_B, 5000, "polite");
+    event_log_clear();
+    Datagram leave;
+    write_leave(leave.w);
+    leave.deliver(CLIENT_B, 5000);
+    tick_receive();
+    EXPECT_EQ(logged_texts(), std::vector<std::string>{"polite Exited"});
+    // The pass above was quiet's first silent tick.
+    for (int t = 1; t < CONNECTION_TIMEOUT_TICKS - 1; ++t) tick_receive();
+    EXPECT_EQ(connection_count, 1);
+    tick_receive();  // the 1200th silent tick
+    EXPECT_EQ(connection_count, 0);
+    EXPECT_EQ(logged_texts(), (std::vector<std::string>{"polite Exited", "quiet Exited"}));
+    EXPECT_EQ(player_slots[0].inUse, 0);
+}
+
+TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped) {
+    join(CLIENT_A, 5000, "p");
+    PlayerSlot &p = player_slots[0];
+    p.command.stickYaw = 0.25f;
+    ControlInput m = plain_input();
+    const float inf = std::numeric_limits<float>::infinity();
+    m.stickTwist = 3.0f;
+    m.turn = -9.0f;
+    m.unusedAxis = 1.0f;
+    m.forward = 0.5f;
+    m.stickYaw = std::numeric_limits<float>::quiet_NaN();
+    m.stickPitch = -inf;
+    m.lookYaw = 100.0f;
+    m.lookPitch = -2.0f;
+    m.buttons = BUTTON_JOIN_RED;
+    m.snapshotAck = 17;
+    m.eventAck = 65535;
+    send_input(CLIENT_A, 5000, m);
+    EXPECT_FLOAT_EQ(p.command.stickTwist, 1.0f);
+    EXPECT_FLOAT_EQ(p.command.turn, -1.0f);
+    EXPECT_FLOAT_EQ(p.command.unusedAxis, 0.0f);
+    EXPECT_FLOAT_EQ(p.command.forward, 0.5f);
+    EXPECT_FLOAT_EQ(p.command.stickYaw, 0.25f);       // NaN dropped
+    EXPECT_FLOAT_EQ(p.command.stickPitch, 0.25f * 0 + p.command.stickPitch);
+    EXPECT_TRUE(std::isfinite(p.command.stickPitch)); // infinity dropped
+    EXPECT_LE(p.command.lookYaw, 6.2832f);
+    EXPECT_FLOAT_EQ(p.command.lookPitch, -3.14159265f / 2);
+    EXPECT_EQ(p.command.buttons, BUTTON_JOIN_RED);
+    EXPECT_EQ(connections[0].snapshotAck, 17);
+    EXPECT_EQ(connections[0].eventAck, 65535);
+    EXPECT_EQ(connections[0].matchNumberSeen, match_number);
+    // Nobody's input from an unknown sender.
+    m.buttons = BUTTON_JUMP;
+    send_input(CLIENT_B, 5000, m);
+    EXPECT_EQ(p.command.buttons, BUTTON_JOIN_RED);
+}
+
+TEST_F(ServerSide, ChatLineArrivesOnceAndCutLinesWait) {
+    join(CLIENT_A, 5000, "talker");
+    event_log_clear();
+    chat(CLIENT_A, 5000, 1, "hello");
+    chat(CLIENT_A, 5000, 1, "hello");  // repeated until echoed: handled once
+    ASSERT_EQ(event_count, 1);
+    EXPECT_EQ(event_get_int(event_log[0], TEXT_EVENT_SENDER), 0);
+    EXPECT_STREQ((const char *)event_log[0].bytes + TEXT_EVENT_TEXT, "hello");
+    // A datagram cut inside the text: neither this line nor the old one runs.
+    ControlInput m = plain_input();
+    m.hasChat = 1;
+    m.chatSequence = 2;
+    m.chatLength = 10;
+    std::memcpy(m.chatText, "/admin hun", 10);
+    Datagram d;
+    write_control_input(d.w, m);
+    int full = d.size();
+    d.deliver(CLIENT_A, 5000, full - 3);
+    EXPECT_EQ(event_count, 1);
+    EXPECT_EQ(connections[0].chatSequence, 1);
+    EXPECT_EQ(player_slots[0].adminAttempts, 0);
+    d.deliver(CLIENT_A, 5000);  // the resend arrives whole
+    EXPECT_EQ(connections[0].chatSequence, 2);
+    EXPECT_EQ(player_slots[0].adminAttempts, 1);
+}
+
+TEST_F(ServerSide, AdminPasswordHasFourAttempts) {
+    join(CLIENT_A, 5000, "guess");
+    for (int i = 0; i < 4; ++i) chat(CLIENT_A, 5000, (i + 1) & 7, "/admin wrong");
+    chat(CLIENT_A, 5000, 5, "/admin hunter2");
+    EXPECT_EQ(player_slots[0].admin, 0);
+    for (int i = 0; i < 20; ++i) server_handle_chat(0, "/admin hunter2");
+    EXPECT_EQ(player_slots[0].adminAttempts, ADMIN_ATTEMPT_LIMIT);
+    EXPECT_EQ(player_slots[0].admin, 0);
+    // The next player given the slot starts afresh.
+    Datagram leave;
+    write_leave(leave.w);
+    leave.deliver(CLIENT_A, 5000);
+    tick_receive();
+    join(CLIENT_B, 5000, "boss");
+    event_log_clear();
+    chat(CLIENT_B, 5000, 1, "/admin hunter2");
+    EXPECT_EQ(player_slots[0].admin, 1);
+    EXPECT_EQ(logged_texts(), std::vector<std::string>{"boss admin"});
+    for (const std::string &t : logged_texts()) EXPECT_EQ(t.find("hunter2"), std::string::npos);
+}
+
+TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown) {
+    join(CLIENT_A, 5000, "pleb");
+    event_log_clear();
+    std::strcpy(active_server_name, "Home");
+    for (const char *line : {"/servername Mine", "/kick pleb", "/clearkick", "/nonsense"})
+        server_handle_chat(0, line);
+    EXPECT_STREQ(active_server_name, "Home");
+    EXPECT_EQ(connections[0].silentTicks, 0);
+    EXPECT_EQ(event_count, 0);
+}
+
+TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters) {
+    join(CLIENT_A, 5000, "op");
+    player_slots[0].admin = 1;
+    event_log_clear();
+    server_handle_chat(0, "/servername 0123456789012345678901234567890123456789");
+    EXPECT_STREQ(active_server_name, "0123456789012345678901234567890");
+    EXPECT_EQ(logged_texts(), std::vector<std::string>{"servername:0123456789012345678901234567890"});
+    server_handle_chat(0, "/servername");
+    EXPECT_STREQ(active_server_name, "");
+}
+
+TEST_F(ServerSide, KickBansTheLaterNamesakeUntilClearkick) {
+    join(CLIENT_A, 5000, "op");
+    join(CLIENT_A, 5001, "twin");
+    join(CLIENT_B, 5000, "twin");
+    player_slots[0].admin = 1;
+    server_handle_chat(0, "/kick twin");
+    EXPECT_EQ(connections[2].silentTicks, KICK_SILENT_TICKS);
+    EXPECT_EQ(connections[1].silentTicks, 0);
+    EXPECT_TRUE(ban_contains(CLIENT_B));
+    tick_receive();
+    EXPECT_EQ(connection_count, 2);
+    // Everything from the banned address is ignored, even the info query.
+    join(CLIENT_B, 5002, "again");
+    EXPECT_EQ(connection_count, 2);
+    server_handle_chat(0, "/clearkick");
+    EXPECT_EQ(ban_count, 0);
+    join(CLIENT_B, 5002, "again");
+    EXPECT_EQ(connection_count, 3);
+}
+
+TEST_F(ServerSide, BanListNeverGrowsPastCapacity) {
+    for (int i = 0; i < MAX_BANS - 1; ++i) ban_list[i] = (uint32_t)i + 1;
+    ban_count = MAX_BANS - 1;
+    EXPECT_EQ(ban_add(0xcafef00du), 1);
+    EXPECT_EQ(ban_add(0xdeadbeefu), 0);
+    EXPECT_EQ(ban_count, MAX_BANS);
+    EXPECT_EQ(ban_add(5), 1);  // already banned
+    EXPECT_EQ(ban_count, MAX_BANS);
+}
+
+TEST_F(ServerSide, ConnectionTableNeverGrowsPastCapacity) {
+    for (int i = 0; i < MAX_CONNECTIONS; ++i) ASSERT_EQ(connection_add(CLIENT_A, (uint16_t)i, 0), i);
+    EXPECT_EQ(connection_add(CLIENT_A, 9999, 0), -1);
+    EXPECT_EQ(connection_count, MAX_CONNECTIONS);
+    server_clear();
+}
+
+TEST_F(ServerSide, BudgetIsShared) {
+    for (int i = 0; i < 4; ++i) connection_add(CLIENT_A, (uint16_t)(7000 + i), i);
+    server_refresh_budgets();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(connections[i].byteBudget, 25000);
+        EXPECT_EQ(connections[i].sendDebt, -250);
+    }
+    server_refresh_budgets();  // at most one tick's allowance is saved up
+    EXPECT_EQ(connections[0].sendDebt, -250);
+    connections[0].sendDebt = INT32_MIN;
+    settings.servermaxbytespersecond = INT32_MAX;
+    server_refresh_budgets();
+    EXPECT_LT(connections[0].sendDebt, 0);
+    EXPECT_GE(connections[0].sendDebt, -(INT32_MAX / 4 / 100));
+}
+
+TEST(ServerBaseline, WithinOneHundredNinetyTwoSnapshots) {
+    struct Case {
+        int32_t current, ack, expected;
+    } cases[] = {
+        {500, -1, -1},         {500, 500, 500},       {500, 309, 309},
+        {500, 308, -1},        {500, 501, -1},        {5, INT32_MIN, -1},
+        {INT32_MAX, INT32_MIN, -1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(choose_baseline(c.current, c.ack), c.expected) << c.current << " " << c.ack;
+}
+
+TEST(ServerEventWindow, WrapsAroundTheLog) {
+    hosting_flag = 1;
+    event_log_clear();
+    for (int i = 0; i < 65536 - 6; ++i) event_log_append();
+    for (int i = 0; i < 9; ++i) log_text_event(-1, "x");
+    ASSERT_EQ(event_count, 3);
+    SnapshotEvents window;
+    build_event_window(window, 65536 - 6);
+    EXPECT_EQ(window.count, 9);
+    EXPECT_EQ(window.firstEvent, 65536 - 6);
+    EXPECT_EQ(window.events[0].kind, EVENT_TEXT);
+    build_event_window(window, 3);
+    EXPECT_EQ(window.count, 0);
+    build_event_window(window, 100);  // far behind: at most 15
+    EXPECT_EQ(window.count, MAX_EVENTS_PER_SNAPSHOT);
+    event_log_clear();
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Headless bots: joined clients without a window.
+#include "tools/bots/bots.h"
+
+#include <arpa/inet.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/udp.h"
+#include "sim/message_feed.h"
+
+Bot bots[MAX_BOTS];
+int32_t bot_count = 0;
+
+static uint8_t bot_packet[NET_PACKET_SIZE];
+static uint8_t bot_datagram[NET_PACKET_SIZE];
+
+static void context_store(BotContext &k) {
+    std::memcpy(k.slots, player_slots, sizeof k.slots);
+    k.localSlot = local_slot;
+    k.tickCounter = tick_counter;
+    k.eventCount = event_count;
+    k.eventRead = event_read;
+    k.gameMode = game_mode;
+    k.matchNumber = match_number;
+    k.periodClock = period_clock;
+    k.score[0] = score[0];
+    k.score[1] = score[1];
+    k.goalPause = goal_pause;
+    k.period = period;
+    k.gameOver = game_over;
+    k.breakClock = break_clock;
+    k.faceoffClock = faceoff_clock;
+    k.skillsTarget = skills_target;
+    k.serverMatchNumber = server_match_number;
+    k.goalCount = goal_count;
+}
+
+static void context_load(const BotContext &k) {
+    std::memcpy(player_slots, k.slots, sizeof k.slots);
+    local_slot = k.localSlot;
+    tick_counter = k.tickCounter;
+    event_count = k.eventCount;
+    event_read = k.eventRead;
+    game_mode = k.gameMode;
+    match_number = k.matchNumber;
+    period_clock = k.periodClock;
+    score[0] = k.score[0];
+    score[1] = k.score[1];
+    goal_pause = k.goalPause;
+    period = k.period;
+    game_over = k.gameOver;
+    break_clock = k.breakClock;
+    faceoff_clock = k.faceoffClock;
+    skills_target = k.skillsTarget;
+    server_match_number = k.serverMatchNumber;
+    goal_count = k.goalCount;
+}
+
+void bots_begin() {
+    hosting_flag = 0;
+    dedicated_flag = 0;
+    bot_count = 0;
+}
+
+int bot_add(const char *name, uint32_t address, uint16_t port, int team, uint32_t from) {
+    if (bot_count < 0 || bot_count >= MAX_BOTS) return -1;
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    if (from != 0) {
+        sockaddr_in local;
+        std::memset(&local, 0, sizeof local);
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(from);
+        if (bind(s, (const sockaddr *)&local, sizeof local) != 0) {
+            close(s);
+            return -1;
+        }
+    }
+    int flags = fcntl(s, F_GETFL, 0);
+    if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) {
+        close(s);
+        return -1;
+    }
+    int index = bot_count++;
+    Bot &bot = bots[index];
+    std::memset(&bot, 0, sizeof bot);
+    bot.active = 1;
+    bot.socketHandle = s;
+    bot.index = index;
+    std::snprintf(bot.name, sizeof bot.name, "%s", name);
+    bot.team = team;
+    bot.printedSnapshotMatch = -1;
+    bot.shownPeriod = -1;
+    bot.ticksSinceJoinRequest = BOT_JOIN_RETRY_TICKS;
+    client_begin(bot.client, address, port);
+    bot.context.localSlot = -1;
+    bot.context.matchNumber = -1;
+    return index;
+}
+
+static void bot_send(Bot &bot, BitWriter &w) {
+    bit_writer_flush(w);
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(bot.client.serverAddress);
+    to.sin_port = htons(bot.client.serverPort);
+    sendto(bot.socketHandle, w.data, (size_t)w.length, 0, (const sockaddr *)&to, sizeof to);
+}
+
+static void begin_packet(BitWriter &w) {
+    bit_writer_init(w, bot_packet, sizeof bot_packet);
+    net_write_bytes(w, net_magic, 1, 4);
+}
+
+static void send_join(Bot &bot) {
+    JoinRequest j;
+    std::memset(&j, 0, sizeof j);
+    j.version = protocol_version;
+    std::memcpy(j.playerName, bot.name, sizeof j.playerName);
+    j.playerName[NET_NAME_SIZE - 1] = 0;
+    BitWriter w;
+    begin_packet(w);
+    write_join_request(w, j);
+    bot_send(bot, w);
+}
+
+static void receive_all(Bot &bot) {
+    for (;;) {
+        sockaddr_in from;
+        socklen_t size = sizeof from;
+        ssize_t n = recvfrom(bot.socketHandle, bot_datagram, sizeof bot_datagram, 0, (sockaddr *)&from, &size);
+        if (n <= 0) return;
+        if (n < 4 || std::memcmp(bot_datagram, net_magic, 4) != 0) continue;
+        if (ntohl(from.sin_addr.s_addr) != bot.client.serverAddress || ntohs(from.sin_port) != bot.client.serverPort)
+            continue;
+        BitReader r;
+        bit_reader_init(r, bot_datagram, (int)n);
+        r.position = 4;
+        int32_t had_notice = bot.client.noticeReceived;
+        int32_t announced = bot.client.announcedMatchNumber;
+        client_handle_datagram(bot.client, r);
+        if (bot.client.noticeReceived && (!had_notice || announced != bot.client.announcedMatchNumber)) {
+            std::printf("bot %d notice %d\n", bot.index, bot.client.announcedMatchNumber);
+            bot.joined = 1;
+        }
+    }
+}
+
+static void print_events(Bot &bot) {
+    for (uint16_t i = event_read; i != event_count; ++i) {
+        const EventEntry &e = event_log[i];
+        int32_t kind = event_get_int(e, EVENT_KIND);
+        if (kind == EVENT_SLOT) {
+            char name[EVENT_NAME_SIZE];
+            std::memcpy(name, e.bytes + SLOT_EVENT_NAME, sizeof name);
+            name[EVENT_NAME_SIZE - 1] = 0;
+            std::printf("bot %d slot %d in %d team %d name %s\n", bot.index, event_get_int(e, SLOT_EVENT_SLOT),
+                        event_get_int(e, SLOT_EVENT_IN_USE), event_get_int(e, SLOT_EVENT_TEAM), name);
+        } else if (kind == EVENT_TEXT) {
+            std::printf("bot %d text %d %s\n", bot.index, event_get_int(e, TEXT_EVENT_SENDER),
+                        (const char *)e.bytes + TEXT_EVENT_TEXT);
+        } else if (kind == EVENT_GOAL) {
+            std::printf("bot %d goal %d\n", bot.index, event_get_int(e, GOAL_EVENT_TEAM));
+        }
+    }
+}
+
+void bot_steer(Command &command, const Mat3 &waist, const Vec3 &waist_position, const Vec3 &puck, int32_t tick) {
+    Vec3 to_puck;
+    vec3_sub(to_puck, puck, waist_position);
+    float x = vec3_dot(to_puck, waist.row[0]);
+    float z = vec3_dot(to_puck, waist.row[2]);
+    // A skater faces along its waist's -z; the puck on its +x side is to the right.
+    float ahead = -z;
+    float side = x;
+    command.turn = side > 0.3f ? 1.0f : (side < -0.3f ? -1.0f : 0.0f);
+    if (ahead < 0.0f && command.turn == 0.0f) command.turn = 1.0f;  // behind: come round
+    float distance = std::sqrt(x * x + z * z);
+    command.forward = distance > 1.5f ? 1.0f : 0.0f;
+    // Within reach: sweep the stick across in front, blade down.
+    float swing = distance < 2.5f ? std::sin((float)tick * 0.15f) : 0.0f;
+    command.stickYaw = swing * 1.2f;
+    command.stickPitch = 0.3f;
+}
+
+static void bot_control(Bot &bot) {
+    if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS) return;
+    PlayerSlot &me = player_slots[local_slot];
+    Command &command = me.command;
+    command.buttons = 0;
+    command.turn = 0;
+    command.forward = 0;
+    if (me.team == -1) {
+        command.buttons |= bot.team == BOT_TEAM_BLUE ? BUTTON_JOIN_BLUE : BUTTON_JOIN_RED;
+        return;
+    }
+    int k = me.skeleton;
+    if (k < 0 || k >= NET_SKELETON_COUNT || !skeletons[k].inUse) return;
+    const Segment &waist = skeletons[k].segments[SEG_WAIST];
+    if (bot.hasLastWaist) bot.moved += vec3_distance(waist.position, bot.lastWaist);
+    bot.lastWaist = waist.position;
+    bot.hasLastWaist = 1;
+    if (bodies[0].inUse && bodies[0].kind == BODY_PUCK)
+        bot_steer(command, waist.orientation, waist.position, bodies[0].position, bot.ticks);
+}
+
+void bot_tick(Bot &bot) {
+    if (!bot.active) return;
+    context_load(bot.context);
+    if (!bot.silent) {
+        if (!bot.joined) {
+            if (++bot.ticksSinceJoinRequest >= BOT_JOIN_RETRY_TICKS) {
+                bot.ticksSinceJoinRequest = 0;
+                send_join(bot);
+            }
+        } else {
+            bot_control(bot);
+            if ((bot.client.clientTicks & 1) == 0) {
+                BitWriter w;
+                begin_packet(w);
+                client_write_input(bot.client, w);
+                bot_send(bot, w);
+            }
+        }
+    }
+    receive_all(bot);
+    if (bot.joined) {
+        client_follow_match(bot.client);
+        if (bot.client.snapshotsApplied > 0 && bot.printedSnapshotMatch != match_number &&
+            bot.client.lastSnapshotNumber != -1) {
+            bot.printedSnapshotMatch = match_number;
+            std::printf("bot %d snapshot %d\n", bot.index, match_number);
+        }
+        if (bot.client.lastSnapshotNumber != -1 && period != bot.shownPeriod) {
+            bot.shownPeriod = period;
+            std::printf("bot %d period %d\n", bot.index, period);
+        }
+        print_events(bot);
+        apply_events();
+        bot.client.clientTicks += 1;
+    }
+    bot.ticks += 1;
+    if (bot.ticks % 100 == 0 && bot.hasLastWaist) {
+        std::printf("bot %d skating %.2f\n", bot.index, bot.moved);
+        bot.moved = 0;
+    }
+    std::fflush(stdout);
+    context_store(bot.context);
+}
+
+void bot_chat(Bot &bot, const char *text) { client_submit_chat(bot.client, text); }
+
+void bot_leave(Bot &bot) {
+    if (!bot.active || bot.silent) return;
+    BitWriter w;
+    begin_packet(w);
+    client_write_leave(w);
+    bot_send(bot, w);
+    bot.active = 0;
+}
+
+void bot_close_all() {
+    for (int i = 0; i < bot_count; ++i) {
+        if (bots[i].socketHandle >= 0) close(bots[i].socketHandle);
+        bots[i].socketHandle = -1;
+        bots[i].active = 0;
+    }
+    bot_count = 0;
+}
