@@ -77,6 +77,7 @@ bool segment_triangle_crossing(const Vec3 &p0, const Vec3 &p1, const Vec3 &a, co
 
 bool body_faces_sweep(int body, const Vec3 &p0, const Vec3 &p1)
 {
+    body_refresh_faces(body);
     const Body &b = bodies[body];
     if (outside_bounds(b, p0, p1))
         return false;

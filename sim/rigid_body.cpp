@@ -143,6 +143,9 @@ void puck_points(Body &b)
     }
 }
 
+// Sticks whose bounds and face normals lag behind their points (solver only).
+bool faces_stale[MAX_BODIES];
+
 void stick_points_full(Body &b, bool keep_bounds)
 {
     if (keep_bounds)
@@ -247,6 +250,7 @@ void body_integrate_tick(int body)
 void body_rebuild_points(int body)
 {
     Body &b = bodies[body];
+    faces_stale[body] = false;
     switch (b.kind) {
     case BODY_PUCK:
         puck_points(b);
@@ -263,6 +267,25 @@ void body_rebuild_points(int body)
 }
 
 void stick_place_points(int body) { stick_points_full(bodies[body], false); }
+
+void stick_rebuild_points_deferred(int body)
+{
+    stick_points_full(bodies[body], false);
+    faces_stale[body] = true;
+}
+
+void body_refresh_faces(int body)
+{
+    if (body < 0 || body >= MAX_BODIES || !faces_stale[body])
+        return;
+    faces_stale[body] = false;
+    Body &b = bodies[body];
+    // As stick_points_full would have done while placing the points.
+    reset_bounds(b);
+    for (int i = 0; i < stick_shape_points; i++)
+        widen_bounds(b, b.vertices[i]);
+    face_normals(b);
+}
 
 void stick_grip(int body)
 {

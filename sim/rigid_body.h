@@ -55,6 +55,11 @@ void body_integrate_tick(int body);
 void body_rebuild_points(int body);
 // The stick's points 0..11 and its blade centre only (no bounds, no normals).
 void stick_place_points(int body);
+// The solver's stick rebuild: the points now, the bounds and face normals (the
+// same values body_rebuild_points gives) when body_refresh_faces asks for them;
+// the solver refreshes every stick after its last iteration.
+void stick_rebuild_points_deferred(int body);
+void body_refresh_faces(int body);
 
 // Appends the four grip bonds that hold a stick in its skater's hands.
 void stick_grip(int body);

@@ -26,15 +26,23 @@ void bodies_iterate(int iteration)
         if (!b.inUse || (b.kind != BODY_PUCK && b.kind != BODY_STICK))
             continue;
         body_integrate_iteration(i);
-        body_rebuild_points(i);
-        if (b.kind == BODY_STICK)
+        if (b.kind == BODY_STICK) {
+            // Bounds and face normals only matter to a puck close by (which
+            // refreshes them) and after the last iteration.
+            stick_rebuild_points_deferred(i);
             stick_rink_contacts(i);
-        else if (iteration == 0)
-            puck_rink_contacts(i);
+        } else {
+            body_rebuild_points(i);
+            if (iteration == 0)
+                puck_rink_contacts(i);
+        }
     }
     for (int i = 0; i < MAX_BODIES; i++)
         if (bodies[i].inUse && bodies[i].kind == BODY_PUCK)
             puck_body_contacts(i);
+    if (iteration == solver_iterations - 1)
+        for (int i = 0; i < MAX_BODIES; i++)
+            body_refresh_faces(i);
 }
 
 void solve()
