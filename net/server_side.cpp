@@ -8,6 +8,7 @@
 
 #include "common/settings.h"
 #include "net/master_web.h"
+#include "net/reply_limit.h"
 #include "net/udp.h"
 #include "sim/match.h"
 #include "sim/skater.h"
@@ -130,6 +131,7 @@ void server_forget_connections() {
 void server_clear() {
     server_forget_connections();
     ban_count = 0;
+    reply_limit_clear();
 }
 
 // A reset anywhere (host keys, "/resetgame", the end of a game, the first
@@ -338,7 +340,8 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r) {
         InfoQuery query;
         std::memset(&query, 0, sizeof query);
         read_info_query(r, query);
-        send_info_reply(address, port, query.queryTime);
+        // Forged senders must not turn the server into an amplifier.
+        if (reply_limit_take(address, tick_counter)) send_info_reply(address, port, query.queryTime);
         break;
     }
     case MSG_JOIN_REQUEST: {
@@ -378,7 +381,13 @@ void server_receive() {
             ++i;
         }
     }
-    while (net_receive() > 0) {
+    // A bounded number a tick, so a flood cannot starve the tick; a datagram
+    // without the magic is skipped rather than ending the pass, so garbage
+    // cannot hold back the players' input behind it.
+    for (int handled = 0; handled < SERVER_DATAGRAMS_PER_TICK && net_socket_open; ++handled) {
+        int length = net_receive();
+        if (length < 0) break;      // nothing waiting
+        if (length == 0) continue;  // dropped: too short or no magic
         server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
     }
 }

@@ -45,6 +45,9 @@ constexpr int32_t BASELINE_WINDOW = 192;            // snapshots a baseline may 
 constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;          // attempts from this one on are not compared
 constexpr int32_t PLAYER_LIMIT_DEDICATED = 16;
 constexpr int32_t PLAYER_LIMIT_HOSTED = 12;
+// Datagrams handled in one receive pass at most: sixteen players send about
+// eight a tick, so only a flood reaches it.
+constexpr int32_t SERVER_DATAGRAMS_PER_TICK = 512;
 
 // Number of the snapshot built at the last send tick, -1 before the first
 // one of a match (the body history slot of a number is number & 255).
