@@ -15,11 +15,8 @@
 #include "client/window.h"
 #include "common/settings.h"
 #include "net/game_tick.h"
-#if __has_include("net/server_side.h") && __has_include("net/client_side.h")
 #include "net/client_side.h"
 #include "net/server_side.h"
-#define RINK_GAME_NETWORK 1
-#endif
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/message_feed.h"
@@ -36,30 +33,6 @@ int32_t kick_target = -1;
 int32_t show_map = 1;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
-
-// The game's network sides: the connections of a hosted game, and the one
-// joined client. Without them the client still hosts games on its own.
-#ifdef RINK_GAME_NETWORK
-static int hosted_connection_count() { return connection_count; }
-static int hosted_connection_slot(int i) { return connections[i].slot; }
-static void kick_hosted_connection(int i) { kick_connection(i); }
-static void forget_hosted_connections() { server_forget_connections(); }
-static void joined_submit_chat(const char *line) { client_submit_chat(client_side, line); }
-static void joined_network_tick() { client_tick_network(client_side); }
-static void joined_follow_match() { client_follow_match(client_side); }
-static void count_client_tick() { client_side.clientTicks += 1; }
-static void joined_leave() { client_leave(client_side); }
-#else
-static int hosted_connection_count() { return 0; }
-static int hosted_connection_slot(int) { return -1; }
-static void kick_hosted_connection(int) {}
-static void forget_hosted_connections() {}
-static void joined_submit_chat(const char *) {}
-static void joined_network_tick() {}
-static void joined_follow_match() {}
-static void count_client_tick() {}
-static void joined_leave() {}
-#endif
 
 static bool slot_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
@@ -79,7 +52,7 @@ void in_game_enter()
     for (PlayerSlot &s : player_slots)
         s.inUse = 0;
     if (hosting_flag == 1) {
-        forget_hosted_connections();
+        server_forget_connections();
         PlayerSlot &own = player_slots[0];
         own.inUse = 1;
         std::strncpy(own.name, settings.name, PLAYER_NAME_SIZE - 1);
@@ -108,9 +81,8 @@ static void declare_widgets()
         widget_set_text_field(chat_line, CHAT_TYPED_MAX);
         widget_set_shortcut(KEY_ENTER);
     } else if (frame_state == FRAME_MENU && hosting_flag == 1) {
-        const int count = hosted_connection_count();
-        for (int i = 0; i < count && i < MAX_WIDGETS; i++) {
-            const int slot = hosted_connection_slot(i);
+        for (int i = 0; i < connection_count && i < MAX_WIDGETS; i++) {
+            const int slot = connections[i].slot;
             // Player names are labels here, and labels are drawn literally.
             const char *label = slot_valid(slot) && player_slots[slot].inUse ? player_slots[slot].name
                                                                              : "Anonymous";
@@ -147,7 +119,7 @@ static void send_chat()
     if (hosting_flag == 1)
         log_text_event(local_slot, chat_line);
     else
-        joined_submit_chat(chat_line);
+        client_submit_chat(client_side, chat_line);
     std::memset(chat_line, 0, sizeof(chat_line));
 }
 
@@ -205,7 +177,7 @@ void in_game_draw()
     }
     if (frame_state == FRAME_MENU) {
         draw_text("Press E to exit", 512, 240, 24, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
-        const int count = hosting_flag == 1 ? hosted_connection_count() : 0;
+        const int count = hosting_flag == 1 ? connection_count : 0;
         if (count > 0) {
             draw_rect(-1, 4, 300, 192, 20.0f * (float)(count + 1), 0, 0, 0, 0, 0.5f);
             draw_text("Kick Player", 4, 300, 20, TEXT_SHADOW, 1, 1, 1, 1);
@@ -306,9 +278,9 @@ static void host_tick()
 
 static void joined_tick()
 {
-    joined_network_tick();
+    client_tick_network(client_side);
     nets_step_client();
-    joined_follow_match();
+    client_follow_match(client_side);
 }
 
 static void spectator_cameras()
@@ -332,7 +304,7 @@ void in_game_tick()
     else
         joined_tick();
     apply_events();
-    count_client_tick();
+    client_side.clientTicks += 1;
     feed_age();
     spectator_cameras();
 }
@@ -340,7 +312,7 @@ void in_game_tick()
 void in_game_leave()
 {
     if (hosting_flag == 0)
-        joined_leave();
+        client_leave(client_side);
     set_relative_mouse_mode(0);
     clear_widget_selection();
 }
@@ -353,7 +325,7 @@ void in_game_frame()
         declare_widgets();
         read_frame_input();
         if (hosting_flag == 1 && kick_target != -1) {
-            kick_hosted_connection(kick_target);
+            kick_connection(kick_target);
             kick_target = -1;
         }
         send_chat();
@@ -371,30 +343,21 @@ void in_game_frame()
 
 // ---- the joined client, for the join and connecting screens -------------------
 
-#ifdef RINK_GAME_NETWORK
 void joined_client_begin(uint32_t address, uint16_t port)
 {
     client_begin(client_side, address, port);
     connection_count = 0;
 }
+
 bool joined_server_address(uint32_t &address, uint16_t &port)
 {
     address = client_side.serverAddress;
     port = client_side.serverPort;
-    return true;
+    return address != 0;
 }
+
 void joined_match_announced(int32_t match_number)
 {
     client_side.announcedMatchNumber = match_number;
     client_side.noticeReceived = 1;
 }
-#else
-void joined_client_begin(uint32_t, uint16_t) {}
-bool joined_server_address(uint32_t &address, uint16_t &port)
-{
-    address = 0;
-    port = 0;
-    return false;
-}
-void joined_match_announced(int32_t) {}
-#endif

@@ -36,8 +36,7 @@ void in_game_leave();
 
 // The joined client as the join and connecting screens see it: a fresh start
 // aimed at a server (no connections of a hosted game left), the server it aims
-// at (false when this build has no joined client), and the match number the
-// server announced.
+// at (false while it aims at none), and the match number the server announced.
 void joined_client_begin(uint32_t address, uint16_t port);
 bool joined_server_address(uint32_t &address, uint16_t &port);
 void joined_match_announced(int32_t match_number);
