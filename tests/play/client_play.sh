@@ -214,7 +214,10 @@ join_server() {
     bot_log="$play_dir/bots.log"
     if [ -n "$bots" ] && [ -x "$bots" ]; then
         mkfifo "$play_dir/bots.in"
-        (exec stdbuf -oL "$bots" -a 127.0.0.1 -p 27585 -n 1 -name Bot -t 120 <"$play_dir/bots.in" >"$bot_log" 2>&1) &
+        # Line-buffered output through stdbuf's preloaded library, which a
+        # sanitizer build accepts only when told not to insist on coming first.
+        (ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+            exec stdbuf -oL "$bots" -a 127.0.0.1 -p 27585 -n 1 -name Bot -t 120 <"$play_dir/bots.in" >"$bot_log" 2>&1) &
         pids+=($!)
         exec 7>"$play_dir/bots.in"
     fi
