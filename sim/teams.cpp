@@ -33,7 +33,7 @@ static void spawn_skater(int slot)
         log_slot_event(slot);
 }
 
-static void copy_command(const PlayerSlot &s)
+void copy_command(const PlayerSlot &s)
 {
     if (s.skeleton < 0 || s.skeleton >= MAX_SKELETONS)
         return;

@@ -2,6 +2,8 @@
 // handing each player's command to its skater every tick.
 #pragma once
 
+#include "sim/world.h"
+
 // Red and Blue spawn points sit 2 m either side of centre ice; Red on the
 // high-z half facing goal 0, Blue on the low-z half facing goal 1.
 constexpr float SPAWN_HEIGHT = 1.25f;
@@ -14,3 +16,6 @@ int find_free_slot();
 // team_max_active in Game), the spectate button removes a skater, players on
 // a team without a skater get one, and every skater takes its owner's command.
 void team_tick();
+
+// Hands a slot's command to the skater it controls (buttons and the eight control axes).
+void copy_command(const PlayerSlot &s);

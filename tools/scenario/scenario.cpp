@@ -24,6 +24,7 @@
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
+#include "sim/teams.h"
 #include "sim/world.h"
 #include "sim/world_step.h"
 
@@ -132,24 +133,6 @@ void apply_event(const Event &e, Command &c)
 }
 
 // The command copy that the team handling does every tick.
-void copy_command(int slot)
-{
-    const PlayerSlot &ps = player_slots[slot];
-    if (ps.skeleton < 0)
-        return;
-    Skeleton &sk = skeletons[ps.skeleton];
-    const Command &c = ps.command;
-    sk.buttons = c.buttons;
-    sk.control[CONTROL_STICK_TWIST] = c.stickTwist;
-    sk.control[CONTROL_TURN] = c.turn;
-    sk.control[CONTROL_UNUSED] = c.unusedAxis;
-    sk.control[CONTROL_FORWARD] = c.forward;
-    sk.control[CONTROL_STICK_YAW] = c.stickYaw;
-    sk.control[CONTROL_STICK_PITCH] = c.stickPitch;
-    sk.control[CONTROL_LOOK_YAW] = c.lookYaw;
-    sk.control[CONTROL_LOOK_PITCH] = c.lookPitch;
-}
-
 // ---- contact sheet -------------------------------------------------------------
 constexpr int PANEL = 240;    // pixels per view
 constexpr float SCALE = 80;   // pixels per metre
@@ -280,7 +263,7 @@ int main(int argc, char **argv)
             if (e.tick == t && e.skater >= 0 && e.skater < sc.skaterCount)
                 apply_event(e, player_slots[slots[e.skater]].command);
         for (int k = 0; k < sc.skaterCount; k++)
-            copy_command(slots[k]);
+            copy_command(player_slots[slots[k]]);
         world_step();
         tick_counter++;
 
