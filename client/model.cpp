@@ -76,6 +76,11 @@ static bool read_model(FILE *f, int32_t &point_count, int32_t &triangle_count)
         v[8] = read_f32(f);
         v[9] = read_f32(f);
         v[10] = read_f32(f);
+        // Past the end every byte reads as 0xFF, which no triangle block survives,
+        // so a file that ends among its points is abandoned here rather than after
+        // reading a declared count of phantom points.
+        if (std::feof(f))
+            return false;
     }
     uint32_t name_length = read_u16(f);
     skip_bytes(f, name_length);
