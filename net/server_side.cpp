@@ -440,6 +440,8 @@ void server_send() {
     for (int i = 0; i < connection_count; ++i) {
         Connection &c = connections[i];
         if (c.sendDebt >= 1) continue;
+        int32_t quiet_limit = c.matchNumberSeen == -1 ? JOIN_NOTICE_TICKS : SEND_SILENCE_TICKS;
+        if (c.silentTicks >= quiet_limit) continue;
         net_begin_packet();
         if (c.matchNumberSeen == match_number) {
             header.chatEcho = c.chatSequence;

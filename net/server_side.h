@@ -40,6 +40,16 @@ extern int32_t ban_count;
 constexpr int32_t CONNECTION_TIMEOUT_TICKS = 1200;
 constexpr int32_t KICK_SILENT_TICKS = 1200;
 constexpr int32_t LEAVE_SILENT_TICKS = 3000;
+// The send pass answers only senders it keeps hearing from, so a forged source
+// address cannot turn the server into an amplifier aimed at someone else. A
+// connection that has not reported a match number yet (only its JoinRequest was
+// heard) gets its MatchNotice on the send ticks just after a JoinRequest (a
+// connecting client repeats one every 100 ms); any connection silent for
+// SEND_SILENCE_TICKS (half a second; a playing client talks every 2 ticks) gets
+// nothing until it speaks again. Time-outs still come after
+// CONNECTION_TIMEOUT_TICKS.
+constexpr int32_t JOIN_NOTICE_TICKS = 4;
+constexpr int32_t SEND_SILENCE_TICKS = 50;
 constexpr int32_t HEARTBEAT_INTERVAL_MASK = 1023;  // heartbeat when (tick & mask) == 0
 constexpr int32_t BASELINE_WINDOW = 192;            // snapshots a baseline may lag
 constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;          // attempts from this one on are not compared

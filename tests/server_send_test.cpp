@@ -253,4 +253,44 @@ TEST_F(ServerSend, ResetRestartsAcknowledgementsAndTheSnapshotCounter) {
     EXPECT_EQ(a.receive_kind(r), MSG_MATCH_NOTICE);  // it has not followed yet
 }
 
+
+// A forged source address must not draw more than the forger sends: a JoinRequest
+// alone earns the MatchNotices of the next send ticks, a connection that stops
+// talking stops receiving, and one that speaks again is answered again.
+TEST_F(ServerSend, SilentSendersStopReceiving) {
+    Peer a;
+    // Runs whole ticks; `talk` reports on every second tick. Returns datagrams
+    // received and adds their bytes to `bytes`.
+    auto run = [&](int ticks, bool talk, int &bytes) {
+        int received = 0;
+        for (int tick = 0; tick < ticks; ++tick) {
+            server_receive();
+            if (talk && (tick & 1) == 0) report(a, 7, -1, 2);
+            server_refresh_budgets();
+            if ((tick & 1) == 0) server_send();
+            while (!a.nothing_waiting()) {
+                ++received;
+                bytes += a.length;
+            }
+        }
+        return received;
+    };
+    join(a, "forged");
+    int bytes = 0;
+    int received = run(1100, false, bytes);
+    EXPECT_GE(received, 1);  // the acceptance still goes out
+    EXPECT_LT(bytes, 38);    // less than the 38-byte JoinRequest drew it
+    ASSERT_EQ(connection_count, 1);
+
+    // A playing client hears back on every send tick...
+    bytes = 0;
+    EXPECT_GE(run(200, true, bytes), 95);
+    // ...until it falls silent, and again once it talks.
+    bytes = 0;
+    EXPECT_LE(run(1000, false, bytes), SEND_SILENCE_TICKS / 2 + 1);
+    ASSERT_EQ(connection_count, 1);
+    bytes = 0;
+    EXPECT_GE(run(20, true, bytes), 9);
+}
+
 }  // namespace
