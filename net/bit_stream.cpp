@@ -69,6 +69,21 @@ int net_read_bits(BitReader &r, uint32_t &destination, int width) {
     if (width < 1 || width > 32) return 0;
     int64_t end_bit = (int64_t)r.position * 8 + r.bit + width;
     if (end_bit > (int64_t)r.length * 8) return 0;
+    if ((int64_t)r.position + 8 <= (int64_t)r.length) {
+        // Eight whole received bytes from the read position: the field (at
+        // most 7 + 32 bits in) lies in them, least significant bit first.
+        uint64_t bits;
+        std::memcpy(&bits, r.data + r.position, sizeof bits);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        bits = __builtin_bswap64(bits);
+#endif
+        bits >>= r.bit;
+        destination = (uint32_t)(bits & ((1ull << width) - 1ull));
+        const int advanced = r.bit + width;
+        r.position += advanced >> 3;
+        r.bit = advanced & 7;
+        return 1;
+    }
     uint32_t value = 0;
     int done = 0;
     while (done < width) {

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 int64_t clamp_float_to_int64(double value, int64_t low, int64_t high) {
     if (!(value == value)) return low <= 0 && high >= 0 ? 0 : low;  // NaN
     if (value <= (double)low) return low;
@@ -173,6 +177,70 @@ uint32_t direction_encode(const Vec3 &d, int width) {
     return code & low_mask(width);
 }
 
+#if defined(__SSE2__)
+
+// The decoder's triangle with corner i (a, b, c) in lane i of x, y and z; lane
+// 3 is zero. Each level's three midpoints are worked out at once with the very
+// operations, order and rounding of midpoint(), so the decoded directions are
+// bit for bit the plain ones.
+struct TriangleLanes {
+    __m128 x, y, z;
+};
+
+// Lane i of `m` (the midpoints ab, bc, ca) or of `t` (the corners) per
+// sub-triangle, as subdivide() picks them.
+static inline __m128 pick_sub_triangle(__m128 t, __m128 m, int which) {
+    switch (which) {
+    case 0: {  // a, ab, ca
+        const __m128 am = _mm_shuffle_ps(t, m, _MM_SHUFFLE(0, 0, 0, 0));  // a a ab ab
+        return _mm_shuffle_ps(am, m, _MM_SHUFFLE(3, 2, 2, 0));          // a ab ca 0
+    }
+    case 1: {  // ab, b, bc
+        const __m128 mt = _mm_shuffle_ps(m, t, _MM_SHUFFLE(1, 1, 0, 0));  // ab ab b b
+        return _mm_shuffle_ps(mt, m, _MM_SHUFFLE(3, 1, 2, 0));          // ab b bc 0
+    }
+    case 2: {  // ca, bc, c
+        const __m128 mm = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 2, 2));  // ca ca bc bc
+        return _mm_shuffle_ps(mm, t, _MM_SHUFFLE(3, 2, 2, 0));          // ca bc c 0
+    }
+    default: return m;  // ab, bc, ca
+    }
+}
+
+void direction_decode(Vec3 &out, uint32_t code, int width) {
+    const int *corners = OCTANT_TRIANGLES[code & 7u];
+    const Vec3 &a = OCTAHEDRON_VERTICES[corners[0]], &b = OCTAHEDRON_VERTICES[corners[1]],
+               &c = OCTAHEDRON_VERTICES[corners[2]];
+    TriangleLanes t = {_mm_setr_ps(a.x, b.x, c.x, 0.0f), _mm_setr_ps(a.y, b.y, c.y, 0.0f),
+                       _mm_setr_ps(a.z, b.z, c.z, 0.0f)};
+    for (int i = 3; i < width && i < 31; i += 2) {
+        // s = a + b, b + c, c + a
+        const __m128 sx = _mm_add_ps(t.x, _mm_shuffle_ps(t.x, t.x, _MM_SHUFFLE(3, 0, 2, 1)));
+        const __m128 sy = _mm_add_ps(t.y, _mm_shuffle_ps(t.y, t.y, _MM_SHUFFLE(3, 0, 2, 1)));
+        const __m128 sz = _mm_add_ps(t.z, _mm_shuffle_ps(t.z, t.z, _MM_SHUFFLE(3, 0, 2, 1)));
+        // vec3_normalize: times the rounded reciprocal of the length; zero stays zero
+        const __m128 length = _mm_sqrt_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
+        const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+        const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
+        const __m128 mx = _mm_andnot_ps(zero, _mm_mul_ps(sx, inverse));
+        const __m128 my = _mm_andnot_ps(zero, _mm_mul_ps(sy, inverse));
+        const __m128 mz = _mm_andnot_ps(zero, _mm_mul_ps(sz, inverse));
+        const int which = (int)((code >> i) & 3u);
+        t.x = pick_sub_triangle(t.x, mx, which);
+        t.y = pick_sub_triangle(t.y, my, which);
+        t.z = pick_sub_triangle(t.z, mz, which);
+    }
+    float x[4], y[4], z[4];
+    _mm_storeu_ps(x, t.x);
+    _mm_storeu_ps(y, t.y);
+    _mm_storeu_ps(z, t.z);
+    const Vec3 sum = {(x[0] + x[1]) + x[2], (y[0] + y[1]) + y[2], (z[0] + z[1]) + z[2]};
+    vec3_normalize(out, sum);
+}
+
+#else
+
 void direction_decode(Vec3 &out, uint32_t code, int width) {
     Triangle t;
     octant_triangle(t, (int)(code & 7u));
@@ -188,6 +256,8 @@ void direction_decode(Vec3 &out, uint32_t code, int width) {
     vec3_add(sum, sum, t.c);
     vec3_normalize(out, sum);
 }
+
+#endif
 
 int write_direction(BitWriter &w, const Vec3 &direction, int width) {
     if (width < 3 || width > 31) return 0;
