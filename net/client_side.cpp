@@ -213,15 +213,16 @@ static void rebuild_pose_group(Skeleton *const *skeletons_out, const NetSkeleton
         if (p < 0 || p >= s) p = SEG_WAIST;  // parents always come first
         Vec3 local;
         vec3_sub(local, t.offset, t.jointAnchor);
+        // Turn by turn across the group, so the chains of the group's skaters
+        // lie close together in the instruction stream.
+        for (int q = 0; q < count; ++q) lanes[q].frame[s] = lanes[q].frame[p];
+        for (int q = 0; q < count; ++q) frame_lanes_turn<0>(lanes[q].frame[s], lanes[q].cosSin[s][0][0], lanes[q].cosSin[s][0][1]);
+        for (int q = 0; q < count; ++q) frame_lanes_turn<1>(lanes[q].frame[s], lanes[q].cosSin[s][1][0], lanes[q].cosSin[s][1][1]);
+        for (int q = 0; q < count; ++q) frame_lanes_turn<2>(lanes[q].frame[s], lanes[q].cosSin[s][2][0], lanes[q].cosSin[s][2][1]);
         for (int q = 0; q < count; ++q) {
             PoseLanes &l = lanes[q];
             const __m128 joint = _mm_add_ps(l.position[p], rows_transform(t.jointAnchor, l.rows[p]));
-            FrameLanes f = l.frame[p];
-            frame_lanes_turn<0>(f, l.cosSin[s][0][0], l.cosSin[s][0][1]);
-            frame_lanes_turn<1>(f, l.cosSin[s][1][0], l.cosSin[s][1][1]);
-            frame_lanes_turn<2>(f, l.cosSin[s][2][0], l.cosSin[s][2][1]);
-            l.frame[s] = f;
-            frame_lanes_to_rows(f, l.rows[s]);
+            frame_lanes_to_rows(l.frame[s], l.rows[s]);
             l.position[s] = _mm_add_ps(joint, rows_transform(local, l.rows[s]));
         }
     }

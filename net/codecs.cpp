@@ -42,7 +42,7 @@ int read_signed_bits(BitReader &r, int32_t &destination, int width) {
 // ---- angle ----------------------------------------------------------------------
 
 // The circle constant of the angle codec, as every peer uses it.
-static const double ANGLE_CIRCLE = 6.28318530718;
+static constexpr double ANGLE_CIRCLE = 6.28318530718;
 
 uint32_t angle_encode(float angle, int width) {
     uint32_t h = 1u << (width - 1);
@@ -54,10 +54,15 @@ uint32_t angle_encode(float angle, int width) {
     return code;
 }
 
+// The decoding divisor of the angles that travel in the snapshots, worked out
+// once (the same correctly rounded quotient the division below gives).
+static constexpr double ANGLE_BITS_DIVISOR = (double)(1u << (ANGLE_BITS - 1)) / ANGLE_CIRCLE;
+
 float angle_decode(uint32_t code, int width) {
     uint32_t h = 1u << (width - 1);
     uint32_t m = code & (h - 1);
-    float a = (float)((double)m / ((double)h / ANGLE_CIRCLE));
+    const double divisor = width == ANGLE_BITS ? ANGLE_BITS_DIVISOR : (double)h / ANGLE_CIRCLE;
+    float a = (float)((double)m / divisor);
     return (code & h) ? -a : a;
 }
 
@@ -207,36 +212,56 @@ static inline __m128 pick_sub_triangle(__m128 t, __m128 m, int which) {
     }
 }
 
-void direction_decode(Vec3 &out, uint32_t code, int width) {
+static inline TriangleLanes octant_triangle_lanes(uint32_t code) {
     const int *corners = OCTANT_TRIANGLES[code & 7u];
     const Vec3 &a = OCTAHEDRON_VERTICES[corners[0]], &b = OCTAHEDRON_VERTICES[corners[1]],
                &c = OCTAHEDRON_VERTICES[corners[2]];
-    TriangleLanes t = {_mm_setr_ps(a.x, b.x, c.x, 0.0f), _mm_setr_ps(a.y, b.y, c.y, 0.0f),
-                       _mm_setr_ps(a.z, b.z, c.z, 0.0f)};
-    for (int i = 3; i < width && i < 31; i += 2) {
-        // s = a + b, b + c, c + a
-        const __m128 sx = _mm_add_ps(t.x, _mm_shuffle_ps(t.x, t.x, _MM_SHUFFLE(3, 0, 2, 1)));
-        const __m128 sy = _mm_add_ps(t.y, _mm_shuffle_ps(t.y, t.y, _MM_SHUFFLE(3, 0, 2, 1)));
-        const __m128 sz = _mm_add_ps(t.z, _mm_shuffle_ps(t.z, t.z, _MM_SHUFFLE(3, 0, 2, 1)));
-        // vec3_normalize: times the rounded reciprocal of the length; zero stays zero
-        const __m128 length = _mm_sqrt_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
-        const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
-        const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
-        const __m128 mx = _mm_andnot_ps(zero, _mm_mul_ps(sx, inverse));
-        const __m128 my = _mm_andnot_ps(zero, _mm_mul_ps(sy, inverse));
-        const __m128 mz = _mm_andnot_ps(zero, _mm_mul_ps(sz, inverse));
-        const int which = (int)((code >> i) & 3u);
-        t.x = pick_sub_triangle(t.x, mx, which);
-        t.y = pick_sub_triangle(t.y, my, which);
-        t.z = pick_sub_triangle(t.z, mz, which);
-    }
+    return TriangleLanes{_mm_setr_ps(a.x, b.x, c.x, 0.0f), _mm_setr_ps(a.y, b.y, c.y, 0.0f),
+                         _mm_setr_ps(a.z, b.z, c.z, 0.0f)};
+}
+
+// One level: the midpoints ab, bc, ca, then the sub-triangle `which`.
+static inline void subdivide_lanes(TriangleLanes &t, int which) {
+    // s = a + b, b + c, c + a
+    const __m128 sx = _mm_add_ps(t.x, _mm_shuffle_ps(t.x, t.x, _MM_SHUFFLE(3, 0, 2, 1)));
+    const __m128 sy = _mm_add_ps(t.y, _mm_shuffle_ps(t.y, t.y, _MM_SHUFFLE(3, 0, 2, 1)));
+    const __m128 sz = _mm_add_ps(t.z, _mm_shuffle_ps(t.z, t.z, _MM_SHUFFLE(3, 0, 2, 1)));
+    // vec3_normalize: times the rounded reciprocal of the length; zero stays zero
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
+    t.x = pick_sub_triangle(t.x, _mm_andnot_ps(zero, _mm_mul_ps(sx, inverse)), which);
+    t.y = pick_sub_triangle(t.y, _mm_andnot_ps(zero, _mm_mul_ps(sy, inverse)), which);
+    t.z = pick_sub_triangle(t.z, _mm_andnot_ps(zero, _mm_mul_ps(sz, inverse)), which);
+}
+
+// The direction at the centre of the last triangle: normalise((a + b) + c).
+static inline void triangle_lanes_centre(Vec3 &out, const TriangleLanes &t) {
     float x[4], y[4], z[4];
     _mm_storeu_ps(x, t.x);
     _mm_storeu_ps(y, t.y);
     _mm_storeu_ps(z, t.z);
     const Vec3 sum = {(x[0] + x[1]) + x[2], (y[0] + y[1]) + y[2], (z[0] + z[1]) + z[2]};
     vec3_normalize(out, sum);
+}
+
+void direction_decode(Vec3 &out, uint32_t code, int width) {
+    TriangleLanes t = octant_triangle_lanes(code);
+    for (int i = 3; i < width && i < 31; i += 2) subdivide_lanes(t, (int)((code >> i) & 3u));
+    triangle_lanes_centre(out, t);
+}
+
+void direction_decode_pair(Vec3 &out_a, uint32_t code_a, Vec3 &out_b, uint32_t code_b, int width) {
+    // Each level waits for the last one's square roots; two codes side by side
+    // keep the processor busy meanwhile.
+    TriangleLanes a = octant_triangle_lanes(code_a), b = octant_triangle_lanes(code_b);
+    for (int i = 3; i < width && i < 31; i += 2) {
+        subdivide_lanes(a, (int)((code_a >> i) & 3u));
+        subdivide_lanes(b, (int)((code_b >> i) & 3u));
+    }
+    triangle_lanes_centre(out_a, a);
+    triangle_lanes_centre(out_b, b);
 }
 
 #else
@@ -257,6 +282,11 @@ void direction_decode(Vec3 &out, uint32_t code, int width) {
     vec3_normalize(out, sum);
 }
 
+void direction_decode_pair(Vec3 &out_a, uint32_t code_a, Vec3 &out_b, uint32_t code_b, int width) {
+    direction_decode(out_a, code_a, width);
+    direction_decode(out_b, code_b, width);
+}
+
 #endif
 
 int write_direction(BitWriter &w, const Vec3 &direction, int width) {
@@ -268,6 +298,17 @@ int read_direction(BitReader &r, Vec3 &destination, int width) {
     uint32_t v;
     if (width < 3 || width > 31 || !net_read_bits(r, v, width)) return 0;
     direction_decode(destination, v, width);
+    return 1;
+}
+
+int read_direction_pair(BitReader &r, Vec3 &first, Vec3 &second, int width) {
+    uint32_t a, b;
+    if (width < 3 || width > 31 || !net_read_bits(r, a, width)) return 0;
+    if (!net_read_bits(r, b, width)) {
+        direction_decode(first, a, width);
+        return 0;
+    }
+    direction_decode_pair(first, a, second, b, width);
     return 1;
 }
 

@@ -42,8 +42,12 @@ int read_fixed_vec3(BitReader &r, Vec3 &destination, int fraction);
 // bits 0..2, then two bits per subdivision step. width is odd (31 in use).
 uint32_t direction_encode(const Vec3 &direction, int width);
 void direction_decode(Vec3 &out, uint32_t code, int width);
+// Two codes decoded side by side; the same as two direction_decode calls.
+void direction_decode_pair(Vec3 &out_a, uint32_t code_a, Vec3 &out_b, uint32_t code_b, int width);
 int write_direction(BitWriter &w, const Vec3 &direction, int width);
 int read_direction(BitReader &r, Vec3 &destination, int width);
+// Two directions one after the other; the same as two read_direction calls.
+int read_direction_pair(BitReader &r, Vec3 &first, Vec3 &second, int width);
 
 // Delta integer: a 2-bit selector, then the difference to the baseline in 3,
 // 6 or 12 signed bits, or (selector 3) the raw value in `raw_width` bits.

@@ -200,8 +200,8 @@ static int read_skeleton(BitReader &r, NetSkeleton &s) {
     if (!net_read_bits_int(r, in_use, 1)) return 0;
     t.inUse = in_use;
     if (in_use) {
-        if (!read_fixed_vec3(r, t.position, POSITION_FRACTION_BITS) || !read_direction(r, t.axisY, DIRECTION_BITS) ||
-            !read_direction(r, t.axisZ, DIRECTION_BITS))
+        if (!read_fixed_vec3(r, t.position, POSITION_FRACTION_BITS) ||
+            !read_direction_pair(r, t.axisY, t.axisZ, DIRECTION_BITS))
             return 0;
         for (int seg = 1; seg < SEGMENTS_PER_SKELETON; ++seg)
             for (int k = 0; k < 3; ++k)
@@ -480,8 +480,8 @@ void net_body_to_world(Body &body, const NetBody &in) {
     body.kind = in.kind;
     const float step = 1.0f / (float)BODY_POSITION_SCALE;
     body.position = Vec3{(float)in.position[0] * step, (float)in.position[1] * step, (float)in.position[2] * step};
-    direction_decode(body.orientation.row[1], (uint32_t)in.axisY, DIRECTION_BITS);
-    direction_decode(body.orientation.row[2], (uint32_t)in.axisZ, DIRECTION_BITS);
+    direction_decode_pair(body.orientation.row[1], (uint32_t)in.axisY, body.orientation.row[2], (uint32_t)in.axisZ,
+                          DIRECTION_BITS);
     Vec3 x;
     vec3_cross(x, body.orientation.row[1], body.orientation.row[2]);
     vec3_normalize(body.orientation.row[0], x);
