@@ -400,7 +400,9 @@ void client_handle_datagram(ClientSide &c, BitReader &r) {
     if (kind == MSG_MATCH_NOTICE) {
         MatchNotice notice;
         notice.matchNumber = c.announcedMatchNumber;
-        if (read_match_notice(r, notice)) {
+        // The server's match number only grows: a notice of an older match
+        // came late and must not take the client back into it.
+        if (read_match_notice(r, notice) && (!c.noticeReceived || notice.matchNumber >= c.announcedMatchNumber)) {
             c.announcedMatchNumber = notice.matchNumber;
             c.noticeReceived = 1;
         }

@@ -296,6 +296,33 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join)
     connection_add(address, port, slot);
 }
 
+int chat_line_is_new(Connection &c, int32_t sequence) {
+    if (sequence < 0) {
+        c.chatBehindRepeats = 0;
+        return 0;
+    }
+    sequence &= 7;
+    const int32_t ahead = (sequence - c.chatSequence) & 7;
+    if (ahead == 0) {
+        c.chatBehindRepeats = 0;
+        return 0;
+    }
+    if (ahead > CHAT_AHEAD_LIMIT) {
+        // Behind: a datagram that came late or twice carries a line already
+        // run. A client that really is that far ahead repeats it every input.
+        if (c.chatBehindRepeats > 0 && c.chatBehindSequence == sequence) {
+            c.chatBehindRepeats += 1;
+        } else {
+            c.chatBehindSequence = sequence;
+            c.chatBehindRepeats = 1;
+        }
+        if (c.chatBehindRepeats < CHAT_BEHIND_REPEATS) return 0;
+    }
+    c.chatBehindRepeats = 0;
+    c.chatSequence = sequence;
+    return 1;
+}
+
 static void take_control_input(int index, BitReader &r) {
     Connection &c = connections[index];
     if (!valid_slot(c.slot)) return;
@@ -324,8 +351,7 @@ static void take_control_input(int index, BitReader &r) {
     c.snapshotAck = m.snapshotAck;
     c.eventAck = m.eventAck & 0xffff;
     // A line counts only when it arrived whole; a cut one waits for the resend.
-    if (m.hasChat && m.chatComplete && (m.chatSequence & 7) != c.chatSequence) {
-        c.chatSequence = m.chatSequence & 7;
+    if (chat_line_is_new(c, m.hasChat && m.chatComplete ? m.chatSequence : -1)) {
         m.chatText[CHAT_LINE_SIZE - 1] = 0;
         server_handle_chat(c.slot, m.chatText);
     }

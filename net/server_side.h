@@ -25,6 +25,8 @@ struct Connection {
     int32_t matchNumberSeen; // match number of its last ControlInput, -1 after joining
     int32_t chatSequence;    // last chat sequence number accepted from it (0..7)
     int32_t snapshotAck;     // last snapshot it decoded, -1 after joining and resets
+    int32_t chatBehindSequence;  // a chat number just behind chatSequence that came again
+    int32_t chatBehindRepeats;   // inputs in a row that carried it
 };
 
 constexpr int MAX_CONNECTIONS = 256;
@@ -53,6 +55,12 @@ constexpr int32_t SEND_SILENCE_TICKS = 50;
 constexpr int32_t HEARTBEAT_INTERVAL_MASK = 1023;  // heartbeat when (tick & mask) == 0
 constexpr int32_t BASELINE_WINDOW = 192;            // snapshots a baseline may lag
 constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;          // attempts from this one on are not compared
+// Chat numbers: one up to CHAT_AHEAD_LIMIT ahead of the last accepted one is
+// a new line; one to three behind is a late or doubled datagram of a line
+// already run, unless it comes in CHAT_BEHIND_REPEATS inputs in a row (a
+// client that moved on by more than CHAT_AHEAD_LIMIT lines at once).
+constexpr int32_t CHAT_AHEAD_LIMIT = 4;
+constexpr int32_t CHAT_BEHIND_REPEATS = 50;
 constexpr int32_t PLAYER_LIMIT_DEDICATED = 16;
 constexpr int32_t PLAYER_LIMIT_HOSTED = 12;
 // Datagrams handled in one receive pass at most: sixteen players send about
@@ -109,6 +117,11 @@ int count_slots_in_use();
 // is dropped (the slot keeps its previous value); the others are clamped to
 // the ranges the local control produces.
 void store_received_command(PlayerSlot &slot, const ControlInput &received);
+
+// Whether a ControlInput's chat line with this sequence number is a new line
+// of the connection (and if so takes the number as the last accepted one).
+// Inputs without a line pass -1.
+int chat_line_is_new(Connection &c, int32_t sequence);
 
 // The baseline for a client's last acknowledged snapshot: the ack when it is
 // at most 191 snapshots behind `current`, otherwise -1.

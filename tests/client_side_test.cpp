@@ -110,6 +110,30 @@ TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset) {
     EXPECT_EQ(local_slot, 3);
 }
 
+// A server only ever counts its match number up, and sends a MatchNotice of
+// the match it runs; one of an older match is a datagram that came late (the
+// notice of a player's join overtaken by the reset that the first player
+// causes). Taking it would reset into the old match and back again, and
+// apply the new match's events a second time.
+TEST_F(ClientSideTest, LateNoticeOfAnOlderMatchIsIgnored) {
+    const int32_t arrivals[] = {7, 6, 7, 5, 8};
+    const int32_t announced[] = {7, 7, 7, 7, 8};
+    for (int i = 0; i < 5; ++i) {
+        Packet notice;
+        write_match_notice(notice.w, MatchNotice{arrivals[i]});
+        notice.apply();
+        EXPECT_EQ(client.announcedMatchNumber, announced[i]) << "arrival " << i;
+        client_follow_match(client);
+        EXPECT_EQ(match_number, announced[i]) << "arrival " << i;
+    }
+    // A new join (the join screen) takes whatever the server announces.
+    client_begin(client, 0x7f000001u, 27585);
+    Packet notice;
+    write_match_notice(notice.w, MatchNotice{2});
+    notice.apply();
+    EXPECT_EQ(client.announcedMatchNumber, 2);
+}
+
 TEST_F(ClientSideTest, SkaterAtRestIsRebuiltAroundItsWaist) {
     world.skeletons[2].inUse = 1;
     world.skeletons[2].position = vec3(15, 1, 30);

@@ -236,6 +236,38 @@ TEST_F(ServerSide, ChatLineArrivesOnceAndCutLinesWait) {
     EXPECT_EQ(player_slots[0].adminAttempts, 1);
 }
 
+// Over a real network an input can arrive late or twice: one carrying a line
+// the server already ran, after the next line was accepted, must not run it
+// again (nor make the echo go back, which would run the next line twice).
+TEST_F(ServerSide, LateOrDoubledChatDatagramIsNotRunAgain) {
+    join(CLIENT_A, 5000, "talker");
+    event_log_clear();
+    const struct { int sequence; const char *line; } arrivals[] = {
+        {1, "one"}, {2, "two"}, {1, "one"}, {2, "two"}, {1, "one"}, {3, "three"},
+        {2, "two"}, {4, "four"}, {5, "five"}, {6, "six"}, {7, "seven"}, {0, "eight"},
+        {7, "seven"}, {5, "five"}, {1, "nine"},
+    };
+    for (const auto &a : arrivals) chat(CLIENT_A, 5000, a.sequence, a.line);
+    EXPECT_EQ(logged_texts(), (std::vector<std::string>{"one", "two", "three", "four", "five", "six", "seven",
+                                                        "eight", "nine"}));
+    EXPECT_EQ(connections[0].chatSequence, 1);
+}
+
+// A client that moved on by more than four lines at once sends its number in
+// every input: it is heard after CHAT_BEHIND_REPEATS inputs in a row.
+TEST_F(ServerSide, ChatNumberFarAheadIsHeardWhenItKeepsComing) {
+    join(CLIENT_A, 5000, "typist");
+    chat(CLIENT_A, 5000, 1, "first");
+    event_log_clear();
+    for (int i = 0; i < CHAT_BEHIND_REPEATS - 1; ++i) chat(CLIENT_A, 5000, 7, "far");
+    send_input(CLIENT_A, 5000, plain_input());  // a break in the row starts the count again
+    for (int i = 0; i < CHAT_BEHIND_REPEATS - 1; ++i) chat(CLIENT_A, 5000, 7, "far");
+    EXPECT_TRUE(logged_texts().empty());
+    chat(CLIENT_A, 5000, 7, "far");
+    EXPECT_EQ(logged_texts(), std::vector<std::string>{"far"});
+    EXPECT_EQ(connections[0].chatSequence, 7);
+}
+
 TEST_F(ServerSide, AdminPasswordHasFourAttempts) {
     join(CLIENT_A, 5000, "guess");
     for (int i = 0; i < 4; ++i) chat(CLIENT_A, 5000, (i + 1) & 7, "/admin wrong");

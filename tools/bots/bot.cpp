@@ -139,6 +139,7 @@ static void receive_all(Bot &bot) {
         if (n < 4 || std::memcmp(bot_datagram, net_magic, 4) != 0) continue;
         if (ntohl(from.sin_addr.s_addr) != bot.client.serverAddress || ntohs(from.sin_port) != bot.client.serverPort)
             continue;
+        bot.datagrams += 1;
         BitReader r;
         bit_reader_init(r, bot_datagram, (int)n);
         r.position = 4;
@@ -152,9 +153,68 @@ static void receive_all(Bot &bot) {
     }
 }
 
+uint32_t bot_event_hash(const EventEntry &entry) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < EVENT_ENTRY_SIZE; ++i) h = (h ^ entry.bytes[i]) * 16777619u;
+    return h;
+}
+
+static void track_fault(BotEventTrack &track, const char *what, int32_t match, int32_t index, int32_t expected) {
+    if (track.faults++ == 0)
+        std::snprintf(track.firstFault, sizeof track.firstFault, "%s: match %d index %d, expected %d", what, match,
+                      index, expected);
+}
+
+int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const EventEntry &entry) {
+    track.applied += 1;
+    if (track.recordCount < BOT_EVENT_RECORD_CAPACITY) {
+        BotEventRecord &r = track.records[track.recordCount++];
+        r.match = match;
+        r.index = index;
+        r.kind = event_get_int(entry, EVENT_KIND);
+        r.hash = bot_event_hash(entry);
+    }
+    int m = -1;
+    for (int i = 0; i < track.matchCount; ++i) {
+        if (track.matches[i] == match) m = i;
+    }
+    if (m == -1) {
+        if (track.matchCount > 0 && match < track.matches[track.matchCount - 1]) {
+            track_fault(track, "an older match", match, index, 0);
+            return -1;
+        }
+        if (track.matchCount == BOT_MATCH_TRACK_CAPACITY) return 0;  // not followed further
+        m = track.matchCount++;
+        track.matches[m] = match;
+        track.nextIndex[m] = 0;
+    } else if (m != track.matchCount - 1) {
+        track_fault(track, "a match left before", match, index, track.nextIndex[m]);
+        return -1;
+    }
+    int32_t expected = track.nextIndex[m];
+    track.nextIndex[m] = (index + 1) & 0xffff;
+    if (index == expected) return 0;
+    int16_t ahead = (int16_t)(uint16_t)((index - expected) & 0xffff);
+    track_fault(track, ahead < 0 ? "applied again" : "a gap", match, index, expected);
+    return -1;
+}
+
+void bot_report(const Bot &bot) {
+    const BotContext &k = bot.context;
+    const BotEventTrack &t = bot.track;
+    std::printf("report %d name %s match %d score %d %d period %d game_over %d snapshots %d datagrams %d events %d "
+                "resets %d event_check ",
+                bot.index, bot.name, k.matchNumber, k.score[0], k.score[1], k.period, k.gameOver,
+                bot.client.snapshotsApplied, bot.datagrams, t.applied, bot.resets);
+    if (t.faults == 0) std::printf("ok\n");
+    else std::printf("FAULTS:%d %s\n", t.faults, t.firstFault);
+    std::fflush(stdout);
+}
+
 static void print_events(Bot &bot) {
     for (uint16_t i = event_read; i != event_count; ++i) {
         const EventEntry &e = event_log[i];
+        bot_track_event(bot.track, match_number, i, e);
         int32_t kind = event_get_int(e, EVENT_KIND);
         if (kind == EVENT_SLOT) {
             char name[EVENT_NAME_SIZE];
@@ -197,6 +257,7 @@ static void bot_control(Bot &bot) {
     command.turn = 0;
     command.forward = 0;
     if (me.team == -1) {
+        if (bot.team == BOT_TEAM_SPECTATOR) return;
         command.buttons |= bot.team == BOT_TEAM_BLUE ? BUTTON_JOIN_BLUE : BUTTON_JOIN_RED;
         return;
     }
@@ -231,7 +292,9 @@ void bot_tick(Bot &bot) {
     }
     receive_all(bot);
     if (bot.joined) {
+        int32_t before = match_number;
         client_follow_match(bot.client);
+        if (match_number != before) bot.resets += 1;
         if (bot.client.snapshotsApplied > 0 && bot.printedSnapshotMatch != match_number &&
             bot.client.lastSnapshotNumber != -1) {
             bot.printedSnapshotMatch = match_number;

@@ -13,6 +13,11 @@
 //   bot I goal T              a goal event
 //   bot I period P            the match period changed
 //   bot I skating D           once a second while it has a skater: metres moved
+//
+// Every bot also keeps a record of the events it applies (match, log index,
+// a hash of the entry) and checks it as it goes: within one match the indices
+// must run 0, 1, 2, ... with no gap and no repeat, and a match it has left
+// never comes back. bot_report prints that check with the bot's counters.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +42,32 @@ constexpr int MAX_BOTS = 64;
 constexpr int BOT_NAME_SIZE = 32;
 constexpr int32_t BOT_JOIN_RETRY_TICKS = 50;
 
-enum BotTeamChoice { BOT_TEAM_RED = 0, BOT_TEAM_BLUE = 1 };
+// A spectator never presses a join button (an onlooker in Game).
+enum BotTeamChoice { BOT_TEAM_RED = 0, BOT_TEAM_BLUE = 1, BOT_TEAM_SPECTATOR = 2 };
+
+// One applied event.
+struct BotEventRecord {
+    int32_t match;
+    int32_t index;   // log index (16-bit value)
+    int32_t kind;
+    uint32_t hash;   // of the whole 128-byte entry
+};
+
+constexpr int BOT_EVENT_RECORD_CAPACITY = 2048;
+constexpr int BOT_MATCH_TRACK_CAPACITY = 16;
+constexpr int BOT_FAULT_TEXT_SIZE = 96;
+
+// The applied events of one bot and what their order says.
+struct BotEventTrack {
+    BotEventRecord records[BOT_EVENT_RECORD_CAPACITY];
+    int32_t recordCount;     // stored records (the rest are only counted)
+    int32_t applied;         // events applied in all
+    int32_t matches[BOT_MATCH_TRACK_CAPACITY];    // matches with applied events, in order
+    int32_t nextIndex[BOT_MATCH_TRACK_CAPACITY];  // the index each one expects next
+    int32_t matchCount;
+    int32_t faults;          // gaps, repeats, a match come back
+    char firstFault[BOT_FAULT_TEXT_SIZE];
+};
 
 struct Bot {
     int32_t active;        // 0 once it left or was stopped
@@ -54,8 +84,11 @@ struct Bot {
     float moved;           // metres skated since the last report
     int32_t ticks;
     int32_t shownPeriod;
+    int32_t resets;        // match resets followed
+    int32_t datagrams;     // datagrams received from the server
     ClientSide client;
     BotContext context;
+    BotEventTrack track;
 };
 
 extern Bot bots[MAX_BOTS];
@@ -72,6 +105,17 @@ void bot_chat(Bot &bot, const char *text);
 // Sends one Leave and stops the bot.
 void bot_leave(Bot &bot);
 void bot_close_all();
+
+// Takes one applied event into the bot's record and checks its place: the
+// next index of its match, and a match not left before. Returns 0 when it
+// fits, -1 when it is a fault (counted, the first one described).
+int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const EventEntry &entry);
+uint32_t bot_event_hash(const EventEntry &entry);
+// One line: the bot's match state as it sees it, its counters and the event
+// check:
+//   report I name N match M score R B period P game_over G snapshots S
+//   datagrams D events E resets K event_check ok|FAULTS:<count> <first fault>
+void bot_report(const Bot &bot);
 
 // Steering toward a target seen from the skater's waist frame: turn and
 // forward of the command, and whether the puck is within stick reach.

@@ -1,6 +1,6 @@
 // rinkbots: many headless bots in one process.
 //
-//   rinkbots [-a ADDRESS] [-p PORT] [-n COUNT] [-name PREFIX] [-t SECONDS] [-from LOCAL]
+//   rinkbots [-a ADDRESS] [-p PORT] [-n COUNT] [-name PREFIX] [-t SECONDS] [-from LOCAL] [-report 1]
 //   rinkbots -discover 1 [-a ADDRESS] [-p PORT] [-t SECONDS]
 //   rinkbots -discover 2 [-p PORT] [-t SECONDS]
 //
@@ -14,6 +14,10 @@
 //   leave I         bot I leaves (sends one Leave)
 //   silence I       bot I stops sending anything
 //   quit
+//
+// With -report 1, every bot prints one summary line when the run ends (match,
+// score and period as it sees them, snapshots, datagrams, events applied,
+// resets and the check of its event order; see bot_report in bots.h).
 //
 // With -discover, no bot joins: the join screen's discovery runs instead (the
 // master list named by "master.txt", plus ADDRESS:PORT typed in; with 2 the
@@ -106,6 +110,7 @@ int main(int argc, char **argv) {
     int seconds = 60;
     const char *from_text = nullptr;
     int discovery = 0;
+    int report = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "-a")) address_text = argv[i + 1];
         else if (!std::strcmp(argv[i], "-p")) port = std::atoi(argv[i + 1]);
@@ -114,6 +119,7 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-from")) from_text = argv[i + 1];
         else if (!std::strcmp(argv[i], "-discover")) discovery = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-report")) report = std::atoi(argv[i + 1]);
     }
     if (seconds < 1) seconds = 1;
     if (seconds > 3600) seconds = 3600;
@@ -170,6 +176,9 @@ int main(int argc, char **argv) {
         }
         if (ticks == 8) next_tick = now_ms();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (report) {
+        for (int i = 0; i < bot_count; ++i) bot_report(bots[i]);
     }
     for (int i = 0; i < bot_count; ++i) bot_leave(bots[i]);
     bot_close_all();
