@@ -20,12 +20,31 @@ constexpr float grip_limit = 1.0f / 225.0f;
 // drive are worked out once in bonds_prepare, with the very operations the
 // per-iteration formulas would use.
 struct JointScratch {
-    Vec3 armA;  // kind 4: anchorA in world directions
-    Vec3 armB;  // kind 4: anchorB in world directions
-    Vec3 push;  // kind 4: ((pA + a) - (pB + b)) / 16; kind 10: the angle error turned to A's axes, times k
-    float unused;  // lets push be read as four floats
+    Lanes push;           // kind 4: ((pA + a) - (pB + b)) / 16; kind 10: the angle error turned to A's axes, times k
+    LanesTurned armA;     // kind 4: anchorA in world directions
+    LanesTurned armB;     // kind 4: anchorB in world directions
 };
 JointScratch joint_scratch[MAX_BONDS];
+
+// A jointed segment's axes as the angular joints use them, fixed through the
+// solver like the joint scratch: the columns of its orientation (the x parts of
+// its three rows, then the y parts, then the z parts) and its inverse inertia.
+struct SegmentAxes {
+    Lanes column[3];
+    Lanes inverseInertia;
+};
+SegmentAxes segment_axes[MAX_SKELETONS][SEGMENTS_PER_SKELETON];
+
+void prepare_segment_axes(int skeleton, int segment)
+{
+    const Segment &g = skeletons[skeleton].segments[segment];
+    const Mat3 &r = g.orientation;
+    SegmentAxes &x = segment_axes[skeleton][segment];
+    x.column[0] = lanes_make(r.row[0].x, r.row[1].x, r.row[2].x, 0.0f);
+    x.column[1] = lanes_make(r.row[0].y, r.row[1].y, r.row[2].y, 0.0f);
+    x.column[2] = lanes_make(r.row[0].z, r.row[1].z, r.row[2].z, 0.0f);
+    x.inverseInertia = lanes_make(g.inverseInertia.x, g.inverseInertia.y, g.inverseInertia.z, 1.0f);
+}
 
 inline Segment &first_member(const Bond &b) { return skeletons[b.skeleton].segments[b.segment]; }
 
@@ -117,33 +136,37 @@ void apply_ball_joint(const Bond &b, const BondScratch &s, const JointScratch &j
 {
     Segment &a = first_member(b);
     Segment &o = skeletons[b.skeleton].segments[b.other];
-    const Lanes ra = lanes_load_field(j.armA);
-    const Lanes rb = lanes_load_field(j.armB);
+    const LanesTurned &ra = j.armA;
+    const LanesTurned &rb = j.armB;
     // Point velocities v + r x w of both anchors.
-    const Lanes va = lanes_add(lanes_load_field(a.velocity), lanes_cross(ra, lanes_load_field(a.angularVelocity)));
-    const Lanes vb = lanes_add(lanes_load_field(o.velocity), lanes_cross(rb, lanes_load_field(o.angularVelocity)));
-    Lanes d = lanes_add_scaled(lanes_load_field(j.push), va, joint_rate);
+    const Lanes va = lanes_add(lanes_load_field(a.velocity), lanes_cross_turned_first(ra, lanes_load_field(a.angularVelocity)));
+    const Lanes vb = lanes_add(lanes_load_field(o.velocity), lanes_cross_turned_first(rb, lanes_load_field(o.angularVelocity)));
+    Lanes d = lanes_add_scaled(j.push, va, joint_rate);
     d = lanes_add_scaled(d, vb, -joint_rate);
     const Lanes nd = lanes_negate(d);
     lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), nd, s.shareFirst));
     lanes_store(a.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross(nd, ra), s.shareFirst));
+                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross_turned_second(nd, ra), s.shareFirst));
     lanes_store(o.velocityChange, lanes_add_scaled(lanes_load_field(o.velocityChange), d, s.shareSecond));
     lanes_store(o.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(o.angularMomentumChange), lanes_cross(d, rb), s.shareSecond));
+                lanes_add_scaled(lanes_load_field(o.angularMomentumChange), lanes_cross_turned_second(d, rb), s.shareSecond));
 }
 
 void prepare_ball_joint(const Bond &b, JointScratch &j)
 {
     const Segment &a = first_member(b);
     const Segment &o = skeletons[b.skeleton].segments[b.other];
-    mat3_transform(j.armA, b.anchorA, a.orientation);
-    mat3_transform(j.armB, b.anchorB, o.orientation);
-    Vec3 pa, pb;
-    vec3_add(pa, a.position, j.armA);
-    vec3_add(pb, o.position, j.armB);
-    vec3_sub(j.push, pa, pb);
-    vec3_scale(j.push, j.push, joint_rate);
+    Vec3 arm_a, arm_b;
+    mat3_transform(arm_a, b.anchorA, a.orientation);
+    mat3_transform(arm_b, b.anchorB, o.orientation);
+    j.armA = lanes_turned(lanes_load(arm_a));
+    j.armB = lanes_turned(lanes_load(arm_b));
+    Vec3 pa, pb, push;
+    vec3_add(pa, a.position, arm_a);
+    vec3_add(pb, o.position, arm_b);
+    vec3_sub(push, pa, pb);
+    vec3_scale(push, push, joint_rate);
+    j.push = lanes_load(push);
 }
 
 void apply_grip(const Bond &b)
@@ -218,13 +241,17 @@ void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch
                 a2 = lanes_load_field(a.orientation.row[2]);
     const Lanes b0 = lanes_load_field(o.orientation.row[0]), b1 = lanes_load_field(o.orientation.row[1]),
                 b2 = lanes_load_field(o.orientation.row[2]);
-    Lanes d = lanes_add_scaled(lanes_load_field(j.push), lanes_load_field(a.angularVelocity), -b.damping);
+    const SegmentAxes &xa = segment_axes[b.skeleton][b.segment];
+    const SegmentAxes &xb = segment_axes[b.skeleton][b.other];
+    Lanes d = lanes_add_scaled(j.push, lanes_load_field(a.angularVelocity), -b.damping);
     d = lanes_add_scaled(d, lanes_load_field(o.angularVelocity), b.damping);
     // Angular-velocity correction turned into angular momentum, axis by axis:
     // (D . row i) * share / inverse inertia i for A's axes and B's, the rows so
     // weighted summed onto zero, A's three first.
-    const Lanes fa = lanes_div(lanes_scale(lanes_dot3(d, a0, a1, a2), s.shareFirst), lanes_load_field(a.inverseInertia));
-    const Lanes fb = lanes_div(lanes_scale(lanes_dot3(d, b0, b1, b2), s.shareSecond), lanes_load_field(o.inverseInertia));
+    const Lanes fa = lanes_div(lanes_scale(lanes_dot3_columns(d, xa.column[0], xa.column[1], xa.column[2]), s.shareFirst),
+                               xa.inverseInertia);
+    const Lanes fb = lanes_div(lanes_scale(lanes_dot3_columns(d, xb.column[0], xb.column[1], xb.column[2]), s.shareSecond),
+                               xb.inverseInertia);
     Lanes l = lanes_zero();
     l = lanes_add(l, lanes_mul(a0, lanes_spread<0>(fa)));
     l = lanes_add(l, lanes_mul(a1, lanes_spread<1>(fa)));
@@ -244,7 +271,8 @@ void prepare_angular_drive(const Bond &b, const BondScratch &s, JointScratch &j)
     vec3_scale(d, ra.row[0], s.angleError[0]);
     vec3_add_scaled(d, d, ra.row[1], s.angleError[1]);
     vec3_add_scaled(d, d, ra.row[2], s.angleError[2]);
-    vec3_scale(j.push, d, b.stiffness);
+    vec3_scale(d, d, b.stiffness);
+    j.push = lanes_load(d);
 }
 
 void prepare_angle_error(const Bond &b, BondScratch &s)
@@ -298,6 +326,8 @@ void bonds_prepare()
         if (b.kind == BOND_ANGULAR_JOINT) {
             prepare_angle_error(b, s);
             prepare_angular_drive(b, s, joint_scratch[i]);
+            prepare_segment_axes(b.skeleton, b.segment);
+            prepare_segment_axes(b.skeleton, b.other);
         } else {
             prepare_ball_joint(b, joint_scratch[i]);
         }

@@ -61,6 +61,29 @@ inline Lanes lanes_cross(Lanes a, Lanes b)
     const __m128 b_zxy = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 1, 0, 2));
     return Lanes{_mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx))};
 }
+// A vector with its lanes turned both ways a cross product turns them, for a
+// vector that takes part in many cross products: (y, z, x) and (z, x, y).
+struct LanesTurned {
+    __m128 yzx, zxy;
+};
+inline LanesTurned lanes_turned(Lanes a)
+{
+    return LanesTurned{_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 0, 2, 1)), _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 1, 0, 2))};
+}
+// lanes_cross(a, b) and lanes_cross(b, a) with a already turned.
+inline Lanes lanes_cross_turned_first(const LanesTurned &a, Lanes b)
+{
+    const __m128 b_yzx = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 b_zxy = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 1, 0, 2));
+    return Lanes{_mm_sub_ps(_mm_mul_ps(a.yzx, b_zxy), _mm_mul_ps(a.zxy, b_yzx))};
+}
+inline Lanes lanes_cross_turned_second(Lanes b, const LanesTurned &a)
+{
+    const __m128 b_yzx = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 b_zxy = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 1, 0, 2));
+    return Lanes{_mm_sub_ps(_mm_mul_ps(b_yzx, a.zxy), _mm_mul_ps(b_zxy, a.yzx))};
+}
+inline Lanes lanes_make(float x, float y, float z, float w) { return Lanes{_mm_setr_ps(x, y, z, w)}; }
 // The three dot products (d . r0, d . r1, d . r2) in lanes 0 to 2, each summed
 // as vec3_dot does: (x*x' + y*y') + z*z'.
 inline Lanes lanes_dot3(Lanes d, Lanes r0, Lanes r1, Lanes r2)
@@ -100,6 +123,13 @@ inline Lanes lanes_cross(Lanes a, Lanes b)
     return Lanes{{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
                   a.v[0] * b.v[1] - a.v[1] * b.v[0], 0.0f}};
 }
+struct LanesTurned {
+    Lanes v;
+};
+inline LanesTurned lanes_turned(Lanes a) { return LanesTurned{a}; }
+inline Lanes lanes_cross_turned_first(const LanesTurned &a, Lanes b) { return lanes_cross(a.v, b); }
+inline Lanes lanes_cross_turned_second(Lanes b, const LanesTurned &a) { return lanes_cross(b, a.v); }
+inline Lanes lanes_make(float x, float y, float z, float w) { return Lanes{{x, y, z, w}}; }
 inline Lanes lanes_dot3(Lanes d, Lanes r0, Lanes r1, Lanes r2)
 {
     const Lanes *r[3] = {&r0, &r1, &r2};
@@ -111,6 +141,13 @@ inline Lanes lanes_dot3(Lanes d, Lanes r0, Lanes r1, Lanes r2)
 
 #endif
 
+// lanes_dot3(d, r0, r1, r2) from the columns of the rows: c0 = (r0.x, r1.x,
+// r2.x), c1 the y parts, c2 the z parts; the same products summed in the same order.
+inline Lanes lanes_dot3_columns(Lanes d, Lanes c0, Lanes c1, Lanes c2)
+{
+    return lanes_add(lanes_add(lanes_mul(lanes_spread<0>(d), c0), lanes_mul(lanes_spread<1>(d), c1)),
+                     lanes_mul(lanes_spread<2>(d), c2));
+}
 // As vec3_length.
 inline float lanes_length(Lanes a) { return std::sqrt(lanes_dot(a, a)); }
 // As mat3_transform: v.x*row0 + v.y*row1 + v.z*row2.
