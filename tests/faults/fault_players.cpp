@@ -296,7 +296,7 @@ int main(int argc, char **argv) {
     }
     std::printf("figures server ticks_per_second %.2f dropped %d%s%s\n", rate, exited_silent + exited_others,
                 exited_names[0] ? " names " : "", exited_names);
-    char what[256];
+    char what[512];
 
     // Every bot's events: in order, each once, the onlooker's contents.
     for (int i = 0; i <= count; i++) {
