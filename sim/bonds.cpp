@@ -1,6 +1,7 @@
 #include "sim/bonds.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "sim/physics_constants.h"
 #include "sim/vec_lanes.h"
@@ -14,17 +15,31 @@ constexpr float skate_side_limit = 1.0f / 7200.0f;
 // A hand's grip on the stick corrects at most this much per iteration.
 constexpr float grip_limit = 1.0f / 225.0f;
 
-// What a joint's correction needs that stays fixed through the 32 iterations:
-// segments neither move nor turn inside the solver (only their velocities and
-// angular momenta change), so world anchors, the position gap and the angular
-// drive are worked out once in bonds_prepare, with the very operations the
-// per-iteration formulas would use.
-struct JointScratch {
-    Lanes push;           // kind 4: ((pA + a) - (pB + b)) / 16; kind 10: the angle error turned to A's axes, times k
-    LanesTurned armA;     // kind 4: anchorA in world directions
-    LanesTurned armB;     // kind 4: anchorB in world directions
+// What a joint's correction needs in every iteration, in one cache line per
+// joint, so that the solver's pass over the joints reads neither the bond record
+// nor its scratch: segments neither move nor turn inside the solver (only their
+// velocities and angular momenta change), so world anchors, the position gap and
+// the angular drive are worked out once in bonds_prepare, with the very
+// operations the per-iteration formulas would use, and the members, mass shares
+// and damping are copied beside them.
+struct alignas(64) JointScratch {
+    Lanes push;  // kind 4: ((pA + a) - (pB + b)) / 16; kind 10: the angle error turned to A's axes, times k
+    Lanes armA;  // kind 4: anchorA in world directions
+    Lanes armB;  // kind 4: anchorB in world directions
+    uint8_t skeleton, first, second, unused;
+    float shareFirst, shareSecond;
+    float damping;  // kind 10
 };
+static_assert(sizeof(JointScratch) == 64, "one cache line per joint");
 JointScratch joint_scratch[MAX_BONDS];
+
+// Kind and iteration mask of every bond, copied by bonds_prepare so that the
+// solver's pass picks its bonds from one small table.
+struct BondTag {
+    int32_t kind;
+    int32_t iterationMask;
+};
+BondTag bond_tags[MAX_BONDS];
 
 // A jointed segment's axes as the angular joints use them, fixed through the
 // solver like the joint scratch: the columns of its orientation (the x parts of
@@ -106,19 +121,20 @@ void apply_skate(const Bond &b)
     Segment &a = first_member(b);
     const Lanes n = lanes_load_field(b.normal);
     const Lanes arm = lanes_load_field(b.arm);
-    const Lanes v = lanes_add(lanes_load_field(a.velocity), lanes_cross(arm, lanes_load_field(a.angularVelocity)));
+    const Lanes v = lanes_add(lanes_load_behind(a.velocity), lanes_cross(arm, lanes_load_behind(a.angularVelocity)));
     Lanes d = lanes_add_scaled(lanes_scale(n, b.depth * b.stiffness), v, -b.damping);
     if (lanes_dot(d, n) <= 0.0f)
         return;
     d = clamp_to_friction(d, n, b.friction);
-    const Lanes blade = lanes_load_field(b.bladeAxis);
+    // Exactly three floats: the skeleton index behind the axis is no float.
+    const Lanes blade = lanes_load(b.bladeAxis);
     d = lanes_add_scaled(d, blade, -lanes_dot(d, blade));
     const float s = lanes_dot(d, n);
     const Lanes t = limit_lanes(lanes_add_scaled(d, n, -s), skate_side_limit);
     d = lanes_add_scaled(t, n, s);
-    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), d, 1.0f));
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load(a.velocityChange), d, 1.0f));
     lanes_store(a.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross(d, arm), 1.0f));
+                lanes_add_scaled(lanes_load(a.angularMomentumChange), lanes_cross(d, arm), 1.0f));
 }
 
 void apply_rink(const Bond &b)
@@ -132,24 +148,25 @@ void apply_rink(const Bond &b)
     add_turn(a.angularMomentumChange, d, b.arm, 1.0f);
 }
 
-void apply_ball_joint(const Bond &b, const BondScratch &s, const JointScratch &j)
+void apply_ball_joint(const JointScratch &j)
 {
-    Segment &a = first_member(b);
-    Segment &o = skeletons[b.skeleton].segments[b.other];
-    const LanesTurned &ra = j.armA;
-    const LanesTurned &rb = j.armB;
+    Segment &a = skeletons[j.skeleton].segments[j.first];
+    Segment &o = skeletons[j.skeleton].segments[j.second];
+    const JointScratch &s = j;
+    const Lanes ra = j.armA;
+    const Lanes rb = j.armB;
     // Point velocities v + r x w of both anchors.
-    const Lanes va = lanes_add(lanes_load_field(a.velocity), lanes_cross_turned_first(ra, lanes_load_field(a.angularVelocity)));
-    const Lanes vb = lanes_add(lanes_load_field(o.velocity), lanes_cross_turned_first(rb, lanes_load_field(o.angularVelocity)));
+    const Lanes va = lanes_add(lanes_load_behind(a.velocity), lanes_cross(ra, lanes_load_behind(a.angularVelocity)));
+    const Lanes vb = lanes_add(lanes_load_behind(o.velocity), lanes_cross(rb, lanes_load_behind(o.angularVelocity)));
     Lanes d = lanes_add_scaled(j.push, va, joint_rate);
     d = lanes_add_scaled(d, vb, -joint_rate);
     const Lanes nd = lanes_negate(d);
-    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), nd, s.shareFirst));
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load(a.velocityChange), nd, s.shareFirst));
     lanes_store(a.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross_turned_second(nd, ra), s.shareFirst));
-    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load_field(o.velocityChange), d, s.shareSecond));
+                lanes_add_scaled(lanes_load(a.angularMomentumChange), lanes_cross(nd, ra), s.shareFirst));
+    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load(o.velocityChange), d, s.shareSecond));
     lanes_store(o.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(o.angularMomentumChange), lanes_cross_turned_second(d, rb), s.shareSecond));
+                lanes_add_scaled(lanes_load(o.angularMomentumChange), lanes_cross(d, rb), s.shareSecond));
 }
 
 void prepare_ball_joint(const Bond &b, JointScratch &j)
@@ -159,8 +176,8 @@ void prepare_ball_joint(const Bond &b, JointScratch &j)
     Vec3 arm_a, arm_b;
     mat3_transform(arm_a, b.anchorA, a.orientation);
     mat3_transform(arm_b, b.anchorB, o.orientation);
-    j.armA = lanes_turned(lanes_load(arm_a));
-    j.armB = lanes_turned(lanes_load(arm_b));
+    j.armA = lanes_load(arm_a);
+    j.armB = lanes_load(arm_b);
     Vec3 pa, pb, push;
     vec3_add(pa, a.position, arm_a);
     vec3_add(pb, o.position, arm_b);
@@ -174,12 +191,12 @@ void apply_grip(const Bond &b)
     Segment &a = first_member(b);
     Body &o = bodies[b.other];
     const Lanes ra = lanes_transform(b.anchorA, lanes_load_field(a.orientation.row[0]),
-                                     lanes_load_field(a.orientation.row[1]), lanes_load_field(a.orientation.row[2]));
+                                     lanes_load_field(a.orientation.row[1]), lanes_load_behind(a.orientation.row[2]));
     const Lanes rb = lanes_transform(b.anchorB, lanes_load_field(o.orientation.row[0]),
-                                     lanes_load_field(o.orientation.row[1]), lanes_load_field(o.orientation.row[2]));
+                                     lanes_load_field(o.orientation.row[1]), lanes_load_behind(o.orientation.row[2]));
     const Lanes gap = lanes_sub(lanes_add(lanes_load_field(a.position), ra), lanes_add(lanes_load_field(o.position), rb));
-    const Lanes va = lanes_add(lanes_load_field(a.velocity), lanes_cross(ra, lanes_load_field(a.angularVelocity)));
-    const Lanes vb = lanes_add(lanes_load_field(o.velocity), lanes_cross(rb, lanes_load_field(o.angularVelocity)));
+    const Lanes va = lanes_add(lanes_load_behind(a.velocity), lanes_cross(ra, lanes_load_behind(a.angularVelocity)));
+    const Lanes vb = lanes_add(lanes_load_behind(o.velocity), lanes_cross(rb, lanes_load_behind(o.angularVelocity)));
     Lanes d = lanes_scale(gap, b.stiffness);
     d = lanes_add_scaled(d, va, b.damping);
     d = lanes_add_scaled(d, vb, -b.damping);
@@ -187,12 +204,12 @@ void apply_grip(const Bond &b)
     const float sum = a.mass + o.mass;
     const float sa = o.mass / sum, sb = a.mass / sum;
     const Lanes nd = lanes_negate(d);
-    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load_field(a.velocityChange), nd, sa));
+    lanes_store(a.velocityChange, lanes_add_scaled(lanes_load(a.velocityChange), nd, sa));
     lanes_store(a.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(a.angularMomentumChange), lanes_cross(nd, ra), sa));
-    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load_field(o.velocityChange), d, sb));
+                lanes_add_scaled(lanes_load(a.angularMomentumChange), lanes_cross(nd, ra), sa));
+    lanes_store(o.velocityChange, lanes_add_scaled(lanes_load(o.velocityChange), d, sb));
     lanes_store(o.angularMomentumChange,
-                lanes_add_scaled(lanes_load_field(o.angularMomentumChange), lanes_cross(d, rb), sb));
+                lanes_add_scaled(lanes_load(o.angularMomentumChange), lanes_cross(d, rb), sb));
 }
 
 // Kinds 7 and 8: linear contact between a segment and a second member moving with vb.
@@ -233,18 +250,19 @@ void apply_body_face(const Bond &b)
     add_turn(o.angularMomentumChange, nd, rb, sb);
 }
 
-void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch &j)
+void apply_angular_joint(const JointScratch &j)
 {
-    Segment &a = first_member(b);
-    Segment &o = skeletons[b.skeleton].segments[b.other];
+    Segment &a = skeletons[j.skeleton].segments[j.first];
+    Segment &o = skeletons[j.skeleton].segments[j.second];
+    const JointScratch &s = j;
     const Lanes a0 = lanes_load_field(a.orientation.row[0]), a1 = lanes_load_field(a.orientation.row[1]),
-                a2 = lanes_load_field(a.orientation.row[2]);
+                a2 = lanes_load_behind(a.orientation.row[2]);
     const Lanes b0 = lanes_load_field(o.orientation.row[0]), b1 = lanes_load_field(o.orientation.row[1]),
-                b2 = lanes_load_field(o.orientation.row[2]);
-    const SegmentAxes &xa = segment_axes[b.skeleton][b.segment];
-    const SegmentAxes &xb = segment_axes[b.skeleton][b.other];
-    Lanes d = lanes_add_scaled(j.push, lanes_load_field(a.angularVelocity), -b.damping);
-    d = lanes_add_scaled(d, lanes_load_field(o.angularVelocity), b.damping);
+                b2 = lanes_load_behind(o.orientation.row[2]);
+    const SegmentAxes &xa = segment_axes[j.skeleton][j.first];
+    const SegmentAxes &xb = segment_axes[j.skeleton][j.second];
+    Lanes d = lanes_add_scaled(j.push, lanes_load_behind(a.angularVelocity), -j.damping);
+    d = lanes_add_scaled(d, lanes_load_behind(o.angularVelocity), j.damping);
     // Angular-velocity correction turned into angular momentum, axis by axis:
     // (D . row i) * share / inverse inertia i for A's axes and B's, the rows so
     // weighted summed onto zero, A's three first.
@@ -259,8 +277,8 @@ void apply_angular_joint(const Bond &b, const BondScratch &s, const JointScratch
     l = lanes_add(l, lanes_mul(b0, lanes_spread<0>(fb)));
     l = lanes_add(l, lanes_mul(b1, lanes_spread<1>(fb)));
     l = lanes_add(l, lanes_mul(b2, lanes_spread<2>(fb)));
-    lanes_store(a.angularMomentumChange, lanes_add_scaled(lanes_load_field(a.angularMomentumChange), l, s.shareFirst));
-    lanes_store(o.angularMomentumChange, lanes_add_scaled(lanes_load_field(o.angularMomentumChange), l, -s.shareSecond));
+    lanes_store(a.angularMomentumChange, lanes_add_scaled(lanes_load(a.angularMomentumChange), l, s.shareFirst));
+    lanes_store(o.angularMomentumChange, lanes_add_scaled(lanes_load(o.angularMomentumChange), l, -s.shareSecond));
 }
 
 // The angle error along A's axes, times the joint's stiffness.
@@ -316,6 +334,7 @@ void bonds_prepare()
 {
     for (int i = 0; i < bond_count; i++) {
         const Bond &b = bonds[i];
+        bond_tags[i] = BondTag{b.kind, b.iterationMask};
         if (b.kind != BOND_BALL_JOINT && b.kind != BOND_ANGULAR_JOINT)
             continue;
         BondScratch &s = bond_scratch[i];
@@ -323,13 +342,20 @@ void bonds_prepare()
         float mb = skeletons[b.skeleton].segments[b.other].mass;
         s.shareFirst = mb / (ma + mb);
         s.shareSecond = ma / (ma + mb);
+        JointScratch &j = joint_scratch[i];
+        j.skeleton = (uint8_t)b.skeleton;
+        j.first = (uint8_t)b.segment;
+        j.second = (uint8_t)b.other;
+        j.shareFirst = s.shareFirst;
+        j.shareSecond = s.shareSecond;
+        j.damping = b.damping;
         if (b.kind == BOND_ANGULAR_JOINT) {
             prepare_angle_error(b, s);
-            prepare_angular_drive(b, s, joint_scratch[i]);
+            prepare_angular_drive(b, s, j);
             prepare_segment_axes(b.skeleton, b.segment);
             prepare_segment_axes(b.skeleton, b.other);
         } else {
-            prepare_ball_joint(b, joint_scratch[i]);
+            prepare_ball_joint(b, j);
         }
     }
 }
@@ -342,18 +368,24 @@ bool bond_takes_part(int index, int iteration)
 
 namespace {
 
-inline void apply_one(int index)
+// Joints take what bonds_prepare left in their scratch; other kinds read the bond.
+inline void apply_one(int index, int kind)
 {
+    if (kind == BOND_BALL_JOINT) {
+        apply_ball_joint(joint_scratch[index]);
+        return;
+    }
+    if (kind == BOND_ANGULAR_JOINT) {
+        apply_angular_joint(joint_scratch[index]);
+        return;
+    }
     const Bond &b = bonds[index];
-    switch (b.kind) {
+    switch (kind) {
     case BOND_SKATE:
         apply_skate(b);
         break;
     case BOND_RINK:
         apply_rink(b);
-        break;
-    case BOND_BALL_JOINT:
-        apply_ball_joint(b, bond_scratch[index], joint_scratch[index]);
         break;
     case BOND_GRIP:
         apply_grip(b);
@@ -371,9 +403,6 @@ inline void apply_one(int index)
     case BOND_BODY_FACE:
         apply_body_face(b);
         break;
-    case BOND_ANGULAR_JOINT:
-        apply_angular_joint(b, bond_scratch[index], joint_scratch[index]);
-        break;
     default:
         break;
     }
@@ -381,14 +410,14 @@ inline void apply_one(int index)
 
 }  // namespace
 
-void bond_apply(int index) { apply_one(index); }
+void bond_apply(int index) { apply_one(index, bonds[index].kind); }
 
 void bonds_apply_iteration(int iteration)
 {
     for (int i = 0; i < bond_count; i++) {
-        const int32_t mask = bonds[i].iterationMask;
-        if ((iteration & mask) == mask)
-            apply_one(i);
+        const BondTag t = bond_tags[i];
+        if ((iteration & t.iterationMask) == t.iterationMask)
+            apply_one(i, t.kind);
     }
 }
 

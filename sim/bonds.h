@@ -38,7 +38,8 @@ bool bond_takes_part(int index, int iteration);
 // Joints use what bonds_prepare worked out for this step: between it and the
 // end of the solver segments may change velocity and spin, not place or turn.
 void bond_apply(int index);
-// Every bond that takes part in the iteration, in table order.
+// Every bond that takes part in the iteration, in table order, with the kinds
+// and iteration masks that bonds_prepare found this step.
 void bonds_apply_iteration(int iteration);
 
 // Once per world step at its end: lowers every non-permanent lifetime by one and

@@ -43,7 +43,7 @@ constexpr float bounds_far = 65536.0f;
 // onto zero in axis order.
 Lanes angular_velocity_lanes(Lanes l, const Mat3 &r, const Vec3 &inverse_inertia)
 {
-    const Lanes r0 = lanes_load_field(r.row[0]), r1 = lanes_load_field(r.row[1]), r2 = lanes_load_field(r.row[2]);
+    const Lanes r0 = lanes_load_field(r.row[0]), r1 = lanes_load_field(r.row[1]), r2 = lanes_load_behind(r.row[2]);
     const Lanes f = lanes_mul(lanes_dot3(l, r0, r1, r2), lanes_load_field(inverse_inertia));
     Lanes w = lanes_zero();
     w = lanes_add(w, lanes_mul(r0, lanes_spread<0>(f)));
@@ -60,8 +60,8 @@ void angular_velocity(Vec3 &w, const Vec3 &l, const Mat3 &r, const Vec3 &inverse
 template <typename Member>
 void apply_member_changes(Member &m)
 {
-    lanes_store(m.velocity, lanes_add(lanes_load_field(m.velocity), lanes_load_field(m.velocityChange)));
-    const Lanes l = lanes_add(lanes_load_field(m.angularMomentum), lanes_load_field(m.angularMomentumChange));
+    lanes_store(m.velocity, lanes_add(lanes_load_behind(m.velocity), lanes_load(m.velocityChange)));
+    const Lanes l = lanes_add(lanes_load_field(m.angularMomentum), lanes_load(m.angularMomentumChange));
     lanes_store(m.angularMomentum, l);
     lanes_store(m.angularVelocity, angular_velocity_lanes(l, m.orientation, m.inverseInertia));
 }

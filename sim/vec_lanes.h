@@ -22,7 +22,23 @@ inline Lanes lanes_load(const Vec3 &a)
 }
 // The same for a field that another field of at least 4 bytes follows in the
 // same record: one 16-byte read, whose fourth float lands in the unused lane.
+// Not for a field that the solver writes often (accumulators are read with
+// lanes_load, each read matching one of the two writes of lanes_store, which the
+// processor then hands on directly), nor for one followed by such a field (see
+// lanes_load_behind), nor for one followed by an integer: the integer's bits
+// read as a float are mostly tiny, and arithmetic on tiny floats is many times
+// slower, even in the unused lane.
 inline Lanes lanes_load_field(const Vec3 &a) { return Lanes{_mm_loadu_ps(&a.x)}; }
+// The same for a field that follows a field of at least 4 bytes in the same
+// record: one 16-byte read starting at the float before it, turned so that x, y
+// and z land in lanes 0 to 2. For a field whose follower the solver writes
+// often: a read that overlaps a recent narrower write has to wait until that
+// write has reached the cache, where a read of the float before does not.
+inline Lanes lanes_load_behind(const Vec3 &a)
+{
+    const __m128 v = _mm_loadu_ps(reinterpret_cast<const float *>(reinterpret_cast<const char *>(&a) - sizeof(float)));
+    return Lanes{_mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1))};
+}
 // Writes exactly the three floats of out.
 inline void lanes_store(Vec3 &out, Lanes a)
 {
@@ -61,28 +77,6 @@ inline Lanes lanes_cross(Lanes a, Lanes b)
     const __m128 b_zxy = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 1, 0, 2));
     return Lanes{_mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx))};
 }
-// A vector with its lanes turned both ways a cross product turns them, for a
-// vector that takes part in many cross products: (y, z, x) and (z, x, y).
-struct LanesTurned {
-    __m128 yzx, zxy;
-};
-inline LanesTurned lanes_turned(Lanes a)
-{
-    return LanesTurned{_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 0, 2, 1)), _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 1, 0, 2))};
-}
-// lanes_cross(a, b) and lanes_cross(b, a) with a already turned.
-inline Lanes lanes_cross_turned_first(const LanesTurned &a, Lanes b)
-{
-    const __m128 b_yzx = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 b_zxy = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 1, 0, 2));
-    return Lanes{_mm_sub_ps(_mm_mul_ps(a.yzx, b_zxy), _mm_mul_ps(a.zxy, b_yzx))};
-}
-inline Lanes lanes_cross_turned_second(Lanes b, const LanesTurned &a)
-{
-    const __m128 b_yzx = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 b_zxy = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 1, 0, 2));
-    return Lanes{_mm_sub_ps(_mm_mul_ps(b_yzx, a.zxy), _mm_mul_ps(b_zxy, a.yzx))};
-}
 inline Lanes lanes_make(float x, float y, float z, float w) { return Lanes{_mm_setr_ps(x, y, z, w)}; }
 // The three dot products (d . r0, d . r1, d . r2) in lanes 0 to 2, each summed
 // as vec3_dot does: (x*x' + y*y') + z*z'.
@@ -102,6 +96,7 @@ struct Lanes {
 
 inline Lanes lanes_load(const Vec3 &a) { return Lanes{{a.x, a.y, a.z, 0.0f}}; }
 inline Lanes lanes_load_field(const Vec3 &a) { return lanes_load(a); }
+inline Lanes lanes_load_behind(const Vec3 &a) { return lanes_load(a); }
 inline void lanes_store(Vec3 &out, Lanes a) { out = Vec3{a.v[0], a.v[1], a.v[2]}; }
 inline Lanes lanes_zero() { return Lanes{{0, 0, 0, 0}}; }
 inline Lanes lanes_set1(float s) { return Lanes{{s, s, s, s}}; }
@@ -123,12 +118,6 @@ inline Lanes lanes_cross(Lanes a, Lanes b)
     return Lanes{{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
                   a.v[0] * b.v[1] - a.v[1] * b.v[0], 0.0f}};
 }
-struct LanesTurned {
-    Lanes v;
-};
-inline LanesTurned lanes_turned(Lanes a) { return LanesTurned{a}; }
-inline Lanes lanes_cross_turned_first(const LanesTurned &a, Lanes b) { return lanes_cross(a.v, b); }
-inline Lanes lanes_cross_turned_second(Lanes b, const LanesTurned &a) { return lanes_cross(b, a.v); }
 inline Lanes lanes_make(float x, float y, float z, float w) { return Lanes{{x, y, z, w}}; }
 inline Lanes lanes_dot3(Lanes d, Lanes r0, Lanes r1, Lanes r2)
 {

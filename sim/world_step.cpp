@@ -62,7 +62,10 @@ void solve()
                 continue;
             vec3_zero(b.velocityChange);
             vec3_zero(b.angularMomentumChange);
-            angular_velocity_from_momentum(b);
+            // Later iterations find the angular velocity that apply_changes
+            // worked out from the same momentum, orientation and inertia.
+            if (j == 0)
+                angular_velocity_from_momentum(b);
         }
         bodies_iterate(j);
         bonds_apply_iteration(j);
