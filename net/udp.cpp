@@ -52,6 +52,15 @@ int net_open_server(int port) {
         close(s);
         return 0;
     }
+    // Room for a few ticks of datagrams beyond the default, so a burst of
+    // junk from strangers does not crowd the players' input out of the queue
+    // between two receive passes. The forced size needs the privilege to
+    // exceed the system's limit; without it the plain request gets what the
+    // limit allows.
+    int bytes = SERVER_RECEIVE_BUFFER_BYTES;
+    if (setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0) {
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
     socket_handle = s;
     net_socket_open = 1;
     return 1;

@@ -29,6 +29,9 @@ extern int32_t net_socket_open;
 // Binds every local interface on `port` (0: a port the system picks). On
 // failure the socket stays closed, one line goes to stderr and 0 is returned.
 int net_open_server(int port);
+// Receive queue asked for on the server socket (a small datagram takes about
+// 1 KB of it in the kernel, so this holds several ticks of a heavy flood).
+constexpr int SERVER_RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 // Unbound (the system picks the port at the first send); broadcast allowed.
 int net_open_client();
 void net_close();
