@@ -2,14 +2,15 @@
 # Load and flood test of the dedicated server, inside a network namespace of its
 # own (only loopback exists there).
 #
-#   load_test.sh SERVER_DIR LOAD_TOOLS_DIR SECONDS
+#   load_test.sh SERVER_DIR LOAD_TOOLS_DIR SECONDS [optimised|sanitized]
 #
 # 1. amplification: 1000 InfoQuery datagrams from one address in one second;
 # 2. sixteen bots at full rate chatting 200-character lines, one of them trying
 #    "/admin " six times wrong and then right, for SECONDS;
 # 3. the same under a flood of 30000 garbage datagrams a second from 512
 #    loopback addresses.
-# Holds: 100 ticks a second within 1% in 2 and 3, every bot keeps getting
+# Holds: 100 ticks a second within 1% in 2 and 3 (at least 95 in the sanitizer
+# build), every bot keeps getting
 # snapshots under the flood (at least 90% of what they got without it), the
 # server's memory stays flat, the password appears nowhere (server output, what
 # players see), no admin after the fifth attempt, and replies to one unverified
@@ -26,6 +27,7 @@ ip link set lo up
 server_dir=$1
 tools=$2
 seconds=$3
+build=${4:-optimised}
 port=27585
 work=$(mktemp -d)
 server_pid=""
@@ -94,7 +96,12 @@ cat "$work/flood.txt"
 for phase in load flooded; do
   rate=$(field "$work/$phase.txt" ticks_per_second)
   least=$(field "$work/$phase.txt" snapshots_min)
-  if [ $strict = 1 ]; then
+  if [ "$build" = sanitized ]; then
+    # Instrumented, unoptimised code spends most of a core on each tick, so
+    # single slow ticks cost the clock a resynchronisation now and then: the
+    # tick rate is held to 100 within 1% in the optimised build only.
+    check "$phase: server ticks $rate a second (at least 95 in the sanitizer build)" within "$rate" 95 101
+  elif [ $strict = 1 ]; then
     check "$phase: server ticks $rate a second (100 within 1%)" within "$rate" 99 101
   else
     echo "note: the machine is busy and the server has no real-time priority"
