@@ -20,6 +20,8 @@ BitReader net_datagram = {datagram_buffer, 0, 0, 0};
 uint32_t net_sender_address = 0;
 uint16_t net_sender_port = 0;
 int32_t net_socket_open = 0;
+int32_t net_loopback_only = 0;
+int32_t net_refused_sends = 0;
 
 int net_startup() { return 1; }
 void net_shutdown() {}
@@ -45,7 +47,7 @@ int net_open_server(int port) {
     sockaddr_in local;
     memset(&local, 0, sizeof local);
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = htonl(net_loopback_only ? NET_LOOPBACK_ADDRESS : INADDR_ANY);
     local.sin_port = htons((uint16_t)port);
     if (bind(s, (const sockaddr *)&local, sizeof local) != 0) {
         fprintf(stderr, "network: cannot bind UDP port %d: %s; running without network\n", port, strerror(errno));
@@ -126,6 +128,10 @@ void net_begin_packet() {
 int net_send(uint32_t address, uint16_t port) {
     bit_writer_flush(net_packet);
     if (!net_socket_open) return 0;
+    if (net_loopback_only && !net_address_is_loopback(address)) {
+        ++net_refused_sends;
+        return 0;
+    }
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;

@@ -26,8 +26,18 @@ extern uint32_t net_sender_address;
 extern uint16_t net_sender_port;
 extern int32_t net_socket_open;
 
-// Binds every local interface on `port` (0: a port the system picks). On
-// failure the socket stays closed, one line goes to stderr and 0 is returned.
+// Test programs send only to this machine: while net_loopback_only is set,
+// net_send sends nothing to an address outside 127.0.0.0/8 (it counts the
+// datagram in net_refused_sends instead) and net_open_server binds the
+// loopback interface alone. The test programs' main sets it; the games and
+// tools leave it clear.
+extern int32_t net_loopback_only;
+extern int32_t net_refused_sends;
+constexpr int net_address_is_loopback(uint32_t address) { return (address >> 24) == 127u; }
+
+// Binds every local interface on `port` (0: a port the system picks; only the
+// loopback interface under net_loopback_only). On failure the socket stays
+// closed, one line goes to stderr and 0 is returned.
 int net_open_server(int port);
 // Receive queue asked for on the server socket (a small datagram takes about
 // 1 KB of it in the kernel, so this holds several ticks of a heavy flood).
@@ -51,7 +61,8 @@ int net_accept_datagram(const uint8_t *data, int length, uint32_t address, uint1
 // Clears the outgoing packet and writes the magic.
 void net_begin_packet();
 // Closes a partly filled last byte and sends the packet. Errors are ignored;
-// nothing happens while the socket is closed. Returns the bytes sent or 0.
+// nothing happens while the socket is closed (or for a refused address, see
+// net_loopback_only). Returns the bytes sent or 0.
 int net_send(uint32_t address, uint16_t port);
 
 // Whether the open socket may send to broadcast addresses.

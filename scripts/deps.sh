@@ -8,7 +8,7 @@ packages=(
   fonts-dejavu-core
   xvfb xdotool x11-apps imagemagick
   clang-14 libclang-rt-14-dev
-  iproute2 nftables
+  iproute2 nftables strace
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -116,7 +116,9 @@ TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries) {
     Peer master;
     master_address = master.address;
     master_port = master.port;
-    const uint32_t local[] = {0x0a000001u, 0x0a000101u};
+    // Interfaces on loopback networks, so the "broadcasts" of the steps
+    // below stay on this machine.
+    const uint32_t local[] = {0x7f000101u /* 127.0.1.1 */, 0x7f000201u /* 127.0.2.1 */};
     add_lan_addresses_from(local, 2, 27585);
     add_typed_address("127.0.0.9", 27585);
 
@@ -137,8 +139,8 @@ TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries) {
     receive_until(200, [] { return master_list_received != 0; });
 
     ASSERT_EQ(query_address_count, 5);
-    EXPECT_EQ(query_addresses[0].address, 0x0a0000ffu);
-    EXPECT_EQ(query_addresses[1].address, 0x0a0001ffu);
+    EXPECT_EQ(query_addresses[0].address, 0x7f0001ffu);
+    EXPECT_EQ(query_addresses[1].address, 0x7f0002ffu);
     EXPECT_EQ(query_addresses[2].address, 0x7f000010u);
     EXPECT_EQ(query_addresses[4].port, 5002);
 

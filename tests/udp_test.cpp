@@ -106,3 +106,42 @@ TEST_F(Udp, FailedBindLeavesTheSocketClosedAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test programs' guard: nothing leaves for an address beyond loopback,
+// broadcasts included, and a server socket listens on loopback alone.
+TEST_F(Udp, TestProgramsSendOnlyToLoopback) {
+    ASSERT_TRUE(net_loopback_only);
+    ASSERT_TRUE(net_open_client());
+    Peer peer;
+    const int32_t refused_before = net_refused_sends;
+    const uint32_t elsewhere[] = {0x0a0000ffu /* 10.0.0.255 */, 0xc0a80101u /* 192.168.1.1 */,
+                                  0xffffffffu, 0x08080808u, 0x80000001u /* 128.0.0.1 */};
+    for (uint32_t address : elsewhere) {
+        net_begin_packet();
+        EXPECT_EQ(net_send(address, 27585), 0) << std::hex << address;
+    }
+    EXPECT_EQ(net_refused_sends - refused_before, 5);
+    net_refused_sends = refused_before;  // counted on purpose; the program's check stays clean
+
+    net_begin_packet();
+    EXPECT_EQ(net_send(0x7f0000ffu /* 127.0.0.255 */, peer.port), 4);
+    EXPECT_EQ(net_send(NET_LOOPBACK_ADDRESS, peer.port), 4);
+    uint8_t got[16];
+    EXPECT_EQ(peer.receive(got, sizeof got), 4);
+
+    ASSERT_TRUE(net_open_server(0));
+    sockaddr_in local;
+    socklen_t size = sizeof local;
+    // The socket is private to net/; find it through a second bind on the same port.
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(0x7f000002u);  // 127.0.0.2: free while the server holds 127.0.0.1 only
+    local.sin_port = htons((uint16_t)net_local_port());
+    EXPECT_EQ(bind(probe, (sockaddr *)&local, size), 0);
+    close(probe);
+}
+
+}  // namespace
