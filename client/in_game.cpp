@@ -186,7 +186,7 @@ void in_game_draw()
     draw_widgets();
     if (frame_state == FRAME_MENU)
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-    SDL_GL_SwapWindow(game_window);
+    show_frame();
 }
 
 static void host_keys()

@@ -98,9 +98,7 @@ void connecting_screen_run()
         draw_text("Connecting...", 512, 24, 20, TEXT_CENTRE_X, 1, 1, 1, 1);
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 16, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
-        // A screen this light would otherwise swap thousands of times a second.
-        SDL_Delay(5);
+        show_menu_frame();
 
         for (int n = 1; n <= JOIN_SENDS_PER_FRAME; n++) {
             const uint32_t now = SDL_GetTicks();
@@ -114,7 +112,7 @@ void connecting_screen_run()
     if (connected) {
         clear_frame();
         draw_text("Connected, Wait...", 512, 24, 20, TEXT_CENTRE_X, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        show_frame();
         in_game_frame();
     }
     clear_widget_selection();
@@ -248,7 +246,7 @@ void join_screen_run()
         draw_status();
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        show_menu_frame();
 
         const int32_t now = (int32_t)SDL_GetTicks();
         discovery_step(now);
