@@ -34,6 +34,9 @@ int32_t show_map = 1;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
 
+// Whether a text field had the keyboard in the previous frame.
+static int32_t keyboard_was_taken;
+
 static bool slot_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
 static bool has_skater(int slot)
@@ -68,6 +71,7 @@ void in_game_enter()
     read_mouse_relative();
     frame_state = FRAME_PLAYING;
     kick_target = -1;
+    keyboard_was_taken = 0;
     clear_widget_selection();
 }
 
@@ -104,6 +108,11 @@ static void read_frame_input()
         mouse.y = 320;
     }
     update_widgets();
+    // The pointer moved on while the chat line was typed; that travel is not
+    // the stick's.
+    if (keyboard_was_taken && !keyboard_taken)
+        discard_relative_read();
+    keyboard_was_taken = keyboard_taken;
 }
 
 static bool chat_field_selected()
@@ -147,7 +156,7 @@ static void place_camera()
         camera_position = head.position;
         camera_orientation = head.orientation;
         vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 0.125f);
-        if (keyboard_taken == 0 && key_held(key_for_letter('x'))) {
+        if (play_key_held(key_for_letter('x'))) {
             camera_orientation = side_view_orientation();
             vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 3);
         }
@@ -261,8 +270,12 @@ static void feed_local_control()
 
 static void run_local_control()
 {
-    if (frame_state != FRAME_PLAYING || keyboard_taken)
+    if (frame_state != FRAME_PLAYING || keyboard_taken) {
+        // A key held when the chat field or the menu took over would
+        // otherwise keep skating, turning or crouching until control returns.
+        clear_control_tick(local_slot);
         return;
+    }
     read_mouse_relative();
     if (local_slot == -1)
         free_fly_camera(current_preset);
@@ -317,23 +330,33 @@ void in_game_leave()
     clear_widget_selection();
 }
 
+void in_game_frame_input()
+{
+    declare_widgets();
+    read_frame_input();
+    if (hosting_flag == 1 && kick_target != -1) {
+        kick_connection(kick_target);
+        kick_target = -1;
+    }
+    send_chat();
+    menu_keys();
+}
+
+void in_game_frame_keys()
+{
+    host_keys();
+    toggle_keys();
+    spectator_keys();
+}
+
 void in_game_frame()
 {
     in_game_enter();
     TickSchedule schedule = client_schedule(SDL_GetTicks());
     while (frame_state != FRAME_LEAVING && quit_requested == 0) {
-        declare_widgets();
-        read_frame_input();
-        if (hosting_flag == 1 && kick_target != -1) {
-            kick_connection(kick_target);
-            kick_target = -1;
-        }
-        send_chat();
-        menu_keys();
+        in_game_frame_input();
         in_game_draw();
-        host_keys();
-        toggle_keys();
-        spectator_keys();
+        in_game_frame_keys();
         tick_pass_start(schedule);
         while (tick_due(schedule, SDL_GetTicks()))
             in_game_tick();

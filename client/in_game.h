@@ -33,6 +33,11 @@ void in_game_enter();
 void in_game_draw();
 void in_game_tick();
 void in_game_leave();
+// A frame's steps before and after its drawing: widgets, input, kick, chat and
+// menu keys; then the host, toggle and spectator keys. A frame is
+// in_game_frame_input, in_game_draw, in_game_frame_keys, then the ticks due.
+void in_game_frame_input();
+void in_game_frame_keys();
 
 // The joined client as the join and connecting screens see it: a fresh start
 // aimed at a server (no connections of a hosted game left), the server it aims

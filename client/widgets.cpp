@@ -363,6 +363,8 @@ void update_widgets()
     }
 }
 
+bool play_key_held(int key) { return keyboard_taken == 0 && key_held(key); }
+
 void clear_widget_selection()
 {
     for (int i = 0; i < MAX_WIDGETS; i++) {
