@@ -62,6 +62,8 @@ void in_game_enter()
         own.name[PLAYER_NAME_SIZE - 1] = 0;
         own.team = -1;
         own.skeleton = -1;
+        // Each hosted game its own face-off spins, as on a dedicated server.
+        match_random_seed_for_host();
     }
     match_reset();
     local_slot = 0;
@@ -379,8 +381,11 @@ bool joined_server_address(uint32_t &address, uint16_t &port)
     return address != 0;
 }
 
-void joined_match_announced(int32_t match_number)
+void joined_match_announced(int32_t number)
 {
-    client_side.announcedMatchNumber = match_number;
+    client_side.announcedMatchNumber = number;
     client_side.noticeReceived = 1;
+    // The game's entry resets the match to the server's number: the accepted
+    // one, not whatever an earlier game left.
+    server_match_number = number;
 }
