@@ -33,6 +33,31 @@ int32_t kick_target = -1;
 int32_t show_map = 1;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
+int32_t server_silent_ticks;
+int32_t connection_lost;
+
+const KeyHelp key_help[KEY_HELP_COUNT] = {
+    {"W / S", "skate forward / back"},
+    {"A / D", "turn left / right"},
+    {"Mouse", "move the stick"},
+    {"Swing the mouse", "shoot: the stick hits the puck"},
+    {"Wheel", "twist the blade"},
+    {"Right button", "look around"},
+    {"Left button", "watch the puck"},
+    {"Space", "jump"},
+    {"Ctrl or Shift", "crouch"},
+    {"R", "fetch the puck (Practice)"},
+    {"1 / 2 / 0", "join Red / Blue / the stands"},
+    {"Return", "chat"},
+    {"M", "map on / off"},
+    {"X", "side view"},
+    {"E", "leave the game"},
+    {"Escape", "back to the game"},
+};
+
+// What the watch on the server heard last.
+static int32_t heard_snapshots;
+static int32_t heard_match_number;
 
 // Whether a text field had the keyboard in the previous frame.
 static int32_t keyboard_was_taken;
@@ -74,6 +99,10 @@ void in_game_enter()
     frame_state = FRAME_PLAYING;
     kick_target = -1;
     keyboard_was_taken = 0;
+    server_silent_ticks = 0;
+    connection_lost = 0;
+    heard_snapshots = client_side.snapshotsApplied;
+    heard_match_number = client_side.announcedMatchNumber;
     clear_widget_selection();
 }
 
@@ -151,6 +180,30 @@ static void menu_keys()
     }
 }
 
+static void draw_key_help()
+{
+    const float left = 620, top = 276, row = 18;
+    draw_rect(-1, left - 8, top - 4, 396, row * (float)(KEY_HELP_COUNT + 1) + 8, 0, 0, 0, 0, 0.5f);
+    draw_text("Keys", left, top, 18, TEXT_SHADOW, 1, 1, 1, 1);
+    for (int k = 0; k < KEY_HELP_COUNT; k++) {
+        const float y = top + row * (float)(k + 1);
+        draw_text("/s", left, y, 16, TEXT_SHADOW, 1, 1, 0.6f, 1, key_help[k].keys);
+        draw_text("/s", left + 150, y, 16, TEXT_SHADOW, 1, 1, 1, 1, key_help[k].action);
+    }
+}
+
+// A dark red band across the screen while the server is silent.
+static void draw_connection_lost()
+{
+    const int seconds = server_silent_ticks / CLIENT_TICKS_PER_SECOND;
+    const int left = (SERVER_GONE_TICKS - server_silent_ticks + CLIENT_TICKS_PER_SECOND - 1) /
+                     CLIENT_TICKS_PER_SECOND;
+    draw_rect(-1, 0, 150, 1024, 84, 0, 0.5f, 0, 0, 0.85f);
+    draw_text("Connection lost", 512, 156, 32, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
+    draw_text("Nothing heard from the server for /i s; back to the join screen in /i s", 512, 200, 16,
+              TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1, seconds, left);
+}
+
 static void place_camera()
 {
     if (slot_valid(local_slot) && has_skater(local_slot)) {
@@ -193,7 +246,10 @@ void in_game_draw()
             draw_rect(-1, 4, 300, 192, 20.0f * (float)(count + 1), 0, 0, 0, 0, 0.5f);
             draw_text("Kick Player", 4, 300, 20, TEXT_SHADOW, 1, 1, 1, 1);
         }
+        draw_key_help();
     }
+    if (hosting_flag == 0 && server_silent_ticks >= SERVER_QUIET_TICKS)
+        draw_connection_lost();
     draw_widgets();
     if (frame_state == FRAME_MENU)
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
@@ -291,9 +347,29 @@ static void host_tick()
     advance_tick_counter();
 }
 
+// Counts the ticks without a word from the server; ends the game after
+// SERVER_GONE_TICKS of them.
+static void watch_server()
+{
+    if (client_side.snapshotsApplied != heard_snapshots ||
+        client_side.announcedMatchNumber != heard_match_number) {
+        heard_snapshots = client_side.snapshotsApplied;
+        heard_match_number = client_side.announcedMatchNumber;
+        server_silent_ticks = 0;
+        return;
+    }
+    if (server_silent_ticks < SERVER_GONE_TICKS)
+        server_silent_ticks++;
+    if (server_silent_ticks >= SERVER_GONE_TICKS) {
+        connection_lost = 1;
+        frame_state = FRAME_LEAVING;
+    }
+}
+
 static void joined_tick()
 {
     client_tick_network(client_side);
+    watch_server();
     nets_step_client();
     client_follow_match(client_side);
 }
