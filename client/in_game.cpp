@@ -33,7 +33,7 @@ int32_t kick_target = -1;
 int32_t show_map = 1;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
-int32_t server_silent_ticks;
+uint32_t server_silent_ms;
 int32_t connection_lost;
 
 const KeyHelp key_help[KEY_HELP_COUNT] = {
@@ -58,6 +58,7 @@ const KeyHelp key_help[KEY_HELP_COUNT] = {
 // What the watch on the server heard last.
 static int32_t heard_snapshots;
 static int32_t heard_match_number;
+static uint32_t heard_ms;   // clock_ms when it was heard
 
 // Whether a text field had the keyboard in the previous frame.
 static int32_t keyboard_was_taken;
@@ -99,7 +100,8 @@ void in_game_enter()
     frame_state = FRAME_PLAYING;
     kick_target = -1;
     keyboard_was_taken = 0;
-    server_silent_ticks = 0;
+    server_silent_ms = 0;
+    heard_ms = clock_ms();
     connection_lost = 0;
     heard_snapshots = client_side.snapshotsApplied;
     heard_match_number = client_side.announcedMatchNumber;
@@ -195,9 +197,8 @@ static void draw_key_help()
 // A dark red band across the screen while the server is silent.
 static void draw_connection_lost()
 {
-    const int seconds = server_silent_ticks / CLIENT_TICKS_PER_SECOND;
-    const int left = (SERVER_GONE_TICKS - server_silent_ticks + CLIENT_TICKS_PER_SECOND - 1) /
-                     CLIENT_TICKS_PER_SECOND;
+    const int seconds = (int)(server_silent_ms / 1000);
+    const int left = (int)((SERVER_GONE_MS - server_silent_ms + 999) / 1000);
     draw_rect(-1, 0, 150, 1024, 84, 0, 0.5f, 0, 0, 0.85f);
     draw_text("Connection lost", 512, 156, 32, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
     draw_text("Nothing heard from the server for /i s; back to the join screen in /i s", 512, 200, 16,
@@ -248,7 +249,7 @@ void in_game_draw()
         }
         draw_key_help();
     }
-    if (hosting_flag == 0 && server_silent_ticks >= SERVER_QUIET_TICKS)
+    if (hosting_flag == 0 && server_silent_ms >= SERVER_QUIET_MS)
         draw_connection_lost();
     draw_widgets();
     if (frame_state == FRAME_MENU)
@@ -347,20 +348,19 @@ static void host_tick()
     advance_tick_counter();
 }
 
-// Counts the ticks without a word from the server; ends the game after
-// SERVER_GONE_TICKS of them.
-static void watch_server()
+// Times the silence of the server; ends the game after SERVER_GONE_MS of it.
+static void watch_server(uint32_t now_ms)
 {
     if (client_side.snapshotsApplied != heard_snapshots ||
         client_side.announcedMatchNumber != heard_match_number) {
         heard_snapshots = client_side.snapshotsApplied;
         heard_match_number = client_side.announcedMatchNumber;
-        server_silent_ticks = 0;
-        return;
+        heard_ms = now_ms;
     }
-    if (server_silent_ticks < SERVER_GONE_TICKS)
-        server_silent_ticks++;
-    if (server_silent_ticks >= SERVER_GONE_TICKS) {
+    server_silent_ms = now_ms - heard_ms;
+    if (server_silent_ms > SERVER_GONE_MS)
+        server_silent_ms = SERVER_GONE_MS;
+    if (server_silent_ms >= SERVER_GONE_MS) {
         connection_lost = 1;
         frame_state = FRAME_LEAVING;
     }
@@ -369,7 +369,7 @@ static void watch_server()
 static void joined_tick()
 {
     client_tick_network(client_side);
-    watch_server();
+    watch_server(clock_ms());
     nets_step_client();
     client_follow_match(client_side);
 }

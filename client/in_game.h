@@ -22,15 +22,16 @@ extern int32_t show_map;
 extern int32_t stick_on_ice;        // kept across games
 extern int32_t look_follows_stick;  // off at every entry
 
-// A joined client watches its server: the ticks since anything was heard from
-// it (an accepted Snapshot or a MatchNotice). After SERVER_QUIET_TICKS the
-// frame says "Connection lost"; after SERVER_GONE_TICKS the game ends with
-// connection_lost set, and the join screen says why. A kick ends the same
-// way: the server stops sending to a player it removed.
-constexpr int32_t SERVER_QUIET_TICKS = 300;    // 3 s
-constexpr int32_t SERVER_GONE_TICKS = 1200;    // 12 s
-constexpr int32_t CLIENT_TICKS_PER_SECOND = 100;
-extern int32_t server_silent_ticks;
+// A joined client watches its server, once a tick: the milliseconds of the
+// clock (clock_ms, tick_loop.h) since anything was heard from it (an accepted
+// Snapshot or a MatchNotice). Wall time, not ticks: a slow machine runs fewer
+// ticks than the clock allows. After SERVER_QUIET_MS the frame says
+// "Connection lost"; after SERVER_GONE_MS the game ends with connection_lost
+// set, and the join screen says why. A kick ends the same way: the server
+// stops sending to a player it removed.
+constexpr uint32_t SERVER_QUIET_MS = 3000;
+constexpr uint32_t SERVER_GONE_MS = 12000;
+extern uint32_t server_silent_ms;
 extern int32_t connection_lost;
 
 // The main keys, listed by the in-game menu: key names and what they do.

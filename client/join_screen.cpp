@@ -123,7 +123,7 @@ void join_outcome_text(JoinOutcome outcome, const ConnectWait &wait, char *out, 
     version_digits(wait.info_version, theirs);
     version_digits(protocol_version, ours);
     const int seconds = (int)(CONNECT_GIVE_UP_MS / 1000);
-    const int gone = (int)(SERVER_GONE_TICKS / CLIENT_TICKS_PER_SECOND);
+    const int gone = (int)(SERVER_GONE_MS / 1000);
     switch (outcome) {
     case JOIN_NO_ANSWER:
         std::snprintf(out, (size_t)size, "The server did not answer in %d seconds", seconds);

@@ -10,26 +10,34 @@
 #include "client/join_screen.h"
 #include "net/client_side.h"
 #include "sim/match.h"
+#include "sim/tick_loop.h"
 #include "sim/world.h"
 
 namespace {
 
 uint32_t calendar_now;
 uint32_t fake_calendar() { return calendar_now; }
+uint32_t clock_now;
+uint32_t fake_clock() { return clock_now; }
 
 struct GameEntry : ::testing::Test {
     void SetUp() override
     {
         saved_seed_source = host_seed_source;
         host_seed_source = fake_calendar;
+        saved_clock_source = clock_ms_source;
+        clock_ms_source = fake_clock;
+        clock_now = 0xFFFFF000u;   // wraps during the tests
     }
     void TearDown() override
     {
         host_seed_source = saved_seed_source;
+        clock_ms_source = saved_clock_source;
         hosting_flag = 0;
         server_match_number = 0;
     }
     uint32_t (*saved_seed_source)() = nullptr;
+    uint32_t (*saved_clock_source)() = nullptr;
 };
 
 TEST_F(GameEntry, JoinedGameStartsWithTheAcceptedMatchNumber)
@@ -69,23 +77,26 @@ TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSecond
     joined_client_begin(0x7f000001u, 28499);   // nobody there: the socket is closed
     joined_match_announced(5);
     in_game_enter();
-    auto ticks = [](int n) {
-        for (int i = 0; i < n; i++)
+    // Ticks 10 ms of the clock apart, or slower, as on a busy machine.
+    auto ticks = [](int n, uint32_t ms_each = 10) {
+        for (int i = 0; i < n; i++) {
+            clock_now += ms_each;
             in_game_tick();
+        }
     };
-    ticks(SERVER_QUIET_TICKS - 1);
-    EXPECT_EQ(server_silent_ticks, SERVER_QUIET_TICKS - 1);   // not yet "Connection lost"
-    client_side.snapshotsApplied += 1;                        // a Snapshot was applied
+    ticks(299);
+    EXPECT_EQ(server_silent_ms, 2990u);        // not yet "Connection lost"
+    client_side.snapshotsApplied += 1;         // a Snapshot was applied
     ticks(1);
-    EXPECT_EQ(server_silent_ticks, 0);
-    ticks(SERVER_QUIET_TICKS);
-    EXPECT_GE(server_silent_ticks, SERVER_QUIET_TICKS);       // the message is shown
-    client_side.announcedMatchNumber = 6;                     // a MatchNotice counts too
+    EXPECT_EQ(server_silent_ms, 0u);
+    ticks(30, 100);                            // a slow machine: 30 ticks in 3 s
+    EXPECT_GE(server_silent_ms, SERVER_QUIET_MS);   // the message is shown
+    client_side.announcedMatchNumber = 6;      // a MatchNotice counts too
     client_side.noticeReceived = 1;
     ticks(1);
-    EXPECT_EQ(server_silent_ticks, 0);
+    EXPECT_EQ(server_silent_ms, 0u);
 
-    ticks(SERVER_GONE_TICKS - 1);
+    ticks(1199);
     EXPECT_EQ(connection_lost, 0);
     EXPECT_EQ(frame_state, FRAME_PLAYING);
     ticks(1);
@@ -94,15 +105,17 @@ TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSecond
 
     in_game_enter();   // the next game starts with a clean watch
     EXPECT_EQ(connection_lost, 0);
-    EXPECT_EQ(server_silent_ticks, 0);
+    EXPECT_EQ(server_silent_ms, 0u);
 }
 
 TEST_F(GameEntry, HostedGameNeverLosesItsConnection)
 {
     hosting_flag = 1;
     in_game_enter();
-    for (int i = 0; i < SERVER_GONE_TICKS + 10; i++)
+    for (int i = 0; i < 1300; i++) {
+        clock_now += 10;
         in_game_tick();
+    }
     EXPECT_EQ(connection_lost, 0);
     EXPECT_EQ(frame_state, FRAME_PLAYING);
 }
