@@ -66,6 +66,13 @@ void build_display_mode_list()
     add_display_modes(widths, heights, read);
 }
 
+static bool is_set(const char *value) { return value != nullptr && value[0] != 0; }
+
+bool display_available(const char *display, const char *wayland_display, const char *video_driver)
+{
+    return is_set(display) || is_set(wayland_display) || is_set(video_driver);
+}
+
 void scan_arguments(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)

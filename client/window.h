@@ -35,6 +35,12 @@ void add_display_modes(const int32_t *widths, const int32_t *heights, int count)
 // Reads display 0's modes from the window system and adds them.
 void build_display_mode_list();
 
+// Whether the client can show a window: a DISPLAY or WAYLAND_DISPLAY is set,
+// or a video driver was asked for explicitly (SDL_VIDEODRIVER). Otherwise the
+// window system would fall back on a headless driver and the game would run
+// unseen. Empty values count as unset; nullptr is unset.
+bool display_available(const char *display, const char *wayland_display, const char *video_driver);
+
 // Sets dedicated_flag for every argument (after the program name) that is
 // exactly "-dedicated".
 void scan_arguments(int argc, char **argv);
@@ -66,6 +72,7 @@ void show_menu_frame();
 uint32_t frame_cap_wait_ms(uint32_t previous_ms, uint32_t now_ms, uint32_t period_ms);
 
 // The program: the command line (client_options.h), start-up, the front end,
-// saving at exit. Returns 0 after a normal shutdown or --help, 1 when the
-// window or its GL context cannot be made, 2 for a faulty command line.
+// saving at exit. Returns 0 after a normal shutdown or --help, 1 when no
+// display is available or the window or its GL context cannot be made, 2 for
+// a faulty command line.
 int client_main(int argc, char **argv);

@@ -100,6 +100,23 @@ TEST(ByteOrder, ProbeMatchesTheHost)
 }
 
 
+TEST(Display, AvailableWithADisplayOrAnExplicitVideoDriver)
+{
+    struct Case { const char *display, *wayland, *driver; bool available; };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"", "", "", false},
+        {":0", nullptr, nullptr, true},
+        {nullptr, "wayland-0", nullptr, true},
+        {nullptr, nullptr, "offscreen", true},
+        {"", nullptr, "dummy", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(display_available(c.display, c.wayland, c.driver), c.available)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.driver ? c.driver : "-");
+}
+
 TEST(FramePacing, MenusWaitOutTheRestOfAFrameAt120PerSecond)
 {
     const uint32_t period = 1000 / MENU_FRAME_RATE;
