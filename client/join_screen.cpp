@@ -325,12 +325,19 @@ static void open_join_screen()
 // Runs the connecting screen (and the game) for one server. True when the
 // player is done with joining; false when the join screen is to say why the
 // try failed.
+// The try and its failure are also said on stderr, for a player who started
+// the game from a terminal.
 static bool try_to_join(uint32_t address, uint16_t port)
 {
+    std::fprintf(stderr, "rinkgame: joining %u.%u.%u.%u:%u\n", (unsigned)(address >> 24),
+                 (unsigned)(address >> 16) & 255u, (unsigned)(address >> 8) & 255u,
+                 (unsigned)address & 255u, (unsigned)port);
     joined_client_begin(address, port);
     const JoinOutcome outcome = connecting_screen_run();
     joined_client_begin(0, 0);
     join_outcome_text(outcome, last_wait, join.notice, JOIN_NOTICE_SIZE);
+    if (join.notice[0] != 0)
+        std::fprintf(stderr, "rinkgame: %s\n", join.notice);
     return outcome == JOIN_DONE || quit_requested != 0;
 }
 
