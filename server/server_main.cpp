@@ -8,6 +8,7 @@
 #include "net/game_tick.h"
 #include "net/master_web.h"
 #include "net/udp.h"
+#include "server/server_options.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -76,9 +77,21 @@ int server_run(int32_t max_passes)
     return 0;
 }
 
-int server_main()
+int server_main(int argc, const char *const *argv)
 {
-    load_settings();
+    switch (parse_server_options(argc, argv, server_options)) {
+    case SERVER_OPTIONS_HELP:
+        print_server_usage(stdout);
+        return 0;
+    case SERVER_OPTIONS_ERROR:
+        print_server_usage(stderr);
+        return 2;
+    case SERVER_OPTIONS_RUN:
+        break;
+    }
+    load_settings(server_options.config);
+    if (server_options.port != -1)
+        settings.port = server_options.port;
     net_startup();
     server_install_signal_handlers();
     // The master list's address first (blocking), then the game port.
