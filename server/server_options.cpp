@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "common/port_text.h"
 #include "common/settings.h"
 
 ServerOptions server_options = default_server_options();
 
 namespace {
-
-constexpr int32_t PORT_HIGHEST = 65535;
 
 bool store_log(ServerOptions &options, const char *)
 {
@@ -16,20 +15,10 @@ bool store_log(ServerOptions &options, const char *)
     return true;
 }
 
-// Digits only, 1 to 65535.
 bool store_port(ServerOptions &options, const char *value)
 {
-    int32_t port = 0;
-    if (value[0] == 0)
-        return false;
-    for (const char *c = value; *c; c++) {
-        if (*c < '0' || *c > '9')
-            return false;
-        port = port * 10 + (*c - '0');
-        if (port > PORT_HIGHEST)
-            return false;
-    }
-    if (port < 1)
+    int32_t port = port_from_text(value);
+    if (port == 0)
         return false;
     options.port = port;
     return true;
