@@ -14,11 +14,14 @@
 
 const char *const fleet_call_paths[FLEET_CALL_COUNT] = {"/ready", "/shutdown", "/health"};
 
-FleetSdk fleet_sdk = {0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, -1, -1, 0, 0, 0, 0, {0}, {0}};
+FleetSdk fleet_sdk = {0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, -1, -1, 0, 0, 0, 0, {0}, {0}};
 
 namespace {
 
 constexpr uint32_t SDK_ADDRESS = 0x7f000001u;  // 127.0.0.1: the SDK runs beside us, never elsewhere
+
+// The time of the last poll, for retries decided inside a call's steps.
+uint32_t poll_now = 0;
 
 void end_call(bool answered, const char *reason)
 {
@@ -38,6 +41,10 @@ void end_call(bool answered, const char *reason)
         f.failed[f.call]++;
         if (f.reportFailures)
             std::fprintf(stderr, "fleet: POST %s to 127.0.0.1:%d failed: %s\n", path, f.port, reason);
+        if (f.call != FLEET_HEALTH) {
+            f.waiting[f.call] = 1;
+            f.retryAtMs[f.call] = poll_now + FLEET_RETRY_MS;
+        }
     }
     f.call = -1;
 }
@@ -144,15 +151,19 @@ void fleet_sdk_open(int32_t port, int32_t report_failures, uint32_t now)
     std::memset(f.waiting, 0, sizeof f.waiting);
     std::memset(f.answered, 0, sizeof f.answered);
     std::memset(f.failed, 0, sizeof f.failed);
+    std::memset(f.retryAtMs, 0, sizeof f.retryAtMs);
     f.port = port;
     f.reportFailures = report_failures;
     f.healthAskedMs = now - FLEET_HEALTH_INTERVAL_MS;
+    poll_now = now;
 }
 
 void fleet_sdk_ask(FleetCall call)
 {
-    if (fleet_sdk.port != 0 && call >= 0 && call < FLEET_CALL_COUNT)
-        fleet_sdk.waiting[call] = 1;
+    if (fleet_sdk.port == 0 || call < 0 || call >= FLEET_CALL_COUNT || fleet_sdk.waiting[call])
+        return;
+    fleet_sdk.waiting[call] = 1;
+    fleet_sdk.retryAtMs[call] = poll_now;
 }
 
 void fleet_sdk_poll(uint32_t now)
@@ -160,13 +171,14 @@ void fleet_sdk_poll(uint32_t now)
     FleetSdk &f = fleet_sdk;
     if (f.port == 0)
         return;
+    poll_now = now;
     if ((uint32_t)(now - f.healthAskedMs) >= FLEET_HEALTH_INTERVAL_MS) {
         f.healthAskedMs = now;
         fleet_sdk_ask(FLEET_HEALTH);
     }
     if (f.fd == -1) {
         for (int call = 0; call < FLEET_CALL_COUNT && f.fd == -1; call++)
-            if (f.waiting[call])
+            if (f.waiting[call] && (int32_t)(now - f.retryAtMs[call]) >= 0)
                 start_call((FleetCall)call, now);
     }
     if (f.fd == -1)

@@ -7,7 +7,9 @@
 // non-blocking socket, advanced a step at every loop pass and given up after
 // FLEET_CALL_LIMIT_MS, so a slow or absent SDK never holds up a tick. A
 // failed call changes nothing in the game; with failure reports on, one line
-// on stderr says what failed.
+// on stderr says what failed. The SDK may start after the server, so a failed
+// /ready or /shutdown is asked again FLEET_RETRY_MS later until it is
+// answered; a failed /health is not (the next one is due soon anyway).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 constexpr const char *FLEET_SDK_PORT_VARIABLE = "AGONES_SDK_HTTP_PORT";
 constexpr uint32_t FLEET_HEALTH_INTERVAL_MS = 2000;
 constexpr uint32_t FLEET_CALL_LIMIT_MS = 1000;
+constexpr uint32_t FLEET_RETRY_MS = 1000;
 constexpr int FLEET_REQUEST_SIZE = 256;
 constexpr int FLEET_ANSWER_SIZE = 512;  // only the status line and headers are read
 
@@ -31,6 +34,7 @@ struct FleetSdk {
     int32_t port;             // the SDK's TCP port on 127.0.0.1; 0: no fleet manager
     int32_t reportFailures;   // a line on stderr for each failed call
     int32_t waiting[FLEET_CALL_COUNT];   // asked for and not yet started
+    uint32_t retryAtMs[FLEET_CALL_COUNT];  // a waiting call that failed starts from then on
     int32_t answered[FLEET_CALL_COUNT];  // calls answered with a 2xx status
     int32_t failed[FLEET_CALL_COUNT];
     uint32_t healthAskedMs;   // when /health was last asked for
@@ -50,7 +54,7 @@ extern FleetSdk fleet_sdk;
 // Starts talking to the SDK on `port` (0 turns it off); the first /health is
 // due at once.
 void fleet_sdk_open(int32_t port, int32_t report_failures, uint32_t now);
-// Asks for one call (a call already waiting is not asked twice).
+// Asks for one call now (a call already waiting is not asked twice).
 void fleet_sdk_ask(FleetCall call);
 // Never waits: asks for /health when due, gives up a call that has taken
 // FLEET_CALL_LIMIT_MS, otherwise advances the call in flight as far as it can

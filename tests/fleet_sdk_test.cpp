@@ -129,6 +129,24 @@ TEST_F(FleetSdkTest, FailuresAreCountedReportedOnlyWhenAskedAndNeverStopTheCalls
     }
 }
 
+TEST_F(FleetSdkTest, ReadyIsAskedAgainUntilTheSdkAnswers)
+{
+    // The SDK may come up after the server: /ready fails, then is answered.
+    SdkStandIn sdk(503);
+    fleet_sdk_open(sdk.port(), 0, 0);
+    fleet_sdk.healthAskedMs = 0;  // keep /health out of the way
+    fleet_sdk_ask(FLEET_READY);
+    ASSERT_TRUE(poll_until(0, [] { return fleet_sdk.failed[FLEET_READY] == 1; }));
+    sdk.set_status(200);
+    for (int extra = 0; extra < 20; extra++)
+        fleet_sdk_poll(FLEET_RETRY_MS - 1);
+    EXPECT_EQ(sdk.count("POST /ready {}"), 1) << "not before the pause";
+    EXPECT_TRUE(poll_until(FLEET_RETRY_MS, [] { return fleet_sdk.answered[FLEET_READY] == 1; }));
+    for (int extra = 0; extra < 20; extra++)
+        fleet_sdk_poll(FLEET_RETRY_MS * 5 / 4);
+    EXPECT_EQ(sdk.count("POST /ready {}"), 2) << "and not again once answered";
+}
+
 TEST_F(FleetSdkTest, AnswersAndRequestsAreRead)
 {
     struct Case { const char *answer; int status; } cases[] = {
