@@ -98,6 +98,7 @@ void server_loop_pass(TickSchedule &schedule)
 int server_run(int32_t max_passes)
 {
     server_start();
+    shutdown_asked = 0;
     if (watching())
         operator_log_start(net_local_port());
     TickSchedule schedule = server_schedule(clock_ms());
@@ -124,9 +125,9 @@ int server_main(int argc, const char *const *argv)
         settings.port = server_options.port;
     net_startup();
     server_install_signal_handlers();
-    // The master list's address first (blocking), then the game port.
     if (server_options.log)
         operator_log_stream = stdout;
+    // The master list's address first (blocking), then the game port.
     fetch_master_address();
     fleet_sdk_open(port_from_text(std::getenv(FLEET_SDK_PORT_VARIABLE)), server_options.log, clock_ms());
     if (net_open_server(settings.port))
