@@ -114,19 +114,24 @@ const char *leave_reason(const SlotSeen &seen)
     return "timed out";
 }
 
+// A slot without a connection is a computer player, which has no address.
 void log_leave(const SlotSeen &seen)
 {
-    operator_log_line("leave \"%s\" from %s (%s)", clean_name(seen.name).text,
-                      endpoint_text(seen.address, seen.port).text, leave_reason(seen));
+    QuotedName name = clean_name(seen.name);
+    if (seen.address == 0)
+        operator_log_line("leave \"%s\" (computer player)", name.text);
+    else
+        operator_log_line("leave \"%s\" from %s (%s)", name.text, endpoint_text(seen.address, seen.port).text,
+                          leave_reason(seen));
 }
 
-void log_join(int slot)
+void log_join(int slot, uint32_t address, uint16_t port)
 {
-    int c = connection_of_slot(slot);
-    uint32_t address = c == -1 ? 0 : connections[c].address;
-    uint16_t port = c == -1 ? 0 : connections[c].port;
-    operator_log_line("join \"%s\" from %s", clean_name(player_slots[slot].name).text,
-                      endpoint_text(address, port).text);
+    QuotedName name = clean_name(player_slots[slot].name);
+    if (address == 0)
+        operator_log_line("join \"%s\" (computer player)", name.text);
+    else
+        operator_log_line("join \"%s\" from %s", name.text, endpoint_text(address, port).text);
 }
 
 void watch_players()
@@ -135,13 +140,17 @@ void watch_players()
         const SlotSeen &seen = slots_seen[s];
         const PlayerSlot &p = player_slots[s];
         int c = connection_of_slot(s);
-        // A slot freed and taken again within one tick has a new connection.
-        bool replaced = seen.inUse && p.inUse && c != -1 &&
-                        (connections[c].address != seen.address || connections[c].port != seen.port);
+        uint32_t address = c == -1 ? 0 : connections[c].address;
+        uint16_t port = c == -1 ? 0 : connections[c].port;
+        // A slot freed and taken again within one tick has another connection
+        // (or none) or another name.
+        bool replaced = seen.inUse && p.inUse &&
+                        (address != seen.address || port != seen.port ||
+                         std::strncmp(p.name, seen.name, PLAYER_NAME_SIZE - 1) != 0);
         if (seen.inUse && (!p.inUse || replaced))
             log_leave(seen);
         if (p.inUse && (!seen.inUse || replaced))
-            log_join(s);
+            log_join(s, address, port);
         if (p.inUse && p.admin && (!seen.admin || replaced || !seen.inUse))
             operator_log_line("admin \"%s\" logged in", clean_name(p.name).text);
     }

@@ -184,6 +184,29 @@ TEST_F(OperatorLog, SlotTakenAgainWithinOneTickIsALeaveAndAJoin)
                   "leave \"Ann\" from 127.0.0.2:5000 (left)", "join \"Bob\" from 127.0.0.3:6000"});
 }
 
+TEST_F(OperatorLog, SlotsWithoutAConnectionAreComputerPlayers)
+{
+    // A slot the server fills itself has no address to show.
+    tick([] { join(ANN, 5000, "Ann"); });
+    const int ann = slot_of(ANN, 5000);
+    auto take = [](int slot, const char *name) {
+        PlayerSlot &p = player_slots[slot];
+        p.inUse = 1;
+        std::strcpy(p.name, name);
+    };
+    take(20, "Bot 1");
+    operator_log_watch();
+    // Ann leaves and, within the same tick, a computer player takes her slot.
+    tick([] { leave(ANN, 5000); });
+    server_receive();
+    take(ann, "Bot 2");
+    player_slots[20].inUse = 0;
+    operator_log_watch();
+    expect_lines({"start port 27585 name \"Town Rink\" team size 3 players 16", "join \"Ann\" from 127.0.0.2:5000",
+                  "join \"Bot 1\" (computer player)", "leave \"Ann\" from 127.0.0.2:5000 (left)",
+                  "join \"Bot 2\" (computer player)", "leave \"Bot 1\" (computer player)"});
+}
+
 TEST_F(OperatorLog, GoalsPeriodsGameOverAndTheNextMatch)
 {
     tick([] {
