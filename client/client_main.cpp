@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "client/client_options.h"
 #include "client/font.h"
 #include "client/front_end.h"
 #include "client/texture.h"
@@ -16,6 +17,9 @@ static void stop_socket_library() {}
 
 int client_main(int argc, char **argv)
 {
+    const ClientOptionsResult parsed = parse_client_options(argc, argv, stdout, stderr);
+    if (parsed != OPTIONS_RUN)
+        return parsed == OPTIONS_HELP ? 0 : 2;
     probe_byte_order();
     load_settings();
     Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;

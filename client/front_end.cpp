@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "client/client_options.h"
 #include "client/in_game.h"
 #include "client/input.h"
 #include "client/join_screen.h"
@@ -104,6 +105,10 @@ static void draw_menu()
 void front_end_run()
 {
     load_everything();
+    if (client_options.connect == 1)
+        join_server_directly(client_options.connect_address,
+                             client_options.connect_port != 0 ? client_options.connect_port
+                                                              : (uint16_t)settings.port);
     clear_widget_selection();
     while (quit_requested == 0) {
         declare_menu();

@@ -267,3 +267,12 @@ void join_screen_run()
     net_close();
     clear_widget_selection();
 }
+
+void join_server_directly(uint32_t address, uint16_t port)
+{
+    open_join_screen();
+    joined_client_begin(address, port);
+    connecting_screen_run();
+    net_close();
+    clear_widget_selection();
+}

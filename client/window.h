@@ -47,6 +47,7 @@ bool open_window();
 // Destroys the context and the window (tests and tools that open several).
 void close_window();
 
-// The program: start-up, the front end, saving at exit. Returns 0 after a
-// normal shutdown, 1 when the window or its GL context cannot be made.
+// The program: the command line (client_options.h), start-up, the front end,
+// saving at exit. Returns 0 after a normal shutdown or --help, 1 when the
+// window or its GL context cannot be made, 2 for a faulty command line.
 int client_main(int argc, char **argv);
