@@ -119,10 +119,14 @@ static void draw_stick(int index, const DrawnPose &b)
     draw_box(shaft, o, 0.03125f, 0.05f, 1.75f - 0.5f * c45, stick_wood[0], stick_wood[1],
              stick_wood[2]);
     const Mat3 frame = blade_frame(b);
-    Vec3 blade = bodies[index].vertices[STICK_BLADE_VERTEX];
+    Body &body = bodies[index];
+    Vec3 blade = body.vertices[STICK_BLADE_VERTEX];
     if (hosting_flag == 0) {
-        // A joined client does not simulate: place the blade point from the drawn transform.
+        // A joined client does not simulate: the body's blade point follows its
+        // received transform (as it always has), the drawn blade the drawn one.
         Vec3 offset;
+        mat3_transform(offset, stick_blade_centre, body.orientation);
+        vec3_add(body.vertices[STICK_BLADE_VERTEX], body.position, offset);
         mat3_transform(offset, stick_blade_centre, o);
         vec3_add(blade, b.position, offset);
     }
