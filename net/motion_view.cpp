@@ -129,22 +129,27 @@ static void mark_continuity(MotionSnapshot &s, const MotionSnapshot *before)
     }
 }
 
+// Called with `s` just stored as the newest snapshot.
 static void update_clock_estimates(MotionView &v, const MotionSnapshot &s, const MotionSnapshot *before)
 {
     const double arrival_offset = s.arrivalMs - (double)s.tick * MOTION_TICK_MS;
-    if (!before) {
-        v.offsetMs = arrival_offset;
-    } else {
+    // The quickest of the last few arrivals: a late one does not move the
+    // clock, and a server ticking slower than real time moves it within a few.
+    double quickest = arrival_offset;
+    for (int i = 1; i < MOTION_OFFSET_WINDOW && i < v.count; i++) {
+        const MotionSnapshot &o = snapshot_from_oldest(v, v.count - 1 - i);
+        const double offset = o.arrivalMs - (double)o.tick * MOTION_TICK_MS;
+        if (offset < quickest)
+            quickest = offset;
+    }
+    v.offsetMs = quickest;
+    if (before) {
         const float interval = (float)(s.tick - before->tick) * MOTION_TICK_MS;
         if (v.intervalMs <= 0.0f)
             v.intervalMs = interval;
         else
             v.intervalMs += (interval - v.intervalMs) * MOTION_AVERAGE_WEIGHT;
-        if (arrival_offset < v.offsetMs)
-            v.offsetMs = arrival_offset;  // a quicker path than any before
-        else
-            v.offsetMs += (arrival_offset - v.offsetMs) * MOTION_OFFSET_DRIFT;
-        const float late = (float)(arrival_offset - v.offsetMs);
+        const float late = (float)(arrival_offset - quickest);
         v.jitterMs += (late - v.jitterMs) * MOTION_AVERAGE_WEIGHT;
     }
     float delay = v.intervalMs + MOTION_JITTER_FACTOR * v.jitterMs;
@@ -194,11 +199,11 @@ void motion_view_record(MotionView &v, double arrivalMs)
             pose_from(s.bodies[b], body.position, body.orientation);
     }
     mark_continuity(s, before);
-    update_clock_estimates(v, s, before);
     v.matchNumber = match_number;
     v.newest = slot;
     if (v.count < MOTION_SNAPSHOTS)
         v.count += 1;
+    update_clock_estimates(v, s, before);
 }
 
 void motion_view_note_snapshot()
@@ -245,7 +250,7 @@ static void advance_render_time(MotionView &v, double frameMs)
         if (step < 0.0)
             step = 0.0;
         const double error = target - (v.renderMs + step);
-        double steer = error * MOTION_STEER_SHARE;
+        double steer = error * (step < MOTION_STEER_TIME_MS ? step / MOTION_STEER_TIME_MS : 1.0);
         const double most = step * MOTION_STEER_SHARE;
         if (steer > most)
             steer = most;

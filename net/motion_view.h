@@ -8,11 +8,13 @@
 // acknowledgements). A hosted game draws its world tables as they are.
 //
 // The render time runs on the frame clock (milliseconds, any origin) mapped to
-// server time (tick * 10 ms) through the quickest arrival seen, minus a delay of
-// about one observed snapshot interval plus the arrival jitter. It advances
-// with the frame clock and is steered towards that target by at most a tenth
-// of each frame's length, so it never stands still or jumps; only a large
-// disagreement (a new match, a stall) sets it afresh.
+// server time (tick * 10 ms) through the quickest of the last few arrivals,
+// minus a delay of about one observed snapshot interval plus the arrival
+// jitter. It advances with the frame clock and is steered towards that target
+// (closing the distance in about MOTION_STEER_TIME_MS, by at most a quarter of
+// each frame's length), so it never stands still or jumps and follows a server
+// that ticks slower than real time; only a large disagreement (a new match, a
+// stall) sets it afresh.
 //
 // Between two snapshots positions are interpolated linearly and orientations
 // through their quaternions (normalised lerp along the shorter arc). Past the
@@ -37,9 +39,10 @@ constexpr float MOTION_EXTRAPOLATE_MS = 100.0f;    // longest extrapolation past
 constexpr float MOTION_DELAY_MIN_MS = 10.0f;
 constexpr float MOTION_DELAY_MAX_MS = 500.0f;
 constexpr float MOTION_RESYNC_MS = 250.0f;         // render time further off its target is set afresh
-constexpr float MOTION_STEER_SHARE = 0.1f;         // most a frame's render step differs from its length
+constexpr float MOTION_STEER_SHARE = 0.25f;        // most a frame's render step differs from its length
+constexpr float MOTION_STEER_TIME_MS = 200.0f;     // the render time closes its distance to the target in about this
 constexpr float MOTION_AVERAGE_WEIGHT = 0.125f;    // weight of a new sample in the running averages
-constexpr float MOTION_OFFSET_DRIFT = 0.02f;       // how fast the clock offset follows slower arrivals
+constexpr int MOTION_OFFSET_WINDOW = 3;            // the clock offset is the quickest of this many arrivals
 constexpr float MOTION_JITTER_FACTOR = 2.0f;       // delay = interval + factor * jitter
 // Fastest motions that are still motion (metres a second), and the slack every
 // snapshot pair gets on top (metres).
@@ -96,7 +99,7 @@ struct MotionView {
     int32_t count;
     int32_t newest;
     int32_t matchNumber;
-    double offsetMs;      // frame clock minus server time of the quickest arrival
+    double offsetMs;      // frame clock minus server time of the quickest recent arrival
     float intervalMs;     // running average of the server time between snapshots
     float jitterMs;       // running average of how much later than the quickest they arrive
     float delayMs;        // the render time's distance behind the newest snapshot it aims at

@@ -199,38 +199,46 @@ TEST_F(MotionViewTest, SkatersAppearingLeavingAndNewMatchesAreNotSlid)
 TEST_F(MotionViewTest, DelayFollowsTheSnapshotRateAndArrivalJitter)
 {
     // Snapshots every `ticks` server ticks, each up to `jitter` ms late
-    // (seeded), taken by 60 Hz frames as the game takes them, for ten seconds:
-    // the delay settles near the interval plus the arrival jitter (the frames
-    // alone add up to a frame of it), and the render time never steps back.
-    struct Case { int ticks; double jitter; float low, high; } cases[] = {
-        {2, 0.0, 25.0f, 45.0f},      // 50 a second: a few ticks
-        {2, 16.0, 30.0f, 60.0f},
-        {12, 16.0, 125.0f, 170.0f},  // about 8 a second
-        {20, 16.0, 205.0f, 250.0f},  // 5 a second
+    // (seeded), taken by 60 Hz frames as the game takes them, for ten seconds,
+    // from a server whose tick lasts `tickMs` of real time: the delay settles
+    // near the interval plus the arrival jitter (the frames alone add some),
+    // the render time never steps back and never runs out of snapshots (past
+    // the newest by the whole extrapolation) once it has settled (5 s).
+    struct Case { int ticks; double jitter; double tickMs; float low, high; } cases[] = {
+        {2, 0.0, 10.0, 22.0f, 45.0f},      // 50 a second: a few ticks
+        {2, 16.0, 10.0, 25.0f, 50.0f},
+        {12, 40.0, 10.0, 130.0f, 180.0f},  // about 8 a second
+        {20, 40.0, 10.0, 210.0f, 260.0f},  // 5 a second
+        {20, 16.0, 12.5, 300.0f, 420.0f},  // 5 a second from a server at 80 ticks a second: its lag counts as jitter
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ticks);
         SetUp();
         uint32_t state = 12345u;
         double last_render = -1e9;
-        int next_tick = 0;
+        int next_tick = 0, starved = 0;
         double next_arrival = 0.0;
         for (double clock = 0.0; clock < 10000.0; clock += 1000.0 / 60.0) {
             if (view.count > 0) {
                 motion_view_draw(view, clock, drawn);
                 EXPECT_GE(view.renderMs, last_render);
                 last_render = view.renderMs;
+                const double past = motion_view_render_tick(view) - view.snapshots[view.newest].tick;
+                if (clock > 5000.0 && past * MOTION_TICK_MS >= MOTION_EXTRAPOLATE_MS)
+                    starved += 1;
             }
             while (next_arrival <= clock) {
                 receive(next_tick, clock, Vec3{10.0f + 0.05f * (float)next_tick, 1, 10}, 0, Vec3{20, 0.05f, 20});
                 next_tick += c.ticks;
                 state = state * 1664525u + 1013904223u;
-                next_arrival = next_tick * 10.0 + c.jitter * (double)(state >> 8) / 16777216.0;
+                next_arrival = next_tick * c.tickMs + c.jitter * (double)(state >> 8) / 16777216.0;
             }
         }
-        std::printf("%d ticks, jitter %.0f ms: delay %.1f ms\n", c.ticks, c.jitter, view.delayMs);
+        std::printf("%d ticks, jitter %.0f ms, %.1f ms a tick: delay %.1f ms\n", c.ticks, c.jitter, c.tickMs,
+                    view.delayMs);
         EXPECT_GE(view.delayMs, c.low);
         EXPECT_LE(view.delayMs, c.high);
+        EXPECT_EQ(starved, 0);
     }
 }
 
