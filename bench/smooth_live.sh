@@ -20,7 +20,7 @@ bots=${3:-15}
 seconds=${4:-30}
 
 if [ -z "${SMOOTH_LIVE_STAGE:-}" ]; then
-    for tool in xvfb-run import unshare ip python3; do
+    for tool in xvfb-run xdotool xwd convert unshare ip python3; do
         command -v "$tool" >/dev/null 2>&1 || { echo "smooth_live: $tool is missing"; exit 77; }
     done
     mkdir -p "$out"
@@ -59,10 +59,12 @@ trace="$out/trace_$bots.txt"
 game=$!
 sleep "$seconds"
 window=$(xdotool search --name Skarvik 2>/dev/null | head -1)
-[ -n "$window" ] || window=root
-import -window "$window" "$out/shot_${bots}_a.png" 2>/dev/null
-import -window "$window" "$out/shot_${bots}_b.png" 2>/dev/null
-tail -c 200000 "$trace" | tail -1 >"$out/shot_${bots}_after.txt"
+[ -n "$window" ] || { echo "smooth_live: no game window"; exit 1; }
+# xwd grabs the window in a few milliseconds, so the two are a frame or two apart.
+xwd -silent -id "$window" -out "$play_dir/a.xwd" 2>/dev/null
+xwd -silent -id "$window" -out "$play_dir/b.xwd" 2>/dev/null
+convert "xwd:$play_dir/a.xwd" "$out/shot_${bots}_a.png" 2>/dev/null
+convert "xwd:$play_dir/b.xwd" "$out/shot_${bots}_b.png" 2>/dev/null
 kill -TERM "$game"
 wait "$game" 2>/dev/null
 
@@ -106,4 +108,3 @@ print("bots %s: %.1f frames a second over %.0f s, %d moving skater frames, froze
       % (sys.argv[2], fps, seconds, moving, 100.0 * frozen / max(moving, 1), p99))
 PY
 cat "$out/game_$bots.log"
-grep -c "snapshot" "$play_dir/bots.log" >/dev/null
