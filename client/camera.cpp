@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/input.h"
+#include "client/widgets.h"
 #include "sim/world.h"
 
 CameraPreset camera_presets[CAMERA_PRESET_COUNT];
@@ -79,30 +80,30 @@ void free_fly_camera(int preset, const Vec3 *puck)
 {
     CameraPreset &p = camera_presets[preset];
     float a = 0.125f / 32;
-    if (key_held(KEY_LEFT_SHIFT))
+    if (play_key_held(KEY_LEFT_SHIFT))
         a *= 4;
-    if (key_held(KEY_LEFT_CTRL))
+    if (play_key_held(KEY_LEFT_CTRL))
         a *= 0.125f;
     const float s = std::sin(p.yaw), c = std::cos(p.yaw);
-    if (key_held(key_for_letter('w'))) {
+    if (play_key_held(key_for_letter('w'))) {
         p.velocity.x += a * s;
         p.velocity.z -= a * c;
     }
-    if (key_held(key_for_letter('s'))) {
+    if (play_key_held(key_for_letter('s'))) {
         p.velocity.x -= a * s;
         p.velocity.z += a * c;
     }
-    if (key_held(key_for_letter('a'))) {
+    if (play_key_held(key_for_letter('a'))) {
         p.velocity.x -= a * c;
         p.velocity.z -= a * s;
     }
-    if (key_held(key_for_letter('d'))) {
+    if (play_key_held(key_for_letter('d'))) {
         p.velocity.x += a * c;
         p.velocity.z += a * s;
     }
-    if (key_held(key_for_letter('q')))
+    if (play_key_held(key_for_letter('q')))
         p.velocity.y += a;
-    if (key_held(key_for_letter('z')))
+    if (play_key_held(key_for_letter('z')))
         p.velocity.y -= a;
     vec3_add(p.position, p.position, p.velocity);
     vec3_scale(p.velocity, p.velocity, 0.9375f);

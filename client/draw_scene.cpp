@@ -6,6 +6,7 @@
 #include "client/input.h"
 #include "client/scene.h"
 #include "client/texture.h"
+#include "client/widgets.h"
 #include "sim/nets.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -57,7 +58,7 @@ static void draw_ice()
 // The local player's own head is hidden from their first-person camera.
 static bool head_hidden(int skeleton)
 {
-    if (key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+    if (play_key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
         return false;
     return player_slots[local_slot].skeleton == skeleton;
 }

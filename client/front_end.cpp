@@ -46,7 +46,7 @@ static void load_everything()
                           GL_LINEAR, GL_LINEAR);
     draw_title();
     draw_text("Loading...", 512, 320, 16, TEXT_CENTRE_X, 0, 0, 0, 1);
-    SDL_GL_SwapWindow(game_window);
+    show_frame();
 
     build_skater_templates();
     build_stick_shape();
@@ -99,7 +99,7 @@ static void draw_menu()
               (protocol_version / 10) % 10, protocol_version % 10, 'a');
     draw_widgets();
     draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-    SDL_GL_SwapWindow(game_window);
+    show_menu_frame();
 }
 
 void front_end_run()
