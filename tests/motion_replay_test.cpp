@@ -520,7 +520,7 @@ TEST_F(MotionReplay, JoinedClientDrawsSmoothCloseMotionAndSnapsTeleports)
     ASSERT_GT(close_errors.size(), 200u);
     EXPECT_LE(frozen_share, 0.05);                                  // (a)
     EXPECT_LE(ratio99, 3.0f);                                       // (b)
-    EXPECT_LE(percentile(close_errors, 0.95), 0.10f);               // (c)
+    EXPECT_LE(percentile(close_errors, 1.0), 0.10f);                // (c) every such frame
 
     // (d) The puck at the face-off, skater 0 at its respawn: drawn first where
     // the snapshot before had them, then at once where they land; never in
