@@ -15,8 +15,9 @@
 //   (a) frames in which a moving skater does not move at all: at most 5 %;
 //   (b) a frame's displacement against the mean of the surrounding half second:
 //       the 99th percentile at most 3x;
-//   (c) a skater skating at about 5 m/s is drawn within 10 cm of where it truly
-//       was at the render time;
+//   (c) a skater at full stride (3.5 to 6.5 m/s; the skaters here top out near
+//       5 m/s) is drawn within 10 cm of where it truly was at the render time,
+//       in every such frame;
 //   (d) the face-off drop and the respawn are drawn as one jump, not a slide.
 // Everything is counted in ticks and frames of a made-up clock: the figures do
 // not depend on the machine.
