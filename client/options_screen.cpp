@@ -138,7 +138,7 @@ void options_screen_run()
             draw_text("Resolution", 16, 188, 12, 0, 0.75f, 0.75f, 0.75f, 1);
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        show_menu_frame();
         if (widgets[OPTIONS_APPLY].selected) {
             apply_video_choice();
             break;

@@ -1,5 +1,6 @@
 #include "client/window.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <cstdio>
@@ -109,4 +110,28 @@ void close_window()
         SDL_DestroyWindow(game_window);
     gl_context = nullptr;
     game_window = nullptr;
+}
+
+void show_frame()
+{
+    SDL_GL_SwapWindow(game_window);
+    glFlush();
+}
+
+uint32_t frame_cap_wait_ms(uint32_t previous_ms, uint32_t now_ms, uint32_t period_ms)
+{
+    if (previous_ms == 0)
+        return 0;
+    const uint32_t elapsed = now_ms - previous_ms;
+    return elapsed < period_ms ? period_ms - elapsed : 0;
+}
+
+void show_menu_frame()
+{
+    static uint32_t previous_ms;
+    show_frame();
+    const uint32_t wait = frame_cap_wait_ms(previous_ms, SDL_GetTicks(), 1000 / MENU_FRAME_RATE);
+    if (wait > 0)
+        SDL_Delay(wait);
+    previous_ms = SDL_GetTicks();
 }

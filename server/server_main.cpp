@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "common/port_text.h"
 #include "common/settings.h"
@@ -53,7 +52,7 @@ void server_start()
     build_skater_templates();
     build_stick_shape();
     game_mode = GAME_MODE_GAME;
-    match_random_seed((uint32_t)std::time(nullptr));
+    match_random_seed_for_host();
     build_rink();
     for (PlayerSlot &slot : player_slots)
         slot.inUse = 0;
