@@ -60,11 +60,11 @@ static void ease_angle(float &current, float target, float dead_zone)
     current += e / 16;
 }
 
-void track_puck(int preset)
+void track_puck(int preset, const Vec3 *puck)
 {
     CameraPreset &p = camera_presets[preset];
     Vec3 v;
-    vec3_sub(v, bodies[0].position, p.position);
+    vec3_sub(v, puck != nullptr ? *puck : bodies[0].position, p.position);
     const float yaw_target = std::atan2(v.x, -v.z);
     const float pitch_target = std::atan2(-v.y, std::sqrt(v.x * v.x + v.z * v.z));
     const float dead_zone = (1 - p.zoom) * 0.19634954f;
@@ -76,7 +76,7 @@ void track_puck(int preset)
         p.yaw -= TWO_PI;
 }
 
-void free_fly_camera(int preset)
+void free_fly_camera(int preset, const Vec3 *puck)
 {
     CameraPreset &p = camera_presets[preset];
     float a = 0.125f / 32;
@@ -113,7 +113,7 @@ void free_fly_camera(int preset)
         p.pitch += (float)mouse.dy * k / 320;
     }
     if (mouse.left || p.track_puck == 1)
-        track_puck(preset);
+        track_puck(preset, puck);
     zoom_camera(preset);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/client_options.h"
+#include "client/drawn_view.h"
 #include "client/font.h"
 #include "client/front_end.h"
 #include "client/texture.h"
@@ -29,6 +30,8 @@ int client_main(int argc, char **argv)
                      "server, rinkserver, instead\n");
         return 1;
     }
+    if (client_options.frame_trace != nullptr && !frame_trace_open(client_options.frame_trace))
+        return 1;
     probe_byte_order();
     load_settings();
     Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;
@@ -71,6 +74,7 @@ int client_main(int argc, char **argv)
 
     stop_socket_library();
     save_settings();
+    frame_trace_close();
     SDL_Quit();
     return 0;
 }

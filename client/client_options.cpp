@@ -52,6 +52,14 @@ bool set_connect(const char *value)
     return true;
 }
 
+bool set_frame_trace(const char *value)
+{
+    if (value == nullptr || value[0] == 0)
+        return false;
+    client_options.frame_trace = value;
+    return true;
+}
+
 // Accepted here; scan_arguments sets the flag at its place in the start-up.
 bool accept_dedicated(const char *) { return true; }
 
@@ -66,6 +74,9 @@ const OptionRow option_table[] = {
     {"--connect", "HOST[:PORT]",
      "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port",
      set_connect},
+    {"--frame-trace", "FILE",
+     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each",
+     set_frame_trace},
     {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
 };
 

@@ -11,6 +11,7 @@ struct ClientOptions {
     int32_t connect;            // 1: start by joining the server below
     uint32_t connect_address;   // host order
     uint16_t connect_port;      // 0: the configured port
+    const char *frame_trace;    // file of the drawn positions, or nullptr
 };
 
 extern ClientOptions client_options;

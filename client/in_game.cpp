@@ -7,6 +7,7 @@
 
 #include "client/camera.h"
 #include "client/control_feed.h"
+#include "client/drawn_view.h"
 #include "client/hud.h"
 #include "client/input.h"
 #include "client/scene.h"
@@ -71,6 +72,12 @@ static bool has_skater(int slot)
            player_slots[slot].skeleton < MAX_SKELETONS;
 }
 
+// The spectator cameras follow the puck as drawn (a hosted game draws its world).
+static const Vec3 *camera_puck()
+{
+    return hosting_flag == 1 || !drawn_world.bodyInUse[0] ? nullptr : &drawn_world.bodies[0].position;
+}
+
 void in_game_enter()
 {
     feed_clear();
@@ -92,6 +99,7 @@ void in_game_enter()
         match_random_seed_for_host();
     }
     match_reset();
+    drawn_view_begin_game();
     local_slot = 0;
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
@@ -208,9 +216,12 @@ static void draw_connection_lost()
 static void place_camera()
 {
     if (slot_valid(local_slot) && has_skater(local_slot)) {
-        const Segment &head = skeletons[player_slots[local_slot].skeleton].segments[SEG_HEAD];
-        camera_position = head.position;
-        camera_orientation = head.orientation;
+        // The head as drawn, or as received while the drawn view has no skater there yet.
+        const int k = player_slots[local_slot].skeleton;
+        const Segment &head = skeletons[k].segments[SEG_HEAD];
+        const bool drawn = drawn_world.skeletonInUse[k] != 0;
+        camera_position = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
+        camera_orientation = drawn ? drawn_world.segments[k][SEG_HEAD].orientation : head.orientation;
         vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 0.125f);
         if (play_key_held(key_for_letter('x'))) {
             camera_orientation = side_view_orientation();
@@ -227,6 +238,7 @@ static void place_camera()
 
 void in_game_draw()
 {
+    drawn_view_update(frame_clock_ms());
     place_camera();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -337,7 +349,7 @@ static void run_local_control()
     }
     read_mouse_relative();
     if (local_slot == -1)
-        free_fly_camera(current_preset);
+        free_fly_camera(current_preset, camera_puck());
     else
         feed_local_control();
 }
@@ -371,7 +383,10 @@ static void joined_tick()
     client_tick_network(client_side);
     watch_server(clock_ms());
     nets_step_client();
+    const int32_t match_before = match_number;
     client_follow_match(client_side);
+    if (match_number != match_before)
+        drawn_view_match_reset();
 }
 
 static void spectator_cameras()
@@ -379,12 +394,12 @@ static void spectator_cameras()
     if (!slot_valid(local_slot) || player_slots[local_slot].skeleton != -1)
         return;
     if (current_preset >= 4)
-        free_fly_camera(current_preset);
+        free_fly_camera(current_preset, camera_puck());
     else
         zoom_camera(current_preset);
     for (int a = 0; a < CAMERA_PRESET_COUNT; a++)
         if (a < 4 || camera_presets[a].track_puck)
-            track_puck(a);
+            track_puck(a, camera_puck());
 }
 
 void in_game_tick()
@@ -404,6 +419,7 @@ void in_game_leave()
 {
     if (hosting_flag == 0)
         client_leave(client_side);
+    drawn_view_end_game();
     set_relative_mouse_mode(0);
     clear_widget_selection();
 }
@@ -436,8 +452,10 @@ void in_game_frame()
         in_game_draw();
         in_game_frame_keys();
         tick_pass_start(schedule);
-        while (tick_due(schedule, SDL_GetTicks()))
+        while (tick_due(schedule, SDL_GetTicks())) {
+            drawn_view_set_arrival(frame_clock_ms());
             in_game_tick();
+        }
     }
     in_game_leave();
 }

@@ -72,6 +72,8 @@ TEST(ClientOptions, FaultyCommandLinesGiveTheUsageOnStderr)
         {"--connect", "127.0.0.1:"},
         {"--connect", "127.0.0.1:12x"},
         {"--connect", ":27585"},
+        {"--frame-trace"},                 // file missing
+        {"--frame-trace="},
         {"--conect", "127.0.0.1"},
         {"--help=yes"},
         {"-dedicated=1"},
@@ -92,14 +94,25 @@ TEST(ClientOptions, HelpGoesToStdoutAndNamesEveryOption)
     const Parsed p = parse({"--help"});
     EXPECT_EQ(p.result, OPTIONS_HELP);
     EXPECT_EQ(p.err, "");
-    for (const char *name : {"usage: rinkgame", "--connect HOST[:PORT]", "-dedicated", "--help"})
+    for (const char *name : {"usage: rinkgame", "--connect HOST[:PORT]", "--frame-trace FILE", "-dedicated", "--help"})
         EXPECT_NE(p.out.find(name), std::string::npos) << name;
+}
+
+TEST(ClientOptions, FrameTraceTakesAFileBesideTheOtherOptions)
+{
+    char program[] = "rinkgame", trace[] = "--frame-trace", file[] = "frames.txt", connect[] = "--connect=127.0.0.1";
+    char *argv[] = {program, trace, file, connect};
+    EXPECT_EQ(parse_client_options(4, argv, stdout, stderr), OPTIONS_RUN);
+    ASSERT_NE(client_options.frame_trace, nullptr);
+    EXPECT_STREQ(client_options.frame_trace, "frames.txt");
+    EXPECT_EQ(client_options.connect, 1);
 }
 
 TEST(ClientOptions, NoOptionsAndDedicatedStartAsBefore)
 {
     EXPECT_EQ(parse({}).result, OPTIONS_RUN);
     EXPECT_EQ(client_options.connect, 0);
+    EXPECT_EQ(client_options.frame_trace, nullptr);
 
     const Parsed p = parse({"-dedicated"});
     EXPECT_EQ(p.result, OPTIONS_RUN);
