@@ -3,8 +3,8 @@
 // variables, player slots and event log are swapped in while a bot runs its
 // tick, so many bots live in one process.
 //
-// A bot joins a server by address and port with a name, picks a team, skates
-// toward the puck and swings its stick at it, and chats when asked. What it
+// A bot joins a server by address and port with a name, picks a team, plays
+// as the computer players of sim/ai do, and chats when asked. What it
 // sees is printed as one line per happening, for people and for tests:
 //   bot I notice M            a MatchNotice for match M (the join was accepted)
 //   bot I snapshot M          the first Snapshot applied in match M
@@ -116,7 +116,3 @@ uint32_t bot_event_hash(const EventEntry &entry);
 //   report I name N match M score R B period P game_over G snapshots S
 //   datagrams D events E resets K event_check ok|FAULTS:<count> <first fault>
 void bot_report(const Bot &bot);
-
-// Steering toward a target seen from the skater's waist frame: turn and
-// forward of the command, and whether the puck is within stick reach.
-void bot_steer(Command &command, const Mat3 &waist, const Vec3 &waist_position, const Vec3 &puck, int32_t tick);
