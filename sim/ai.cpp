@@ -382,10 +382,11 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     const float to_goal = flat_distance(puck, mouth);
     if (holding) {
         Vec3 mate;
-        if (to_goal < SHOT_RANGE && try_swing(ai, v, puck, mouth))
+        if ((to_goal < SHOT_RANGE && try_swing(ai, v, puck, mouth)) ||
+            (pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate))) {
+            swing_stick(ai, c);
             return;
-        if (pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate))
-            return;
+        }
         // Carry: toward a point beside the goal on this wing, then across its front.
         const float side = v.pos.x < rink_width * 0.5f ? -1.0f : 1.0f;
         Vec3 aim = vec3(mouth.x + side * WING_OFFSET, 0.0f, mouth.z + goal_out(goal) * WING_DEPTH);
@@ -423,8 +424,10 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
     const Vec3 pv = flat(bodies[0].velocity);
     if (reach < CLEAR_REACH && vec3_length(pv) < CLEAR_SLOW) {
         Vec3 away = vec3(puck.x < mouth.x ? 0.0f : rink_width, 0.0f, mouth.z + goal_out(goal) * 10.0f);
-        if (try_swing(ai, v, puck, away))
+        if (try_swing(ai, v, puck, away)) {
+            swing_stick(ai, c);
             return;
+        }
     }
     if (flat_distance(v.pos, spot) > CREASE_RETURN) {
         skate_to(v, spot, true, c);
