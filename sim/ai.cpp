@@ -25,6 +25,7 @@ constexpr float BRAKING = 0.0004f;          // speed lost per tick when reversin
 constexpr float SPEED_SLACK = 0.006f;       // over the wanted speed by this much: brake
 constexpr float TURN_GAIN = 2.5f;           // turn per radian of heading error
 constexpr float TURN_DAMPING = 40.0f;       // turn taken off per radian per tick of spin
+constexpr float TURN_SPEED = 0.011f;        // radians per tick a skater turns at, skating
 constexpr float TURN_ONLY_BEARING = 1.4f;   // a target further round than this: turn before skating
 constexpr float BOARDS_NEAR = 1.2f;         // a skater this near the boards
 constexpr float BOARDS_TEST_HEIGHT = 1.5f;  // (tested above the ice)
@@ -39,7 +40,7 @@ constexpr float PIVOT_AHEAD = 0.375f;       // where the stick swings from, ahea
 constexpr float PIVOT_SIDE = -0.375f;       // and to its side (the stick side is to the left)
 constexpr float STICK_YAW_GAIN = 1.0f;
 constexpr float STICK_YAW_MOST = 1.5f;
-constexpr float BLADE_DOWN = STICK_PITCH_MAX;
+constexpr float BLADE_DOWN = 0.0f;
 constexpr float BLADE_RAISED = -0.6f;
 constexpr int32_t WINDUP_TICKS = 30;
 constexpr int32_t SWING_TICKS = 30;
@@ -49,10 +50,15 @@ constexpr float HOLD_REACH = 1.9f;          // the puck this near the pivot is o
 constexpr float HOLD_BEARING = 1.0f;        // and this far round from straight ahead at most
 constexpr float SHOT_RANGE = 13.0f;         // shots from this near the goal mouth
 constexpr float SHOT_TOLERANCE = 0.45f;     // launch direction this near the target's bearing
-constexpr float CUT_DISTANCE = 9.0f;        // this near the goal, skate across its front
-constexpr float WING_OFFSET = 4.5f;         // the carry aims this far beside the goal
-constexpr float WING_DEPTH = 4.0f;          // and this far out from its goal line
-constexpr float BEHIND_PUCK = 1.4f;         // approach the puck from this far behind it
+constexpr float BEHIND_PUCK = 2.0f;         // rounds the puck to this far behind it
+constexpr float ROUND_WIDTH = 1.8f;         // passing it this far to the side
+constexpr float PUSH_LEAD = 1.5f;           // aims this far behind the puck per metre off its line
+constexpr float PUSH_SLACK = 0.5f;          // behind that point, less this, it comes onto the line
+constexpr float PUSH_THROUGH = 1.0f;        // aiming this far beyond it
+constexpr float ROOM_BEHIND = 0.3f;         // the boards this near the point behind: push from anywhere
+constexpr float LINE_UP_NEAR = 4.0f;        // this near the puck
+constexpr float LINE_UP_BEARING = 0.3f;     // and this far off its line
+constexpr float LINE_UP_SPEED = 0.02f;      // it skates at most this fast
 constexpr float PASS_FROM = 22.0f;          // passes only from this far from the goal
 constexpr float PASS_GAIN = 8.0f;           // to a team-mate at least this much nearer it
 constexpr float PASS_LONGEST = 25.0f;
@@ -134,7 +140,7 @@ View view_of(int k)
     v.facing = flat_unit(back);
     v.right = flat_unit(w.orientation.row[0]);
     v.up = w.orientation.row[1].y;
-    v.spin = -w.angularVelocity.y;
+    v.spin = w.angularVelocity.y;  // a right turn spins the waist about +y
     vec3_add_scaled(v.pivot, v.pos, v.facing, PIVOT_AHEAD);
     vec3_add_scaled(v.pivot, v.pivot, v.right, PIVOT_SIDE);
     return v;
@@ -181,8 +187,12 @@ void skate_to(const View &v, const Vec3 &to, bool arrive, Command &c)
     float want = TOP_SPEED;
     if (arrive)
         want = std::fmin(TOP_SPEED, std::sqrt(2.0f * BRAKING * d));
+    // slow enough that the turning circle reaches the target
+    const float sine = std::sin(std::fmin(std::fabs(b), HALF_PI));
+    if (sine > 0.05f)
+        want = std::fmin(want, TURN_SPEED * d / (2.0f * sine));
     if (std::fabs(b) > TURN_ONLY_BEARING)
-        want = std::fmin(want, TOP_SPEED * 0.3f);
+        want = std::fmin(want, TOP_SPEED * 0.2f);
     if (std::fabs(b) > BOARDS_TURN_BEARING && facing_boards(v))
         c.forward = -1.0f;
     else if (along < want)
@@ -387,24 +397,39 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
             swing_stick(ai, c);
             return;
         }
-        // Carry: toward a point beside the goal on this wing, then across its front.
-        const float side = v.pos.x < rink_width * 0.5f ? -1.0f : 1.0f;
-        Vec3 aim = vec3(mouth.x + side * WING_OFFSET, 0.0f, mouth.z + goal_out(goal) * WING_DEPTH);
-        if (to_goal < CUT_DISTANCE)
-            aim = vec3(mouth.x - side * WING_OFFSET, 0.0f, mouth.z + goal_out(goal) * WING_DEPTH * 0.5f);
-        skate_to(v, aim, false, c);
-        return;
     }
-    // Fetch: come at the puck from the side away from the goal.
+    // Push: from behind the puck, skate through it toward the goal; from any
+    // other side, first round it to the point behind it.
     Vec3 g;
     vec3_sub(g, mouth, puck);
     g = flat_unit(g);
-    Vec3 behind;
-    vec3_add_scaled(behind, puck, g, -BEHIND_PUCK);
+    const Vec3 across = vec3(-g.z, 0.0f, g.x);
     Vec3 me;
     vec3_sub(me, v.pos, puck);
-    const bool goal_side = vec3_dot(me, g) > 0.0f;
-    skate_to(v, goal_side ? behind : puck, false, c);
+    const float back = -vec3_dot(me, g);        // how far behind the puck
+    const float aside = vec3_dot(me, across);   // how far beside its line to goal
+    Vec3 target;
+    Vec3 behind;
+    vec3_add_scaled(behind, puck, g, -BEHIND_PUCK);
+    const bool room_behind = flat_distance(behind, inside_rink(behind)) < ROOM_BEHIND;
+    // The aim slides from behind the puck onto it as the skater comes onto
+    // its line, so the skater curves in behind it instead of circling it.
+    const float lead = PUSH_LEAD * std::fabs(aside);
+    if (!room_behind || back > lead - PUSH_SLACK) {
+        vec3_add_scaled(target, puck, g, room_behind ? PUSH_THROUGH - lead : PUSH_THROUGH);
+        skate_to(v, target, false, c);
+        // near the puck and not lined up with it: slow, so as not to run past it
+        const float b = bearing(v, v.pos, puck);
+        if (flat_distance(v.pos, puck) < LINE_UP_NEAR && std::fabs(b) > LINE_UP_BEARING &&
+            vec3_dot(v.vel, v.facing) > LINE_UP_SPEED)
+            c.forward = -1.0f;
+        return;
+    } else {
+        vec3_add_scaled(target, puck, g, -BEHIND_PUCK);
+        if (back < BEHIND_PUCK)   // round it on the side it is on
+            vec3_add_scaled(target, target, across, aside < 0.0f ? -ROUND_WIDTH : ROUND_WIDTH);
+    }
+    skate_to(v, target, false, c);
 }
 
 void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)

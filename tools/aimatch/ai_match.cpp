@@ -14,6 +14,7 @@
 #include "sim/world_step.h"
 
 int32_t ai_match_trace_every = 0;
+int32_t ai_match_red_only = 0;
 
 namespace {
 
@@ -76,7 +77,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     match_reset();
     for (int i = 0; i < per_side; i++) {
         ai_add(0);
-        ai_add(1);
+        if (!ai_match_red_only)
+            ai_add(1);
     }
     int32_t down[MAX_PLAYER_SLOTS] = {};
     long down_ticks = 0, skater_ticks = 0;
@@ -101,12 +103,16 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
                 if (!p.inUse || p.skeleton < 0)
                     continue;
                 const Segment &w = skeletons[p.skeleton].segments[SEG_WAIST];
-                std::printf(" %d%c(%.1f,%.1f u%.2f f%.0f t%.1f)", i, p.team ? 'B' : 'R', w.position.x, w.position.z,
-                            w.orientation.row[1].y, p.command.forward, p.command.turn);
+                std::printf(" %d%c(%.1f,%.1f u%.2f h%.0f v%.0f s%.1f w%.3f f%.0f t%.1f)", i, p.team ? 'B' : 'R',
+                            w.position.x, w.position.z, w.orientation.row[1].y,
+                            std::atan2(-w.orientation.row[2].x, -w.orientation.row[2].z) * 57.3f,
+                            std::atan2(w.velocity.x, w.velocity.z) * 57.3f,
+                            std::sqrt(w.velocity.x * w.velocity.x + w.velocity.z * w.velocity.z) * 100.0f, w.angularVelocity.y,
+                            p.command.forward, p.command.turn);
             }
             std::printf("\n");
         }
-        if (!started && period == 0 && tick_counter > 50) {
+        if (!started && period == 0 && (tick_counter > 50 || ai_match_red_only)) {
             start_game();
             started = true;
         }

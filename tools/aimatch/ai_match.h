@@ -27,3 +27,5 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
 // Every this many ticks (0: never) a line of the match state and each
 // skater's place, uprightness and command is printed.
 extern int32_t ai_match_trace_every;
+// Only Red takes the ice (a team against an empty rink, for trying skaters out).
+extern int32_t ai_match_red_only;
