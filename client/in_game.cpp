@@ -70,6 +70,7 @@ void in_game_enter()
     if (hosting_flag == 1 && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
         player_slots[0].team = 0;
         ai_fill_teams();
+        start_game();
     }
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;

@@ -32,7 +32,8 @@ constexpr float BOARDS_TEST_HEIGHT = 1.5f;  // (tested above the ice)
 constexpr float BOARDS_FACING = 0.3f;       // and facing them
 constexpr float BOARDS_TURN_BEARING = 0.6f; // with its target further round backs off
 constexpr float DOWN_UP_AXIS = 0.75f;       // the waist's up axis below this: off its feet
-constexpr int32_t ROLL_TICKS = 120;         // down: the turn that rolls it over changes side this often
+constexpr int32_t ROLL_PHASES = 4;          // turn right, left; with a push forward, back
+constexpr int32_t ROLL_TICKS = 250;         // down: the turn that rolls it over changes side this often
 constexpr float SPAWN_CLEAR = 1.6f;         // joins when no skater is this near its spawn point
 
 // ---- stick ------------------------------------------------------------------
@@ -564,7 +565,10 @@ void ai_command(int slot, int role, Command &c)
         ai.downTicks++;
         ai.stickPhase = AI_STICK_CARRY;
         c.buttons = BUTTON_CROUCH;
-        c.turn = (ai.downTicks / ROLL_TICKS) % 2 ? -1.0f : 1.0f;
+        // a skater stuck the same way for long also pushes along the ice
+        const int32_t phase = (ai.downTicks / ROLL_TICKS) % ROLL_PHASES;
+        c.turn = phase % 2 ? -1.0f : 1.0f;
+        c.forward = phase >= 2 ? (phase == 2 ? 1.0f : -1.0f) : 0.0f;
         return;
     }
     ai.downTicks = 0;
@@ -690,18 +694,23 @@ int32_t joining[2];
 // on each team they give way to people (at most team_max_active a side).
 void keep_bots()
 {
+    int quota[2];
     for (int team = 0; team < 2; team++) {
-        int quota = team == 0 ? (ai_bots_wanted + 1) / 2 : ai_bots_wanted / 2;
+        quota[team] = team == 0 ? (ai_bots_wanted + 1) / 2 : ai_bots_wanted / 2;
         const int room = team_max_active - ai_count_humans(team) - joining[team];
-        if (quota > room)
-            quota = room;
-        if (quota < 0)
-            quota = 0;
-        while (ai_count_team(team, true) > quota)
+        if (quota[team] > room)
+            quota[team] = room;
+        if (quota[team] < 0)
+            quota[team] = 0;
+        while (ai_count_team(team, true) > quota[team])
             ai_remove(ai_last_of_team(team));
-        while (ai_count_team(team, true) < quota)
-            if (ai_add(team) < 0)
-                break;
+    }
+    // new ones alternately Red and Blue
+    for (bool added = true; added;) {
+        added = false;
+        for (int team = 0; team < 2; team++)
+            if (ai_count_team(team, true) < quota[team] && ai_add(team) >= 0)
+                added = true;
     }
 }
 

@@ -260,6 +260,23 @@ static void bot_control(Bot &bot) {
     ai_command(local_slot, ai_role(local_slot), command);
 }
 
+// Every skater the bot sees, and how many of them are on the move.
+static void print_skaters(Bot &bot) {
+    int on_ice = 0, moving = 0;
+    for (int k = 0; k < MAX_SKELETONS; ++k) {
+        if (!skeletons[k].inUse) {
+            bot.seenInUse[k] = 0;
+            continue;
+        }
+        const Vec3 &p = skeletons[k].segments[SEG_WAIST].position;
+        on_ice += 1;
+        if (bot.seenInUse[k] && vec3_distance(p, bot.seenSkaters[k]) > BOT_MOVING_METRES) moving += 1;
+        bot.seenSkaters[k] = p;
+        bot.seenInUse[k] = 1;
+    }
+    std::printf("bot %d skaters %d moving %d\n", bot.index, on_ice, moving);
+}
+
 void bot_tick(Bot &bot) {
     if (!bot.active) return;
     context_load(bot.context);
@@ -302,6 +319,7 @@ void bot_tick(Bot &bot) {
         std::printf("bot %d skating %.2f\n", bot.index, bot.moved);
         bot.moved = 0;
     }
+    if (bot.ticks % 100 == 0 && bot.joined) print_skaters(bot);
     std::fflush(stdout);
     context_store(bot.context);
 }
