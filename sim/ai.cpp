@@ -41,21 +41,36 @@ constexpr float PIVOT_AHEAD = 0.375f;       // where the stick swings from, ahea
 constexpr float PIVOT_SIDE = -0.375f;       // and to its side (the stick side is to the left)
 constexpr float STICK_YAW_GAIN = 1.0f;
 constexpr float STICK_YAW_MOST = 1.5f;
-constexpr float BLADE_DOWN = 0.0f;
-constexpr float BLADE_RAISED = -0.6f;
-constexpr int32_t WINDUP_TICKS = 30;
+constexpr float BLADE_DOWN = 0.0f;           // carried low; lower, it drags on the ice and stops turns
+constexpr float BLADE_SWEEP = STICK_PITCH_MAX;  // swept along the ice
+constexpr int32_t WINDUP_TICKS = 10;        // the stick is drawn back before already
 constexpr int32_t SWING_TICKS = 30;
 
 // ---- puck play ----------------------------------------------------------------
 constexpr float HOLD_REACH = 1.9f;          // the puck this near the pivot is on the stick
 constexpr float HOLD_BEARING = 1.0f;        // and this far round from straight ahead at most
-constexpr float SHOT_RANGE = 13.0f;         // shots from this near the goal mouth
+constexpr float SHOT_RANGE = 26.0f;         // shots from this near the goal mouth
 constexpr float SHOT_TOLERANCE = 0.45f;     // launch direction this near the target's bearing
 constexpr float BEHIND_PUCK = 2.0f;         // rounds the puck to this far behind it
 constexpr float ROUND_WIDTH = 1.8f;         // passing it this far to the side
 constexpr float PUSH_LEAD = 1.5f;           // aims this far behind the puck per metre off its line
 constexpr float PUSH_SLACK = 0.5f;          // behind that point, less this, it comes onto the line
 constexpr float PUSH_THROUGH = 1.0f;        // aiming this far beyond it
+constexpr float BLADE_AHEAD = 1.35f;        // the blade runs this far ahead of the waist
+constexpr float SWEEP_LAUNCH_BASE = 0.6f;   // a swept puck leaves this much further round than it lay
+constexpr float SWEEP_LAUNCH_GROWTH = 0.9f; // and this much more per radian it lay to the right
+constexpr float SWEEP_PUCK_LEFTMOST = -0.4f;   // sweeps only at a puck in this range of bearings
+constexpr float SWEEP_PUCK_RIGHTMOST = 1.0f;
+constexpr float SWEEP_REACH_NEAREST = 0.5f;    // and of distances from the pivot
+constexpr float SWEEP_REACH_FURTHEST = 1.6f; 
+constexpr float SHOT_PUCK_BEARING = 0.6f;   // the shooting place puts the puck this far right
+constexpr float DRAW_BACK_NEAR = 4.0f;      // this near the shooting place the stick is drawn back
+constexpr float SHOT_PLACE_AHEAD = 1.1f;    // the puck this far ahead of the pivot for a shot
+constexpr float SWING_REACH = 1.6f;         // swings at a puck this near the pivot
+constexpr float SWING_PUCK_SLOW = 0.03f;    // moving slower than this (m per tick)
+constexpr float ARRIVE_ASIDE = 0.5f;        // this near the line: stop at the spot
+constexpr float ARRIVE_RADIUS = 0.7f;       // this near it: stand and turn along the line
+constexpr float STAND_SPEED = 0.003f;
 constexpr float ROOM_BEHIND = 0.3f;         // the boards this near the point behind: push from anywhere
 constexpr float LINE_UP_NEAR = 4.0f;        // this near the puck
 constexpr float LINE_UP_BEARING = 0.3f;     // and this far off its line
@@ -301,21 +316,26 @@ void stick_toward(const View &v, const Vec3 &puck, Command &c)
     c.stickPitch = BLADE_DOWN;
 }
 
-// Starts a swing when a sweep from one side sends the puck toward `target`:
-// a sweep to the right launches it a quarter turn right of where it lies from
-// the pivot, a sweep to the left a quarter turn left.
+// Where a forehand sweep (from the stick side to the right) sends a puck
+// lying `p` radians right of straight ahead of the pivot: further round than
+// the puck lies, the more so the further right it lies (measured on a
+// standing skater).
+float sweep_launch(float p) { return p + SWEEP_LAUNCH_BASE + SWEEP_LAUNCH_GROWTH * std::fmax(p, 0.0f); }
+
+// Starts a swing when a forehand sweep sends the puck toward `target`.
 bool try_swing(AiPlayer &ai, const View &v, const Vec3 &puck, const Vec3 &target)
 {
     float p = bearing(v, v.pivot, puck);
+    const float reach = flat_distance(v.pivot, puck);
+    if (p < SWEEP_PUCK_LEFTMOST || p > SWEEP_PUCK_RIGHTMOST || reach < SWEEP_REACH_NEAREST ||
+        reach > SWEEP_REACH_FURTHEST)
+        return false;
     Vec3 d;
     vec3_sub(d, target, puck);
     float t = bearing_of_direction(v, flat_unit(d));
-    if (std::fabs(wrap(p + HALF_PI - t)) < SHOT_TOLERANCE)
-        ai.swingSide = -1.0f;
-    else if (std::fabs(wrap(p - HALF_PI - t)) < SHOT_TOLERANCE)
-        ai.swingSide = 1.0f;
-    else
+    if (std::fabs(wrap(sweep_launch(p) - t)) >= SHOT_TOLERANCE)
         return false;
+    ai.swingSide = -1.0f;
     ai.stickPhase = AI_STICK_WINDUP;
     ai.phaseTicks = 0;
     return true;
@@ -327,7 +347,7 @@ bool swing_stick(AiPlayer &ai, Command &c)
     ai.phaseTicks++;
     if (ai.stickPhase == AI_STICK_WINDUP) {
         c.stickYaw = ai.swingSide * STICK_YAW_MOST;
-        c.stickPitch = BLADE_RAISED;
+        c.stickPitch = BLADE_DOWN;
         if (ai.phaseTicks >= WINDUP_TICKS) {
             ai.stickPhase = AI_STICK_SWING;
             ai.phaseTicks = 0;
@@ -336,7 +356,7 @@ bool swing_stick(AiPlayer &ai, Command &c)
     }
     if (ai.stickPhase == AI_STICK_SWING) {
         c.stickYaw = -ai.swingSide * STICK_YAW_MOST;
-        c.stickPitch = BLADE_DOWN;
+        c.stickPitch = BLADE_SWEEP;
         if (ai.phaseTicks >= SWING_TICKS) {
             ai.stickPhase = AI_STICK_CARRY;
             ai.phaseTicks = 0;
@@ -369,6 +389,55 @@ bool pass_target(int slot, const View &v, int goal, Vec3 &out)
     return false;
 }
 
+// Stands still: brakes whatever speed it has, no turn.
+void stand(const View &v, Command &c)
+{
+    const float along = vec3_dot(v.vel, v.facing);
+    c.turn = 0.0f;
+    c.forward = along > STAND_SPEED ? -1.0f : (along < -STAND_SPEED ? 1.0f : 0.0f);
+}
+
+// Skates onto the line through `spot` along `dir` and along it through the
+// spot: the aim slides from behind the spot onto it as the skater comes onto
+// the line, so it curves in behind instead of circling; from in front it
+// rounds the spot first, on the side it is on.
+void approach(const View &v, const Vec3 &spot, const Vec3 &dir, bool arrive, Command &c)
+{
+    const Vec3 across = vec3(-dir.z, 0.0f, dir.x);   // right of the line
+    Vec3 me;
+    vec3_sub(me, v.pos, spot);
+    const float back = -vec3_dot(me, dir);       // how far behind the spot
+    const float aside = vec3_dot(me, across);    // how far beside the line
+    Vec3 behind;
+    vec3_add_scaled(behind, spot, dir, -BEHIND_PUCK);
+    const bool room_behind = flat_distance(behind, inside_rink(behind)) < ROOM_BEHIND;
+    const float lead = PUSH_LEAD * std::fabs(aside);
+    Vec3 target;
+    if (!room_behind || back > lead - PUSH_SLACK) {
+        if (arrive && flat_distance(v.pos, spot) < ARRIVE_RADIUS) {
+            // there: stop and turn to face along the line
+            stand(v, c);
+            c.turn = turn_toward(v, bearing_of_direction(v, dir));
+            return;
+        }
+        if (arrive && room_behind && std::fabs(aside) < ARRIVE_ASIDE) {
+            skate_to(v, spot, true, c);
+            return;
+        }
+        vec3_add_scaled(target, spot, dir, room_behind ? PUSH_THROUGH - lead : PUSH_THROUGH);
+        skate_to(v, target, false, c);
+        // near the spot and not lined up: slow, so as not to run past it
+        if (flat_distance(v.pos, spot) < LINE_UP_NEAR && std::fabs(bearing(v, v.pos, target)) > LINE_UP_BEARING &&
+            vec3_dot(v.vel, v.facing) > LINE_UP_SPEED)
+            c.forward = -1.0f;
+        return;
+    }
+    vec3_add_scaled(target, spot, dir, -BEHIND_PUCK);
+    if (back < BEHIND_PUCK)
+        vec3_add_scaled(target, target, across, aside < 0.0f ? -ROUND_WIDTH : ROUND_WIDTH);
+    skate_to(v, target, false, c);
+}
+
 void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
 {
     AiPlayer &ai = ai_players[slot];
@@ -376,7 +445,7 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     const int goal = attack_goal(team);
     const Vec3 mouth = goal_mouth(goal);
     if (swing_stick(ai, c)) {
-        skate_to(v, puck, false, c);
+        stand(v, c);
         return;
     }
     const int rank = chase_rank(slot, puck);
@@ -388,10 +457,9 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     }
     stick_toward(v, puck, c);
     const float reach = flat_distance(v.pivot, puck);
-    const float puck_bearing = bearing(v, v.pivot, puck);
-    const bool holding = reach < HOLD_REACH && std::fabs(puck_bearing) < HOLD_BEARING;
     const float to_goal = flat_distance(puck, mouth);
-    if (holding) {
+    const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
+    if (reach < SWING_REACH && slow) {
         Vec3 mate;
         if ((to_goal < SHOT_RANGE && try_swing(ai, v, puck, mouth)) ||
             (pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate))) {
@@ -399,38 +467,40 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
             return;
         }
     }
-    // Push: from behind the puck, skate through it toward the goal; from any
-    // other side, first round it to the point behind it.
     Vec3 g;
     vec3_sub(g, mouth, puck);
     g = flat_unit(g);
-    const Vec3 across = vec3(-g.z, 0.0f, g.x);
-    Vec3 me;
-    vec3_sub(me, v.pos, puck);
-    const float back = -vec3_dot(me, g);        // how far behind the puck
-    const float aside = vec3_dot(me, across);   // how far beside its line to goal
-    Vec3 target;
-    Vec3 behind;
-    vec3_add_scaled(behind, puck, g, -BEHIND_PUCK);
-    const bool room_behind = flat_distance(behind, inside_rink(behind)) < ROOM_BEHIND;
-    // The aim slides from behind the puck onto it as the skater comes onto
-    // its line, so the skater curves in behind it instead of circling it.
-    const float lead = PUSH_LEAD * std::fabs(aside);
-    if (!room_behind || back > lead - PUSH_SLACK) {
-        vec3_add_scaled(target, puck, g, room_behind ? PUSH_THROUGH - lead : PUSH_THROUGH);
-        skate_to(v, target, false, c);
-        // near the puck and not lined up with it: slow, so as not to run past it
-        const float b = bearing(v, v.pos, puck);
-        if (flat_distance(v.pos, puck) < LINE_UP_NEAR && std::fabs(b) > LINE_UP_BEARING &&
-            vec3_dot(v.vel, v.facing) > LINE_UP_SPEED)
-            c.forward = -1.0f;
+    Vec3 spot;
+    if (to_goal < SHOT_RANGE) {
+        // Shooting place: turned so that a forehand sweep sends the puck,
+        // lying a little right of straight ahead, at the goal; the stick
+        // drawn back on the stick side on the way there.
+        const float launch = sweep_launch(SHOT_PUCK_BEARING);
+        const Vec3 gr = vec3(-g.z, 0.0f, g.x);
+        Vec3 f;
+        vec3_scale(f, g, std::cos(launch));
+        vec3_add_scaled(f, f, gr, -std::sin(launch));
+        const Vec3 fr = vec3(-f.z, 0.0f, f.x);
+        Vec3 to_puck;
+        vec3_scale(to_puck, f, std::cos(SHOT_PUCK_BEARING));
+        vec3_add_scaled(to_puck, to_puck, fr, std::sin(SHOT_PUCK_BEARING));
+        vec3_add_scaled(spot, puck, to_puck, -SHOT_PLACE_AHEAD);   // the pivot
+        vec3_add_scaled(spot, spot, f, -PIVOT_AHEAD);
+        vec3_add_scaled(spot, spot, fr, -PIVOT_SIDE);
+        approach(v, spot, f, true, c);
+        if (flat_distance(v.pos, spot) < DRAW_BACK_NEAR) {
+            c.stickYaw = -STICK_YAW_MOST;
+            c.stickPitch = BLADE_DOWN;
+        }
         return;
-    } else {
-        vec3_add_scaled(target, puck, g, -BEHIND_PUCK);
-        if (back < BEHIND_PUCK)   // round it on the side it is on
-            vec3_add_scaled(target, target, across, aside < 0.0f ? -ROUND_WIDTH : ROUND_WIDTH);
     }
-    skate_to(v, target, false, c);
+    // Push with the blade: the puck is moved only by the stick, whose blade
+    // runs ahead of the waist on the stick side, so the waist steers for the
+    // spot behind the puck from which the blade meets it on the way to goal.
+    const Vec3 across = vec3(-g.z, 0.0f, g.x);
+    vec3_add_scaled(spot, puck, g, -BLADE_AHEAD);
+    vec3_add_scaled(spot, spot, across, -PIVOT_SIDE);
+    approach(v, spot, g, false, c);
 }
 
 void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)

@@ -15,6 +15,7 @@
 
 int32_t ai_match_trace_every = 0;
 int32_t ai_match_red_only = 0;
+int32_t ai_match_goals_to_stop = 0;
 
 namespace {
 
@@ -87,7 +88,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     int32_t boards_ticks = 0;
     Vec3 boards_anchor = vec3(0, 0, 0);
     bool started = false;
-    while (!game_over && (max_ticks <= 0 || f.ticks < max_ticks)) {
+    while (!game_over && (max_ticks <= 0 || f.ticks < max_ticks) &&
+           (ai_match_goals_to_stop <= 0 || score[0] + score[1] < ai_match_goals_to_stop)) {
         ai_tick();
         team_tick();
         world_step();
