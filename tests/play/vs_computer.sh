@@ -31,9 +31,14 @@ done
 sleep 8
 import -window "$window" "$out/01_menu.png"
 xdotool keydown c; sleep 0.3; xdotool keyup c
-for s in 5 15 30 45 60; do
-    sleep 10
+for s in 15 30 45 60; do
+    # knocked over in the rush at the face-off? crouching gets a skater up
+    xdotool keydown Control_L; sleep 3; xdotool keyup Control_L
+    sleep 7
     import -window "$window" "$out/play_$s.png"
+    xdotool keydown x; sleep 1
+    import -window "$window" "$out/side_$s.png"
+    xdotool keyup x
 done
 xdotool keydown m; sleep 0.3; xdotool keyup m
 sleep 2
