@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "sim/ai.h"
@@ -75,6 +76,12 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     for (AiPlayer &a : ai_players)
         a.active = 0;
     match_random_seed(seed);
+    // a fresh rink (its goal nets too) and empty tables, so that a match
+    // plays the same whatever was played before it in the process
+    build_rink();
+    std::memset(bonds, 0, sizeof bonds);
+    std::memset(skeletons, 0, sizeof skeletons);
+    std::memset(bodies, 0, sizeof bodies);
     match_reset();
     for (int i = 0; i < per_side; i++) {
         ai_add(0);
