@@ -47,8 +47,6 @@ constexpr int32_t WINDUP_TICKS = 10;        // the stick is drawn back before al
 constexpr int32_t SWING_TICKS = 30;
 
 // ---- puck play ----------------------------------------------------------------
-constexpr float HOLD_REACH = 1.9f;          // the puck this near the pivot is on the stick
-constexpr float HOLD_BEARING = 1.0f;        // and this far round from straight ahead at most
 constexpr float SHOT_RANGE = 26.0f;         // shots from this near the goal mouth
 constexpr float SHOT_TOLERANCE = 0.45f;     // launch direction this near the target's bearing
 constexpr float BEHIND_PUCK = 2.0f;         // rounds the puck to this far behind it
