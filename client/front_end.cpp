@@ -56,8 +56,9 @@ static void load_everything()
 }
 
 // Every game started from the menu is hosted here and open to remote players.
-static void host_game(int mode)
+static void host_game(int mode, bool versus_computer = false)
 {
+    in_game_versus_computer = versus_computer ? 1 : 0;
     std::strncpy(active_server_name, settings.servername, 31);
     active_server_name[31] = 0;
     team_max_active = HOSTED_TEAM_MAX_ACTIVE;
@@ -68,7 +69,7 @@ static void host_game(int mode)
     net_close();
 }
 
-enum MenuWidget { MENU_GAME, MENU_SKILLS, MENU_PRACTICE, MENU_JOIN, MENU_OPTIONS, MENU_EXIT };
+enum MenuWidget { MENU_GAME, MENU_SKILLS, MENU_PRACTICE, MENU_JOIN, MENU_OPTIONS, MENU_EXIT, MENU_VERSUS };
 
 static void declare_menu()
 {
@@ -87,6 +88,9 @@ static void declare_menu()
         add_widget(b.label, 512, b.y, 160, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
         widget_set_shortcut(b.key);
     }
+    // a Game of five a side with the player on Red and the rest computer players
+    add_widget("Play vs Computer", 512, 538, 240, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
+    widget_set_shortcut(key_for_letter('c'));
     add_widget("name", 640, 400, 128, 32, 24, 0, 0, 0, 0, 1);
     widget_set_text_field(settings.name, NAME_CAPACITY);
     widget_set_shortcut(KEY_ENTER);
@@ -123,6 +127,8 @@ void front_end_run()
             host_game(GAME_MODE_PRACTICE);
         else if (widgets[MENU_SKILLS].selected)
             host_game(GAME_MODE_SKILLS);
+        else if (widgets[MENU_VERSUS].selected)
+            host_game(GAME_MODE_GAME, true);
         else if (widgets[MENU_GAME].selected)
             host_game(GAME_MODE_GAME);
         else if (widgets[MENU_JOIN].selected)

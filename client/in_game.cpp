@@ -18,6 +18,7 @@
 #include "net/game_tick.h"
 #include "net/client_side.h"
 #include "net/server_side.h"
+#include "sim/ai.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/message_feed.h"
@@ -32,6 +33,7 @@ int32_t frame_state;
 char chat_line[CHAT_LINE_BYTES];
 int32_t kick_target = -1;
 int32_t show_map = 1;
+int32_t in_game_versus_computer;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
 uint32_t server_silent_ms;
@@ -98,9 +100,17 @@ void in_game_enter()
         // Each hosted game its own face-off spins, as on a dedicated server.
         match_random_seed_for_host();
     }
+    for (AiPlayer &ai : ai_players)
+        ai.active = 0;
+    ai_bots_wanted = -1;
     match_reset();
     drawn_view_begin_game();
     local_slot = 0;
+    if (hosting_flag == 1 && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
+        player_slots[0].team = 0;
+        ai_fill_teams();
+        start_game();
+    }
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
     set_relative_mouse_mode(1);
@@ -173,6 +183,27 @@ static void send_chat()
     std::memset(chat_line, 0, sizeof(chat_line));
 }
 
+// In the in-game menu of a hosted Game or Practice: R and B add a computer
+// player to Red or Blue, D removes the last one added, F fills both teams.
+static bool computer_players_allowed()
+{
+    return hosting_flag == 1 && (game_mode == GAME_MODE_GAME || game_mode == GAME_MODE_PRACTICE);
+}
+
+static void computer_player_keys()
+{
+    if (!computer_players_allowed())
+        return;
+    if (key_went_down(key_for_letter('r')) && ai_count_team(0, false) < team_max_active)
+        ai_add(0);
+    if (key_went_down(key_for_letter('b')) && game_mode == GAME_MODE_GAME && ai_count_team(1, false) < team_max_active)
+        ai_add(1);
+    if (key_went_down(key_for_letter('d')))
+        ai_remove(ai_last_of_team(-1));
+    if (key_went_down(key_for_letter('f')) && game_mode == GAME_MODE_GAME)
+        ai_fill_teams();
+}
+
 static void menu_keys()
 {
     if (frame_state == FRAME_PLAYING) {
@@ -183,6 +214,7 @@ static void menu_keys()
     } else if (frame_state == FRAME_MENU) {
         if (key_went_down(key_for_letter('e')))
             frame_state = FRAME_LEAVING;
+        computer_player_keys();
         if (key_went_down(KEY_ESCAPE)) {
             set_relative_mouse_mode(1);
             frame_state = FRAME_PLAYING;
@@ -254,6 +286,9 @@ void in_game_draw()
     }
     if (frame_state == FRAME_MENU) {
         draw_text("Press E to exit", 512, 240, 24, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
+        if (computer_players_allowed())
+            draw_text("Computer players: R add Red, B add Blue, D remove, F fill teams", 512, 270, 16,
+                      TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
         const int count = hosting_flag == 1 ? connection_count : 0;
         if (count > 0) {
             draw_rect(-1, 4, 300, 192, 20.0f * (float)(count + 1), 0, 0, 0, 0, 0.5f);

@@ -21,6 +21,9 @@ extern int32_t kick_target;
 extern int32_t show_map;
 extern int32_t stick_on_ice;        // kept across games
 extern int32_t look_follows_stick;  // off at every entry
+// Set before in_game_frame: a hosted Game starts with the player on Red and
+// both teams filled with computer players ("Play vs Computer").
+extern int32_t in_game_versus_computer;
 
 // A joined client watches its server, once a tick: the milliseconds of the
 // clock (clock_ms, tick_loop.h) since anything was heard from it (an accepted

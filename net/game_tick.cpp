@@ -1,6 +1,7 @@
 #include "net/game_tick.h"
 
 #include "net/server_side.h"
+#include "sim/ai.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/teams.h"
@@ -21,6 +22,7 @@ void host_tick_steps()
 {
     server_refresh_budgets();
     server_receive();
+    ai_tick();
     team_tick();
     world_step();
     match_tick();

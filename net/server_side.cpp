@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/settings.h"
 #include "net/master_web.h"
 #include "net/reply_limit.h"
 #include "net/udp.h"
+#include "sim/ai.h"
 #include "sim/match.h"
 #include "sim/skater.h"
 #include "sim/teams.h"
@@ -101,7 +103,8 @@ void ban_clear() { ban_count = 0; }
 int count_slots_in_use() {
     int n = 0;
     for (int i = 0; i < MAX_PLAYER_SLOTS; ++i) {
-        if (player_slots[i].inUse) ++n;
+        // AI players take no place of a person
+        if (player_slots[i].inUse && !ai_players[i].active) ++n;
     }
     return n;
 }
@@ -192,6 +195,18 @@ static int starts_with(const char *line, const char *prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// "/bots N": the number of AI players kept on the ice, 0 to two full teams.
+static void set_bots_wanted(const char *text) {
+    char *end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    if (end == text || n < 0) return;
+    if (n > 2 * team_max_active) n = 2 * team_max_active;
+    ai_bots_wanted = (int32_t)n;
+    char reply[32];
+    std::snprintf(reply, sizeof reply, "bots:%ld", n);
+    log_text_event(-1, reply);
+}
+
 void server_handle_chat(int slot, const char *text) {
     if (!valid_slot(slot) || text == nullptr) return;
     char line[CHAT_LINE_SIZE];
@@ -244,6 +259,8 @@ void server_handle_chat(int slot, const char *text) {
         if (found != -1) kick_connection(found);
     } else if (starts_with(line, "/clearkick")) {
         ban_clear();
+    } else if (starts_with(line, "/bots")) {
+        set_bots_wanted(line + 5);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "server/fleet_sdk.h"
 #include "server/operator_log.h"
 #include "server/server_options.h"
+#include "sim/ai.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -48,6 +49,9 @@ void server_start()
         team_max_active = TEAM_MAX_HIGHEST;
     hosting_flag = 1;
     dedicated_flag = 1;
+    for (AiPlayer &ai : ai_players)
+        ai.active = 0;
+    ai_bots_wanted = server_options.bots;
     player_limit = SERVER_PLAYER_LIMIT;
     build_skater_templates();
     build_stick_shape();

@@ -1,5 +1,6 @@
 #include "server/server_options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/port_text.h"
@@ -38,6 +39,16 @@ bool store_shutdown_after_game(ServerOptions &options, const char *)
     return true;
 }
 
+bool store_bots(ServerOptions &options, const char *value)
+{
+    char *end = nullptr;
+    long n = std::strtol(value, &end, 10);
+    if (end == value || *end != 0 || n < 0 || n > SERVER_BOTS_MOST)
+        return false;
+    options.bots = (int32_t)n;
+    return true;
+}
+
 bool store_help(ServerOptions &options, const char *)
 {
     options.help = 1;
@@ -60,6 +71,7 @@ const ServerOptionRow server_option_table[SERVER_OPTION_COUNT] = {
     {"--config", 1, "FILE", "read the settings from FILE instead of config.txt", store_config},
     {"--shutdown-after-game", 0, "", "under a fleet manager: ask to be shut down after a Game ends",
      store_shutdown_after_game},
+    {"--bots", 1, "N", "keep N AI players (0 to 10) on the ice, alternately Red and Blue", store_bots},
     {"--help", 0, "", "show this help and exit", store_help},
 };
 

@@ -1,6 +1,6 @@
 // The dedicated server's command line.
 //
-//   rinkserver [--log] [--port N] [--config FILE] [--shutdown-after-game] [--help]
+//   rinkserver [--log] [--port N] [--config FILE] [--shutdown-after-game] [--bots N] [--help]
 //
 // One table row per option: its text, whether it takes a value, and the
 // procedure that stores it. Without options every field keeps its default and
@@ -16,6 +16,7 @@ struct ServerOptions {
     const char *config;         // --config FILE: the settings file to read
     int32_t shutdownAfterGame;  // --shutdown-after-game: ask the fleet to end us after a Game
     int32_t help;               // --help: usage on stdout, exit 0
+    int32_t bots;               // --bots N: AI players kept on the ice (0..10)
 };
 
 // What the program does after parsing.
@@ -34,7 +35,8 @@ struct ServerOptionRow {
     bool (*store)(ServerOptions &options, const char *value);
 };
 
-constexpr int SERVER_OPTION_COUNT = 5;
+constexpr int SERVER_OPTION_COUNT = 6;
+constexpr int32_t SERVER_BOTS_MOST = 10;  // --bots: at most five a side
 extern const ServerOptionRow server_option_table[SERVER_OPTION_COUNT];
 
 // The defaults: no log, port from the settings, "config.txt", no shutdown.

@@ -99,3 +99,29 @@ TEST(ServerOptions, ProgramExitsWithoutRunningOnHelpOrAnError)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerOptions, BotsTakeANumberOfAtMostTwoFullTeams)
+{
+    struct Case { const char *value; ServerOptionsResult result; int32_t bots; } cases[] = {
+        {"0", SERVER_OPTIONS_RUN, 0},   {"1", SERVER_OPTIONS_RUN, 1},     {"10", SERVER_OPTIONS_RUN, 10},
+        {"11", SERVER_OPTIONS_ERROR, 0}, {"-1", SERVER_OPTIONS_ERROR, 0}, {"ten", SERVER_OPTIONS_ERROR, 0},
+        {"", SERVER_OPTIONS_ERROR, 0},   {"4x", SERVER_OPTIONS_ERROR, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const char *argv[] = {"rinkserver", "--log", "--bots", c.value};
+        ServerOptions options = default_server_options();
+        EXPECT_EQ(parse_server_options(4, argv, options), c.result);
+        if (c.result == SERVER_OPTIONS_RUN) {
+            EXPECT_EQ(options.bots, c.bots);
+        }
+    }
+    ServerOptions none = default_server_options();
+    const char *plain[] = {"rinkserver"};
+    EXPECT_EQ(parse_server_options(1, plain, none), SERVER_OPTIONS_RUN);
+    EXPECT_EQ(none.bots, 0);   // without the option: no bots, as before
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "net/udp.h"
+#include "sim/ai.h"
 #include "sim/message_feed.h"
 
 Bot bots[MAX_BOTS];
@@ -231,24 +232,6 @@ static void print_events(Bot &bot) {
     }
 }
 
-void bot_steer(Command &command, const Mat3 &waist, const Vec3 &waist_position, const Vec3 &puck, int32_t tick) {
-    Vec3 to_puck;
-    vec3_sub(to_puck, puck, waist_position);
-    float x = vec3_dot(to_puck, waist.row[0]);
-    float z = vec3_dot(to_puck, waist.row[2]);
-    // A skater faces along its waist's -z; the puck on its +x side is to the right.
-    float ahead = -z;
-    float side = x;
-    command.turn = side > 0.3f ? 1.0f : (side < -0.3f ? -1.0f : 0.0f);
-    if (ahead < 0.0f && command.turn == 0.0f) command.turn = 1.0f;  // behind: come round
-    float distance = std::sqrt(x * x + z * z);
-    command.forward = distance > 1.5f ? 1.0f : 0.0f;
-    // Within reach: sweep the stick across in front, blade down.
-    float swing = distance < 2.5f ? std::sin((float)tick * 0.15f) : 0.0f;
-    command.stickYaw = swing * 1.2f;
-    command.stickPitch = 0.3f;
-}
-
 static void bot_control(Bot &bot) {
     if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS) return;
     PlayerSlot &me = player_slots[local_slot];
@@ -267,8 +250,31 @@ static void bot_control(Bot &bot) {
     if (bot.hasLastWaist) bot.moved += vec3_distance(waist.position, bot.lastWaist);
     bot.lastWaist = waist.position;
     bot.hasLastWaist = 1;
-    if (bodies[0].inUse && bodies[0].kind == BODY_PUCK)
-        bot_steer(command, waist.orientation, waist.position, bodies[0].position, bot.ticks);
+    // The same computer player as in a hosted game or on the dedicated server.
+    AiPlayer &ai = ai_players[local_slot];
+    if (!ai.active || ai.team != me.team) {
+        std::memset(&ai, 0, sizeof ai);
+        ai.active = 1;
+        ai.team = me.team;
+    }
+    ai_command(local_slot, ai_role(local_slot), command);
+}
+
+// Every skater the bot sees, and how many of them are on the move.
+static void print_skaters(Bot &bot) {
+    int on_ice = 0, moving = 0;
+    for (int k = 0; k < MAX_SKELETONS; ++k) {
+        if (!skeletons[k].inUse) {
+            bot.seenInUse[k] = 0;
+            continue;
+        }
+        const Vec3 &p = skeletons[k].segments[SEG_WAIST].position;
+        on_ice += 1;
+        if (bot.seenInUse[k] && vec3_distance(p, bot.seenSkaters[k]) > BOT_MOVING_METRES) moving += 1;
+        bot.seenSkaters[k] = p;
+        bot.seenInUse[k] = 1;
+    }
+    std::printf("bot %d skaters %d moving %d\n", bot.index, on_ice, moving);
 }
 
 void bot_tick(Bot &bot) {
@@ -313,6 +319,7 @@ void bot_tick(Bot &bot) {
         std::printf("bot %d skating %.2f\n", bot.index, bot.moved);
         bot.moved = 0;
     }
+    if (bot.ticks % 100 == 0 && bot.joined) print_skaters(bot);
     std::fflush(stdout);
     context_store(bot.context);
 }

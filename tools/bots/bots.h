@@ -3,8 +3,8 @@
 // variables, player slots and event log are swapped in while a bot runs its
 // tick, so many bots live in one process.
 //
-// A bot joins a server by address and port with a name, picks a team, skates
-// toward the puck and swings its stick at it, and chats when asked. What it
+// A bot joins a server by address and port with a name, picks a team, plays
+// as the computer players of sim/ai do, and chats when asked. What it
 // sees is printed as one line per happening, for people and for tests:
 //   bot I notice M            a MatchNotice for match M (the join was accepted)
 //   bot I snapshot M          the first Snapshot applied in match M
@@ -13,6 +13,8 @@
 //   bot I goal T              a goal event
 //   bot I period P            the match period changed
 //   bot I skating D           once a second while it has a skater: metres moved
+//   bot I skaters N moving M  once a second: skaters on the ice, and those that
+//                             moved more than half a metre in that second
 //
 // Every bot also keeps a record of the events it applies (match, log index,
 // a hash of the entry) and checks it as it goes: within one match the indices
@@ -41,6 +43,7 @@ struct BotContext {
 constexpr int MAX_BOTS = 64;
 constexpr int BOT_NAME_SIZE = 32;
 constexpr int32_t BOT_JOIN_RETRY_TICKS = 50;
+constexpr float BOT_MOVING_METRES = 0.5f;   // a skater that moved more in a second is moving
 
 // A spectator never presses a join button (an onlooker in Game).
 enum BotTeamChoice { BOT_TEAM_RED = 0, BOT_TEAM_BLUE = 1, BOT_TEAM_SPECTATOR = 2 };
@@ -86,6 +89,8 @@ struct Bot {
     int32_t shownPeriod;
     int32_t resets;        // match resets followed
     int32_t datagrams;     // datagrams received from the server
+    Vec3 seenSkaters[MAX_SKELETONS];   // every skater's waist at the last "skaters" line
+    int32_t seenInUse[MAX_SKELETONS];
     ClientSide client;
     BotContext context;
     BotEventTrack track;
@@ -116,7 +121,3 @@ uint32_t bot_event_hash(const EventEntry &entry);
 //   report I name N match M score R B period P game_over G snapshots S
 //   datagrams D events E resets K event_check ok|FAULTS:<count> <first fault>
 void bot_report(const Bot &bot);
-
-// Steering toward a target seen from the skater's waist frame: turn and
-// forward of the command, and whether the puck is within stick reach.
-void bot_steer(Command &command, const Mat3 &waist, const Vec3 &waist_position, const Vec3 &puck, int32_t tick);

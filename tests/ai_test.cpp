@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "net/server_side.h"
+#include "sim/ai.h"
+#include "sim/event_log.h"
+#include "sim/local_control.h"
+#include "sim/match.h"
+#include "sim/rink.h"
+#include "sim/skater.h"
+#include "sim/teams.h"
+#include "sim/world.h"
+#include "sim/world_step.h"
+#include "tools/aimatch/ai_match.h"
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+struct AiTest : ::testing::Test {
+    void SetUp() override
+    {
+        build_skater_templates();
+        build_stick_shape();
+        build_rink();
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(ai_players, 0, sizeof ai_players);
+        ai_bots_wanted = -1;
+        hosting_flag = 1;
+        dedicated_flag = 0;
+        team_max_active = 5;
+        game_mode = GAME_MODE_GAME;
+        match_reset();
+        // in play: first period, puck free
+        period = 1;
+        period_clock = PERIOD_TICKS;
+        faceoff_clock = 0;
+        goal_pause = 0;
+    }
+    void TearDown() override
+    {
+        std::memset(ai_players, 0, sizeof ai_players);
+        ai_bots_wanted = -1;
+        hosting_flag = 0;
+        dedicated_flag = 0;
+        match_reset();
+    }
+    // An AI player of `team` on the ice at (x, z), its facing (-z at 0)
+    // turned `heading` radians toward +x.
+    static int place(int team, float x, float z, float heading)
+    {
+        int slot = ai_add(team);
+        player_slots[slot].team = team;
+        Mat3 m;
+        mat3_identity(m);
+        mat3_rotate_about_axis(m, vec3(0, 1, 0), heading);
+        create_skater(slot, vec3(x, SPAWN_HEIGHT, z), m);
+        return slot;
+    }
+    static void put_puck(float x, float z)
+    {
+        bodies[0].position = vec3(x, 0.05f, z);
+        bodies[0].velocity = vec3(0, 0, 0);
+    }
+    static Command command_of(int slot)
+    {
+        Command c;
+        ai_command(slot, ai_role(slot), c);
+        return c;
+    }
+};
+
+// Facing -z (toward goal 0, which Red attacks): +x is to the right.
+TEST_F(AiTest, SkaterGoesForAFreePuck)
+{
+    struct Case { const char *what; float dx, dz; float turnSign; } cases[] = {
+        {"ahead", 0.0f, -6.0f, 0.0f},
+        {"ahead right", 4.0f, -5.0f, 1.0f},
+        {"ahead left", -4.0f, -5.0f, -1.0f},
+        {"behind right", 2.0f, 6.0f, 1.0f},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        match_reset();
+        period = 1;
+        period_clock = PERIOD_TICKS;
+        std::memset(ai_players, 0, sizeof ai_players);
+        int slot = place(0, 15.0f, 35.0f, 0.0f);
+        put_puck(15.0f + k.dx, 35.0f + k.dz);
+        Command c = command_of(slot);
+        EXPECT_EQ(ai_role(slot), AI_ROLE_SKATER);
+        if (k.turnSign > 0) {
+            EXPECT_GT(c.turn, 0.5f);
+        } else if (k.turnSign < 0) {
+            EXPECT_LT(c.turn, -0.5f);
+        }
+        if (k.dz < 0) {
+            EXPECT_EQ(c.forward, 1.0f);   // skates at it
+        }
+        EXPECT_GE(c.stickPitch, 0.0f);  // blade low, not raised
+        if (k.dx != 0.0f) {
+            EXPECT_EQ(c.stickYaw > 0, k.dx > 0);   // stick toward the puck's side
+        }
+    }
+}
+
+TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
+{
+    // Red attacks goal 0 (mouth at (15, 4)). The skater stands beside the
+    // goal facing +z, so its right is -x; the puck lies 1.1 m from its stick's
+    // pivot, a little right of straight ahead, where a forehand sweep sends it
+    // at the goal mouth 8 m away.
+    int slot = place(0, 23.13f, 4.02f, PI);
+    put_puck(22.9f, 5.3f);
+    Command c = command_of(slot);
+    EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_WINDUP);
+    EXPECT_EQ(c.stickYaw, -1.5f);   // drawn back on the stick side
+    // then the blade sweeps across to the right, pressed to the ice
+    for (int t = 0; t < 15; t++)
+        c = command_of(slot);
+    EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_SWING);
+    EXPECT_EQ(c.stickYaw, 1.5f);
+    EXPECT_GT(c.stickPitch, 0.0f);
+    EXPECT_EQ(c.turn, 0.0f);   // standing for the shot
+    // far from the goal a skater with the puck carries it instead
+    match_reset();
+    period = 1;
+    period_clock = PERIOD_TICKS;
+    std::memset(ai_players, 0, sizeof ai_players);
+    int far = place(0, 11.0f, 40.0f, 0.0f);
+    put_puck(10.6f, 38.6f);
+    c = command_of(far);
+    EXPECT_EQ(ai_players[far].stickPhase, AI_STICK_CARRY);
+    EXPECT_NE(c.forward, 0.0f);
+}
+
+TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
+{
+    // Blue defends goal 0 (mouth z = 4). Three Blue players: the lowest slot
+    // keeps goal.
+    int goalie = place(1, 15.0f, 4.9f, PI);   // facing +z, out of its goal
+    place(1, 10.0f, 30.0f, 0.0f);
+    place(1, 20.0f, 30.0f, 0.0f);
+    ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
+    // Facing +z, the goalie's right is -x: it turns to face the puck and
+    // holds its stick toward it.
+    struct Case { const char *what; float px, pz; bool toRight; } cases[] = {
+        {"puck coming from its right", 9.0f, 14.0f, true},
+        {"puck coming from its left", 21.0f, 14.0f, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        put_puck(k.px, k.pz);
+        Command c = command_of(goalie);
+        EXPECT_EQ(c.turn > 0, k.toRight);
+        EXPECT_GT(std::fabs(c.turn), 0.3f);
+        EXPECT_EQ(c.stickYaw > 0, k.toRight);
+    }
+    // Pushed out of its crease, it skates back between the puck and the goal.
+    match_reset();
+    period = 1;
+    period_clock = PERIOD_TICKS;
+    std::memset(ai_players, 0, sizeof ai_players);
+    goalie = place(1, 15.0f, 9.0f, 0.0f);   // 4 m out, facing its own goal
+    place(1, 10.0f, 30.0f, 0.0f);
+    place(1, 20.0f, 30.0f, 0.0f);
+    put_puck(15.0f, 20.0f);
+    Command c = command_of(goalie);
+    EXPECT_EQ(c.forward, 1.0f);
+    EXPECT_NEAR(c.turn, 0.0f, 0.2f);
+}
+
+TEST_F(AiTest, ObeysTheMatch)
+{
+    // spectating in a Game: presses its team's join button when the spawn is clear
+    int red = ai_add(0), blue = ai_add(1);
+    Command c = command_of(red);
+    EXPECT_EQ(c.buttons, BUTTON_JOIN_RED);
+    c = command_of(blue);
+    EXPECT_EQ(c.buttons, BUTTON_JOIN_BLUE);
+    // a second Red player waits for the first to be on the ice
+    int red2 = ai_add(0);
+    EXPECT_EQ(command_of(red2).buttons, 0);
+    // during a goal pause nobody chases the puck lying next to it
+    match_reset();
+    std::memset(ai_players, 0, sizeof ai_players);
+    period = 1;
+    period_clock = PERIOD_TICKS;
+    int s = place(0, 15.0f, 20.0f, 0.0f);
+    put_puck(15.0f, 18.0f);
+    goal_pause = 500;
+    c = command_of(s);
+    EXPECT_EQ(c.stickYaw, 0.0f);          // no play at the puck
+    EXPECT_GT(std::fabs(c.turn), 0.5f);   // turns back toward its face-off spot behind it
+    goal_pause = 0;
+    // lying on the ice it crouches to get up
+    Skeleton &k = skeletons[player_slots[s].skeleton];
+    mat3_rotate_about_axis(k.segments[SEG_WAIST].orientation, vec3(0, 0, 1), PI * 0.5f);
+    c = command_of(s);
+    EXPECT_TRUE(ai_skater_down(player_slots[s].skeleton));
+    EXPECT_EQ(c.buttons, BUTTON_CROUCH);
+}
+
+// The dedicated server's bots: quotas, people taking their places, /bots.
+TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
+{
+    dedicated_flag = 1;
+    ai_bots_wanted = 10;
+    ai_tick();
+    EXPECT_EQ(ai_count_team(0, true), 5);
+    EXPECT_EQ(ai_count_team(1, true), 5);
+    EXPECT_EQ(count_slots_in_use(), 0);   // bots are nobody's place
+    // the bots join their teams over the next ticks, one at a time a team
+    for (int t = 0; t < 300; t++) {
+        ai_tick();
+        team_tick();
+        world_step();
+        match_tick();
+    }
+    int on_red = 0;
+    for (const PlayerSlot &p : player_slots)
+        on_red += p.inUse && p.team == 0 && p.skeleton != -1;
+    EXPECT_GE(on_red, 2);
+    // a person asks to join the full Red team: a Red bot gives way
+    int human = find_free_slot();
+    ASSERT_NE(human, -1);
+    PlayerSlot &p = player_slots[human];
+    p.inUse = 1;
+    p.team = -1;
+    p.skeleton = -1;
+    std::strcpy(p.name, "Person");
+    p.command.buttons = BUTTON_JOIN_RED;
+    ai_tick();
+    team_tick();
+    EXPECT_EQ(p.team, 0);
+    EXPECT_EQ(ai_count_team(0, true), 4);
+    EXPECT_EQ(ai_count_team(1, true), 5);
+    EXPECT_EQ(count_slots_in_use(), 1);
+    for (int t = 0; t < 50; t++) {
+        ai_tick();
+        team_tick();
+    }
+    EXPECT_EQ(ai_count_team(0, true), 4);   // and stays out
+    // "/bots 0" from an admin empties the ice of bots
+    p.admin = 1;
+    server_handle_chat(human, "/bots 0");
+    ai_tick();
+    EXPECT_EQ(ai_count_team(-1, true) + ai_count_team(0, true) + ai_count_team(1, true), 0);
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        if (i != human) {
+            EXPECT_EQ(player_slots[i].inUse, 0);
+        }
+    }
+    // "/bots 3": two Red (one beside the person), one Blue; the person leaves, the Red bots stay
+    server_handle_chat(human, "/bots 3");
+    ai_tick();
+    EXPECT_EQ(ai_count_team(0, true), 2);
+    EXPECT_EQ(ai_count_team(1, true), 1);
+    p.inUse = 0;
+    ai_tick();
+    EXPECT_EQ(ai_count_team(0, true), 2);
+    // a bot's name says what it is, and joining was logged like anyone's
+    bool named = false;
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
+        if (ai_players[i].active)
+            named = named || std::strncmp(player_slots[i].name, "Bot ", 4) == 0;
+    EXPECT_TRUE(named);
+}
+
+TEST_F(AiTest, NothingChangesWithoutAiPlayers)
+{
+    // no AI slot and no quota: the tick leaves every command alone
+    player_slots[3].inUse = 1;
+    player_slots[3].team = -1;
+    player_slots[3].command.buttons = BUTTON_JOIN_BLUE;
+    player_slots[3].command.forward = 0.5f;
+    ai_tick();
+    EXPECT_EQ(player_slots[3].command.buttons, BUTTON_JOIN_BLUE);
+    EXPECT_EQ(player_slots[3].command.forward, 0.5f);
+    EXPECT_EQ(ai_count_team(0, true) + ai_count_team(1, true), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whole seeded matches of AI players, in ticks, through the match runner.
+struct AiMatchTest : ::testing::Test {
+    void SetUp() override { ai_match_prepare(); }
+    void TearDown() override
+    {
+        ai_match_red_only = 0;
+        ai_match_goals_to_stop = 0;
+        std::memset(ai_players, 0, sizeof ai_players);
+        std::memset(player_slots, 0, sizeof player_slots);
+        hosting_flag = 0;
+        match_reset();
+    }
+};
+
+TEST_F(AiMatchTest, ASeededMatchScores)
+{
+    // one AI skater against an empty rink: it takes the puck from the
+    // face-off, sets itself up side on and sweeps it into goal 0
+    ai_match_red_only = 1;
+    ai_match_goals_to_stop = 1;
+    AiMatchFigures a = ai_match_play(4, 1, 0, 20000);
+    EXPECT_GE(a.goals[0], 1);
+    EXPECT_EQ(a.goals[1], 0);
+    EXPECT_EQ(a.longestDown, 0);
+}
+
+TEST_F(AiMatchTest, FiveASideTakeTheIceAndKeepOnTheirFeet)
+{
+    // two full teams through warm-up, the face-off and the first half minute
+    AiMatchFigures f = ai_match_play(7, 5, 0, 2000);
+    int on_ice = 0;
+    for (const PlayerSlot &p : player_slots)
+        on_ice += p.inUse && p.skeleton != -1;
+    EXPECT_EQ(on_ice, 10);
+    EXPECT_EQ(period, 1);
+    EXPECT_LT(f.longestDown, 500);   // nobody down 5 s at a time
+}
+
+}  // namespace

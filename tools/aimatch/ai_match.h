@@ -1,0 +1,33 @@
+// Whole matches between two teams of AI players, headless and faster than
+// real time, with the figures that tell how well they play.
+#pragma once
+
+#include <cstdint>
+
+struct AiMatchFigures {
+    int32_t goals[2];          // Red, Blue
+    int32_t shots[2];          // shots on goal by each team
+    int32_t saves[2];          // shots on goal by the other team that did not score
+    int32_t ticks;             // ticks played
+    int32_t periods;           // periods reached (4 and more: overtime)
+    float downShare;           // share of skater-ticks spent off the feet
+    int32_t longestDown;       // longest time one skater stayed down, ticks
+    int32_t longestBoards;     // longest time the puck sat still against the boards, ticks
+    double cpuSeconds;         // processor time of the whole match
+};
+
+// Sets up the rink and skater tables once per process.
+void ai_match_prepare();
+// One whole Game between `per_side` AI players a side (a goalie each from 3),
+// the face-off source seeded with `seed`; the warm-up is cut short. A
+// positive period_ticks shortens every period to that many ticks (quick
+// tries); max_ticks > 0 stops the match after that many ticks.
+AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, int32_t max_ticks);
+
+// Every this many ticks (0: never) a line of the match state and each
+// skater's place, uprightness and command is printed.
+extern int32_t ai_match_trace_every;
+// Only Red takes the ice (a team against an empty rink, for trying skaters out).
+extern int32_t ai_match_red_only;
+// Above 0: a match also ends once this many goals are scored (tests).
+extern int32_t ai_match_goals_to_stop;

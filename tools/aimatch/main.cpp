@@ -1,0 +1,95 @@
+// Headless AI matches: plays whole Games between two AI teams for a list of
+// seeds and prints the figures of each and their averages.
+//
+//   rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] [--max-ticks M]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/aimatch/ai_match.h"
+
+namespace {
+
+void usage(FILE *out)
+{
+    std::fprintf(out,
+                 "usage: rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] "
+                 "[--max-ticks M] [--trace-every N] [--red-only 1]\n"
+                 "  --games N         matches to play, seeds S, S+1, ... (default 10)\n"
+                 "  --first-seed S    the first match's face-off seed (default 1)\n"
+                 "  --per-side K      AI players a side, 1 to 5 (default 5)\n"
+                 "  --period-ticks T  shorten every period to T ticks (default: 30000, a whole period)\n"
+                 "  --max-ticks M     stop a match after M ticks (default: at game over)\n"
+                 "  --trace-every N   print the match state and every skater every N ticks\n"
+                 "  --red-only 1      only Red takes the ice (skaters against an empty rink)\n");
+}
+
+bool number_option(const char *arg, const char *name, int argc, char **argv, int &i, long &out)
+{
+    if (std::strcmp(arg, name) != 0)
+        return false;
+    if (i + 1 >= argc) {
+        usage(stderr);
+        std::exit(2);
+    }
+    char *end = nullptr;
+    out = std::strtol(argv[++i], &end, 10);
+    if (end == argv[i] || *end != 0) {
+        usage(stderr);
+        std::exit(2);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    long games = 10, first = 1, per_side = 5, period_ticks = 0, max_ticks = 0, trace_every = 0, red_only = 0;
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--help") == 0) {
+            usage(stdout);
+            return 0;
+        }
+        if (number_option(a, "--games", argc, argv, i, games) || number_option(a, "--first-seed", argc, argv, i, first) ||
+            number_option(a, "--per-side", argc, argv, i, per_side) ||
+            number_option(a, "--period-ticks", argc, argv, i, period_ticks) ||
+            number_option(a, "--max-ticks", argc, argv, i, max_ticks) ||
+            number_option(a, "--trace-every", argc, argv, i, trace_every) ||
+            number_option(a, "--red-only", argc, argv, i, red_only))
+            continue;
+        usage(stderr);
+        return 2;
+    }
+    if (games < 1 || per_side < 1 || per_side > 5) {
+        usage(stderr);
+        return 2;
+    }
+    ai_match_trace_every = (int32_t)trace_every;
+    ai_match_red_only = (int32_t)red_only;
+    ai_match_prepare();
+    double goals = 0, shots = 0, saves = 0, cpu = 0;
+    int both = 0, longest_down = 0;
+    for (long g = 0; g < games; g++) {
+        const uint32_t seed = (uint32_t)(first + g);
+        AiMatchFigures f = ai_match_play(seed, (int)per_side, (int32_t)period_ticks, (int32_t)max_ticks);
+        std::printf("seed %u goals %d %d shots %d %d saves %d %d periods %d ticks %d down_share %.4f "
+                    "longest_down %.2f s boards_still %.2f s cpu %.1f s\n",
+                    seed, f.goals[0], f.goals[1], f.shots[0], f.shots[1], f.saves[0], f.saves[1], f.periods,
+                    f.ticks, f.downShare, f.longestDown / 100.0, f.longestBoards / 100.0, f.cpuSeconds);
+        std::fflush(stdout);
+        goals += f.goals[0] + f.goals[1];
+        shots += f.shots[0] + f.shots[1];
+        saves += f.saves[0] + f.saves[1];
+        cpu += f.cpuSeconds;
+        both += f.goals[0] > 0 && f.goals[1] > 0;
+        if (f.longestDown > longest_down)
+            longest_down = f.longestDown;
+    }
+    std::printf("games %ld goals_per_game %.2f both_scored %d shots_per_game %.2f save_share %.2f "
+                "longest_down %.2f s cpu_per_game %.1f s\n",
+                games, goals / games, both, shots / games, shots > 0 ? saves / shots : 0.0, longest_down / 100.0,
+                cpu / games);
+    return 0;
+}
