@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool x11-apps imagemagick
   clang-14 libclang-rt-14-dev
   iproute2 nftables strace
+  systemd python3-yaml
 )
 missing=()
 for p in "${packages[@]}"; do
