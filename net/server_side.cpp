@@ -478,12 +478,8 @@ void server_receive() {
     // A bounded number a tick, so a flood cannot starve the tick; a datagram
     // without the magic is skipped rather than ending the pass, so garbage
     // cannot hold back the players' input behind it.
-    for (int handled = 0; handled < SERVER_DATAGRAMS_PER_TICK && net_socket_open; ++handled) {
-        int length = net_receive();
-        if (length < 0) break;      // nothing waiting
-        if (length == 0) continue;  // dropped: too short or no magic
-        server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
-    }
+    int32_t left = SERVER_DATAGRAMS_PER_TICK;
+    while (net_receive_within(left)) server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
 }
 
 // ---- send pass ------------------------------------------------------------------
