@@ -164,6 +164,8 @@ TEST_F(EndToEnd, ServerIsListedAndDiscovered) {
                     &udp_port);
     ASSERT_GT(web_port, 0);
     start_server("127.0.0.1:" + std::to_string(web_port));
+    // Listed only once the server answered the list's InfoQuery.
+    EXPECT_TRUE(child_wait_for(master, "rinkmaster: 1 server listed", WAIT_MS));
     start_bots(2, "127.0.0.2");
     expect_all_see(2, "snapshot");
     // A join screen that has the master list and the typed address.
