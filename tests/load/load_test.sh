@@ -59,10 +59,9 @@ else
 fi
 (cd "$work" && exec "${rt[@]}" "$server_dir/rinkserver" >"$work/server.out" 2>"$work/server.err") &
 server_pid=$!
-# Ready once its game port is bound (the UDP table lists ports in hex).
-bound() { grep -qi ":$(printf '%04X' $port) " /proc/net/udp; }
-for _ in $(seq 1 600); do bound && break; kill -0 "$server_pid" 2>/dev/null || break; sleep 0.05; done
-bound || { echo "FAILED: the server never bound port $port"; exit 1; }
+# Ready once its game port is bound.
+source "$(dirname "$0")/../udp_ready.sh"
+wait_udp_bound $port "$server_pid" || { echo "FAILED: the server never bound port $port"; exit 1; }
 rss() { awk '/VmRSS/{print $2}' "/proc/$server_pid/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 fail=0
