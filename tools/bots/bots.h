@@ -13,6 +13,8 @@
 //   bot I goal T              a goal event
 //   bot I period P            the match period changed
 //   bot I skating D           once a second while it has a skater: metres moved
+// With bot_print_ticks set, the slot, text and goal lines end in " at T", T
+// the server tick of the snapshot that brought the event.
 //
 // Every bot also keeps a record of the events it applies (match, log index,
 // a hash of the entry) and checks it as it goes: within one match the indices
@@ -93,6 +95,7 @@ struct Bot {
 
 extern Bot bots[MAX_BOTS];
 extern int32_t bot_count;
+extern int32_t bot_print_ticks;
 
 // Sets up the shared flags of a process that runs bots.
 void bots_begin();
