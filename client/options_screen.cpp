@@ -49,11 +49,13 @@ enum OptionsWidget { OPTIONS_BACK, OPTIONS_APPLY, OPTIONS_VIDEO_PAGE, OPTIONS_OT
 
 int take_typed_number(int32_t &typed, int32_t &setting, int32_t low, int32_t high, int editing)
 {
+    if (editing)
+        return 0;
     if (typed >= low && typed <= high) {
         setting = typed;
         return 0;
     }
-    if (editing || typed == setting)
+    if (typed == setting)
         return 0;
     typed = setting;
     return 1;

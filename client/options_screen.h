@@ -23,8 +23,9 @@ constexpr int32_t PORT_LOWEST = 1;
 constexpr int32_t PORT_HIGHEST = 65535;
 constexpr int32_t BANDWIDTH_LOWEST = 1;
 constexpr int32_t BANDWIDTH_HIGHEST = INT32_MAX;
-// A number as typed into a field whose setting takes values low..high: one
-// within takes effect at once; one outside leaves the setting as it was and,
-// once the field is no longer being edited, goes back to the setting's value.
+// A number as typed into a field whose setting takes values low..high, taken
+// once the field is no longer being edited (typing 70000 passes through 7000,
+// which must not be taken on the way): one within becomes the setting; one
+// outside leaves the setting as it was and goes back to the setting's value.
 // Returns 1 when it went back (the screen then says why).
 int take_typed_number(int32_t &typed, int32_t &setting, int32_t low, int32_t high, int editing);

@@ -47,7 +47,8 @@ TEST_F(ModeList, NarrowModesHiddenAndLastMatchSelected)
 // Options' Other page: a port outside 1 to 65535 or a bandwidth below 1 keeps
 // the previous setting (70000 would become port 4464, 0 a random port, and a
 // host with no bandwidth sends nothing); the field goes back to it once it is
-// no longer edited, and the screen says so.
+// no longer edited, and the screen says so. Nothing is taken while the field
+// is being edited.
 TEST(OptionsNumbers, OutOfRangeKeepsThePreviousValue)
 {
     struct Case {
@@ -58,7 +59,8 @@ TEST(OptionsNumbers, OutOfRangeKeepsThePreviousValue)
         int said;
     } cases[] = {
         {8080, PORT_LOWEST, PORT_HIGHEST, 0, 8080, 8080, 0},
-        {65535, PORT_LOWEST, PORT_HIGHEST, 1, 65535, 65535, 0},
+        {65535, PORT_LOWEST, PORT_HIGHEST, 0, 65535, 65535, 0},
+        {7000, PORT_LOWEST, PORT_HIGHEST, 1, 27585, 7000, 0},   // on the way to 70000: not yet
         {1, PORT_LOWEST, PORT_HIGHEST, 0, 1, 1, 0},
         {70000, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},
         {0, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},

@@ -141,15 +141,15 @@ type_text() {
         press "$key"
     done
 }
-click() {
-    xdotool mousemove --window "$window" "$1" "$2"
+click() {  # the pointer goes to (x, y) or two pixels right of it, whichever moves it
     frame_sync_at "$1" "$2"
     xdotool mousedown 1
     frame_sync_at "$1" "$2"
     xdotool mouseup 1
     frame_sync_at "$1" "$2"
 }
-# frame_sync with the pointer kept near (x, y).
+# frame_sync with the pointer kept near (x, y): it goes to x and x + 2 in
+# turn, so every call moves it (a pointer elsewhere moves in any case).
 frame_sync_at() {
     probe
     cp "$play_dir/probe.png" "$play_dir/sync.png"
@@ -264,7 +264,7 @@ join_server() {
         # Line-buffered output through stdbuf's preloaded library, which a
         # sanitizer build accepts only when told not to insist on coming first.
         (ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-            exec stdbuf -oL "$bots" -a 127.0.0.1 -p 27585 -n 1 -name Bot -t 120 <"$play_dir/bots.in" >"$bot_log" 2>&1) &
+            exec stdbuf -oL "$bots" -a 127.0.0.1 -p 27585 -n 1 -name Bot -t 900 <"$play_dir/bots.in" >"$bot_log" 2>&1) &
         pids+=($!)
         exec 7>"$play_dir/bots.in"
     fi
@@ -329,7 +329,8 @@ shot options_other
 click 60 151
 type_text 70000
 press Return
-port_refused() { probe; awk "BEGIN { exit !($(colour_share "$play_dir/probe.png" 380x20+16+238 '#FF6666') > 0.01) }"; }
+# The line under the fields is black but for the word in red.
+port_refused() { probe; awk "BEGIN { exit !($(colour_share "$play_dir/probe.png" 380x20+16+238 '#FF6666') > 0.001) }"; }
 wait_until 20 port_refused || { shot options_port_refused; fail "no word that port 70000 was not taken"; }
 shot options_port_refused
 hold_until Escape 30 menu_shown || fail "Escape did not leave the options"
