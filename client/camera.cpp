@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/input.h"
+#include "client/widgets.h"
 #include "sim/world.h"
 
 CameraPreset camera_presets[CAMERA_PRESET_COUNT];
@@ -59,11 +60,11 @@ static void ease_angle(float &current, float target, float dead_zone)
     current += e / 16;
 }
 
-void track_puck(int preset)
+void track_puck(int preset, const Vec3 *puck)
 {
     CameraPreset &p = camera_presets[preset];
     Vec3 v;
-    vec3_sub(v, bodies[0].position, p.position);
+    vec3_sub(v, puck != nullptr ? *puck : bodies[0].position, p.position);
     const float yaw_target = std::atan2(v.x, -v.z);
     const float pitch_target = std::atan2(-v.y, std::sqrt(v.x * v.x + v.z * v.z));
     const float dead_zone = (1 - p.zoom) * 0.19634954f;
@@ -75,34 +76,34 @@ void track_puck(int preset)
         p.yaw -= TWO_PI;
 }
 
-void free_fly_camera(int preset)
+void free_fly_camera(int preset, const Vec3 *puck)
 {
     CameraPreset &p = camera_presets[preset];
     float a = 0.125f / 32;
-    if (key_held(KEY_LEFT_SHIFT))
+    if (play_key_held(KEY_LEFT_SHIFT))
         a *= 4;
-    if (key_held(KEY_LEFT_CTRL))
+    if (play_key_held(KEY_LEFT_CTRL))
         a *= 0.125f;
     const float s = std::sin(p.yaw), c = std::cos(p.yaw);
-    if (key_held(key_for_letter('w'))) {
+    if (play_key_held(key_for_letter('w'))) {
         p.velocity.x += a * s;
         p.velocity.z -= a * c;
     }
-    if (key_held(key_for_letter('s'))) {
+    if (play_key_held(key_for_letter('s'))) {
         p.velocity.x -= a * s;
         p.velocity.z += a * c;
     }
-    if (key_held(key_for_letter('a'))) {
+    if (play_key_held(key_for_letter('a'))) {
         p.velocity.x -= a * c;
         p.velocity.z -= a * s;
     }
-    if (key_held(key_for_letter('d'))) {
+    if (play_key_held(key_for_letter('d'))) {
         p.velocity.x += a * c;
         p.velocity.z += a * s;
     }
-    if (key_held(key_for_letter('q')))
+    if (play_key_held(key_for_letter('q')))
         p.velocity.y += a;
-    if (key_held(key_for_letter('z')))
+    if (play_key_held(key_for_letter('z')))
         p.velocity.y -= a;
     vec3_add(p.position, p.position, p.velocity);
     vec3_scale(p.velocity, p.velocity, 0.9375f);
@@ -112,7 +113,7 @@ void free_fly_camera(int preset)
         p.pitch += (float)mouse.dy * k / 320;
     }
     if (mouse.left || p.track_puck == 1)
-        track_puck(preset);
+        track_puck(preset, puck);
     zoom_camera(preset);
 }
 

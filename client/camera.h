@@ -31,10 +31,11 @@ extern int32_t spectator_camera_mode;
 // 3 keeps whatever it held. Every other field is kept.
 void set_camera_presets(float rink_width, float rink_length);
 
-// Per-tick movers of a preset.
-void free_fly_camera(int preset);
+// Per-tick movers of a preset. Puck tracking turns towards `puck`, or towards
+// body 0 of the world tables when it is null.
+void free_fly_camera(int preset, const Vec3 *puck = nullptr);
 void zoom_camera(int preset);
-void track_puck(int preset);
+void track_puck(int preset, const Vec3 *puck = nullptr);
 
 // target - current brought into (-pi, pi).
 float angle_difference(float target, float current);

@@ -2,7 +2,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "client/client_options.h"
+#include "client/drawn_view.h"
 #include "client/font.h"
 #include "client/front_end.h"
 #include "client/texture.h"
@@ -16,6 +19,19 @@ static void stop_socket_library() {}
 
 int client_main(int argc, char **argv)
 {
+    const ClientOptionsResult parsed = parse_client_options(argc, argv, stdout, stderr);
+    if (parsed != OPTIONS_RUN)
+        return parsed == OPTIONS_HELP ? 0 : 2;
+    if (!display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                           std::getenv("SDL_VIDEODRIVER"))) {
+        std::fprintf(stderr,
+                     "rinkgame: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set); to use another video driver set SDL_VIDEODRIVER, or run the dedicated "
+                     "server, rinkserver, instead\n");
+        return 1;
+    }
+    if (client_options.frame_trace != nullptr && !frame_trace_open(client_options.frame_trace))
+        return 1;
     probe_byte_order();
     load_settings();
     Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;
@@ -58,6 +74,7 @@ int client_main(int argc, char **argv)
 
     stop_socket_library();
     save_settings();
+    frame_trace_close();
     SDL_Quit();
     return 0;
 }

@@ -4,6 +4,8 @@
 
 static_assert(CONTROL_FEED_KEYS == CONTROL_KEY_COUNT, "one held flag per control key");
 
+void clear_control_tick(int slot) { clear_tick_command(slot); }
+
 void run_control_feed(int slot, ControlFeed &feed)
 {
     for (int k = 0; k < CONTROL_KEY_COUNT; k++)

@@ -20,3 +20,6 @@ struct ControlFeed {
 // Fills the local control's input from the feed, runs it for the slot, and
 // hands back the wheel notches it did not consume.
 void run_control_feed(int slot, ControlFeed &feed);
+// A tick without the player's keys: what lasts one tick in the slot's command
+// is cleared, the rest kept (the local control's clear_tick_command).
+void clear_control_tick(int slot);

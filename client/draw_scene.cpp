@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "client/drawn_view.h"
 #include "client/input.h"
 #include "client/scene.h"
 #include "client/texture.h"
+#include "client/widgets.h"
 #include "sim/nets.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -56,7 +58,7 @@ static void draw_ice()
 // The local player's own head is hidden from their first-person camera.
 static bool head_hidden(int skeleton)
 {
-    if (key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+    if (play_key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
         return false;
     return player_slots[local_slot].skeleton == skeleton;
 }
@@ -65,17 +67,17 @@ static void draw_skaters()
 {
     glEnable(GL_TEXTURE_2D);
     for (int k = 0; k < MAX_SKELETONS; k++) {
-        const Skeleton &s = skeletons[k];
-        if (!s.inUse)
+        if (!drawn_world.skeletonInUse[k])
             continue;
-        const int team = s.team & 1;
+        const int team = drawn_world.skeletonTeam[k] & 1;
         const bool hide_head = head_hidden(k);
         for (int seg = 0; seg < SEGMENTS_PER_SKELETON; seg++) {
             if (seg == SEG_HEAD && hide_head)
                 continue;
             const int part = segment_part[seg];
+            const DrawnPose &pose = drawn_world.segments[k][seg];
             draw_model(scene_assets.body_models[team][part], scene_assets.body_textures[team][part],
-                       s.segments[seg].position, s.segments[seg].orientation);
+                       pose.position, pose.orientation);
         }
     }
 }
@@ -102,14 +104,14 @@ static void draw_nets()
 }
 
 // The blade's frame: the stick's frame turned about its own x axis by -45 degrees.
-static Mat3 blade_frame(const Body &b)
+static Mat3 blade_frame(const DrawnPose &b)
 {
     Mat3 frame = b.orientation;
     mat3_rotate_about_axis(frame, frame.row[0], -QUARTER_PI);
     return frame;
 }
 
-static void draw_stick(Body &b)
+static void draw_stick(int index, const DrawnPose &b)
 {
     const Mat3 &o = b.orientation;
     Vec3 shaft;
@@ -118,24 +120,29 @@ static void draw_stick(Body &b)
     draw_box(shaft, o, 0.03125f, 0.05f, 1.75f - 0.5f * c45, stick_wood[0], stick_wood[1],
              stick_wood[2]);
     const Mat3 frame = blade_frame(b);
+    Body &body = bodies[index];
+    Vec3 blade = body.vertices[STICK_BLADE_VERTEX];
     if (hosting_flag == 0) {
-        // A joined client does not simulate: place the blade point from the transform.
+        // A joined client does not simulate: the body's blade point follows its
+        // received transform (as it always has), the drawn blade the drawn one.
         Vec3 offset;
+        mat3_transform(offset, stick_blade_centre, body.orientation);
+        vec3_add(body.vertices[STICK_BLADE_VERTEX], body.position, offset);
         mat3_transform(offset, stick_blade_centre, o);
-        vec3_add(b.vertices[STICK_BLADE_VERTEX], b.position, offset);
+        vec3_add(blade, b.position, offset);
     }
-    draw_box(b.vertices[STICK_BLADE_VERTEX], frame, 0.046875f, 0.25f, 0.5f, stick_wood[0],
-             stick_wood[1], stick_wood[2]);
+    draw_box(blade, frame, 0.046875f, 0.25f, 0.5f, stick_wood[0], stick_wood[1], stick_wood[2]);
 }
 
 static void draw_bodies()
 {
     glEnable(GL_TEXTURE_2D);
     for (int i = 0; i < MAX_BODIES; i++) {
-        Body &b = bodies[i];
-        if (!b.inUse)
+        if (!drawn_world.bodyInUse[i])
             continue;
-        if (b.kind == BODY_VENDING_MACHINE) {
+        const DrawnPose &b = drawn_world.bodies[i];
+        const int kind = drawn_world.bodyKind[i];
+        if (kind == BODY_VENDING_MACHINE) {
             Vec3 base;
             vec3_add_scaled(base, b.position, b.orientation.row[1], -0.9375f);
             for (int p = 0; p < VENDING_PARTS; p++)
@@ -145,9 +152,9 @@ static void draw_bodies()
                 draw_model(scene_assets.option_models[p], scene_assets.option_textures[p], base,
                            b.orientation);
             glDisable(GL_TEXTURE_2D);
-        } else if (b.kind == BODY_STICK) {
-            draw_stick(b);
-        } else if (b.kind == BODY_PUCK) {
+        } else if (kind == BODY_STICK) {
+            draw_stick(i, b);
+        } else if (kind == BODY_PUCK) {
             glEnable(GL_TEXTURE_2D);
             draw_model(scene_assets.puck_model, scene_assets.puck_texture, b.position, b.orientation);
             glDisable(GL_TEXTURE_2D);
@@ -187,16 +194,16 @@ static void draw_shadows()
 {
     glEnable(GL_BLEND);
     for (int i = 0; i < MAX_BODIES; i++) {
-        const Body &b = bodies[i];
-        if (!b.inUse)
+        if (!drawn_world.bodyInUse[i])
             continue;
-        if (b.kind == BODY_STICK) {
+        const DrawnPose &b = drawn_world.bodies[i];
+        if (drawn_world.bodyKind[i] == BODY_STICK) {
             Vec3 centre;
             vec3_add_scaled(centre, b.position, b.orientation.row[2], 0.375f * c45 - 0.875f);
             vec3_add_scaled(centre, centre, b.orientation.row[1], 0.375f * c45 - 0.1f);
             draw_box_shadow(centre, blade_frame(b), 0.03125f, 0.07f, 0.4f);
-        } else if (b.kind == BODY_PUCK) {
-            draw_cylinder_shadow(b.position, b.orientation, b.radius, b.halfThickness);
+        } else if (drawn_world.bodyKind[i] == BODY_PUCK) {
+            draw_cylinder_shadow(b.position, b.orientation, bodies[i].radius, bodies[i].halfThickness);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "client/client_options.h"
 #include "client/in_game.h"
 #include "client/input.h"
 #include "client/join_screen.h"
@@ -45,7 +46,7 @@ static void load_everything()
                           GL_LINEAR, GL_LINEAR);
     draw_title();
     draw_text("Loading...", 512, 320, 16, TEXT_CENTRE_X, 0, 0, 0, 1);
-    SDL_GL_SwapWindow(game_window);
+    show_frame();
 
     build_skater_templates();
     build_stick_shape();
@@ -98,12 +99,16 @@ static void draw_menu()
               (protocol_version / 10) % 10, protocol_version % 10, 'a');
     draw_widgets();
     draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-    SDL_GL_SwapWindow(game_window);
+    show_menu_frame();
 }
 
 void front_end_run()
 {
     load_everything();
+    if (client_options.connect == 1)
+        join_server_directly(client_options.connect_address,
+                             client_options.connect_port != 0 ? client_options.connect_port
+                                                              : (uint16_t)settings.port);
     clear_widget_selection();
     while (quit_requested == 0) {
         declare_menu();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/camera.h"
+#include "client/drawn_view.h"
 #include "client/input.h"
 #include "client/scene.h"
 #include "client/text.h"
@@ -197,15 +198,14 @@ static void draw_skater_markers(int local_slot)
     Mat3 identity;
     mat3_identity(identity);
     for (int k = 0; k < MAX_SKELETONS; k++) {
-        const Skeleton &s = skeletons[k];
-        if (!s.inUse)
+        if (!drawn_world.skeletonInUse[k])
             continue;
         const float shade = k == own ? 1.0f : 0.5f;
-        if (s.team == 0)
+        if (drawn_world.skeletonTeam[k] == 0)
             glColor3f(shade, 0, 0);
         else
             glColor3f(0, 0, shade);
-        const Segment &waist = s.segments[SEG_WAIST];
+        const DrawnPose &waist = drawn_world.segments[k][SEG_WAIST];
         draw_cylinder(waist.position, identity, 1, 0.5f);
         Vec3 d, centre;
         vec3_negate(d, waist.orientation.row[2]);
@@ -221,9 +221,9 @@ static void draw_puck_and_post_markers()
     mat3_identity(identity);
     glColor3f(0, 0, 0);
     for (int i = 0; i < MAX_BODIES; i++) {
-        const Body &b = bodies[i];
-        if (b.inUse && b.kind == BODY_PUCK)
-            draw_cylinder(Vec3{b.position.x, 0, b.position.z}, identity, 0.5f, 0.5f);
+        const Vec3 &p = drawn_world.bodies[i].position;
+        if (drawn_world.bodyInUse[i] && drawn_world.bodyKind[i] == BODY_PUCK)
+            draw_cylinder(Vec3{p.x, 0, p.z}, identity, 0.5f, 0.5f);
     }
     for (int i = 0; i < 4 && i < goal_bar_count; i++) {
         const GoalBar &bar = goal_bars[i];
@@ -254,11 +254,11 @@ static void draw_map_names(float x, float y, float size)
     glScalef(size / rink_length, size / rink_length, 1);
     glTranslatef(-rink_width / 2, -rink_length / 2, 0);
     for (int k = 0; k < MAX_SKELETONS; k++) {
-        const Skeleton &s = skeletons[k];
-        if (!s.inUse || s.slot < 0 || s.slot >= MAX_PLAYER_SLOTS)
+        const int slot = drawn_world.skeletonSlot[k];
+        if (!drawn_world.skeletonInUse[k] || slot < 0 || slot >= MAX_PLAYER_SLOTS)
             continue;
-        const Vec3 &p = s.segments[SEG_WAIST].position;
-        const char *name = player_slots[s.slot].name;
+        const Vec3 &p = drawn_world.segments[k][SEG_WAIST].position;
+        const char *name = player_slots[slot].name;
         draw_text(name, p.x + 0.25f, p.z + 0.25f, 4, TEXT_CENTRE_X | TEXT_LITERAL, 0, 0, 0, 1);
         draw_text(name, p.x, p.z, 4, TEXT_CENTRE_X | TEXT_LITERAL, 1, 1, 1, 1);
     }

@@ -7,6 +7,7 @@
 
 #include "client/camera.h"
 #include "client/control_feed.h"
+#include "client/drawn_view.h"
 #include "client/hud.h"
 #include "client/input.h"
 #include "client/scene.h"
@@ -33,6 +34,35 @@ int32_t kick_target = -1;
 int32_t show_map = 1;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
+uint32_t server_silent_ms;
+int32_t connection_lost;
+
+const KeyHelp key_help[KEY_HELP_COUNT] = {
+    {"W / S", "skate forward / back"},
+    {"A / D", "turn left / right"},
+    {"Mouse", "move the stick"},
+    {"Swing the mouse", "shoot: the stick hits the puck"},
+    {"Wheel", "twist the blade"},
+    {"Right button", "look around"},
+    {"Left button", "watch the puck"},
+    {"Space", "jump"},
+    {"Ctrl or Shift", "crouch"},
+    {"R", "fetch the puck (Practice)"},
+    {"1 / 2 / 0", "join Red / Blue / the stands"},
+    {"Return", "chat"},
+    {"M", "map on / off"},
+    {"X", "side view"},
+    {"E", "leave the game"},
+    {"Escape", "back to the game"},
+};
+
+// What the watch on the server heard last.
+static int32_t heard_snapshots;
+static int32_t heard_match_number;
+static uint32_t heard_ms;   // clock_ms when it was heard
+
+// Whether a text field had the keyboard in the previous frame.
+static int32_t keyboard_was_taken;
 
 static bool slot_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
@@ -40,6 +70,12 @@ static bool has_skater(int slot)
 {
     return slot_valid(slot) && player_slots[slot].skeleton >= 0 &&
            player_slots[slot].skeleton < MAX_SKELETONS;
+}
+
+// The spectator cameras follow the puck as drawn (a hosted game draws its world).
+static const Vec3 *camera_puck()
+{
+    return hosting_flag == 1 || !drawn_world.bodyInUse[0] ? nullptr : &drawn_world.bodies[0].position;
 }
 
 void in_game_enter()
@@ -59,8 +95,11 @@ void in_game_enter()
         own.name[PLAYER_NAME_SIZE - 1] = 0;
         own.team = -1;
         own.skeleton = -1;
+        // Each hosted game its own face-off spins, as on a dedicated server.
+        match_random_seed_for_host();
     }
     match_reset();
+    drawn_view_begin_game();
     local_slot = 0;
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
@@ -68,6 +107,12 @@ void in_game_enter()
     read_mouse_relative();
     frame_state = FRAME_PLAYING;
     kick_target = -1;
+    keyboard_was_taken = 0;
+    server_silent_ms = 0;
+    heard_ms = clock_ms();
+    connection_lost = 0;
+    heard_snapshots = client_side.snapshotsApplied;
+    heard_match_number = client_side.announcedMatchNumber;
     clear_widget_selection();
 }
 
@@ -104,6 +149,11 @@ static void read_frame_input()
         mouse.y = 320;
     }
     update_widgets();
+    // The pointer moved on while the chat line was typed; that travel is not
+    // the stick's.
+    if (keyboard_was_taken && !keyboard_taken)
+        discard_relative_read();
+    keyboard_was_taken = keyboard_taken;
 }
 
 static bool chat_field_selected()
@@ -140,14 +190,40 @@ static void menu_keys()
     }
 }
 
+static void draw_key_help()
+{
+    const float left = 620, top = 276, row = 18;
+    draw_rect(-1, left - 8, top - 4, 396, row * (float)(KEY_HELP_COUNT + 1) + 8, 0, 0, 0, 0, 0.5f);
+    draw_text("Keys", left, top, 18, TEXT_SHADOW, 1, 1, 1, 1);
+    for (int k = 0; k < KEY_HELP_COUNT; k++) {
+        const float y = top + row * (float)(k + 1);
+        draw_text("/s", left, y, 16, TEXT_SHADOW, 1, 1, 0.6f, 1, key_help[k].keys);
+        draw_text("/s", left + 150, y, 16, TEXT_SHADOW, 1, 1, 1, 1, key_help[k].action);
+    }
+}
+
+// A dark red band across the screen while the server is silent.
+static void draw_connection_lost()
+{
+    const int seconds = (int)(server_silent_ms / 1000);
+    const int left = (int)((SERVER_GONE_MS - server_silent_ms + 999) / 1000);
+    draw_rect(-1, 0, 150, 1024, 84, 0, 0.5f, 0, 0, 0.85f);
+    draw_text("Connection lost", 512, 156, 32, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
+    draw_text("Nothing heard from the server for /i s; back to the join screen in /i s", 512, 200, 16,
+              TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1, seconds, left);
+}
+
 static void place_camera()
 {
     if (slot_valid(local_slot) && has_skater(local_slot)) {
-        const Segment &head = skeletons[player_slots[local_slot].skeleton].segments[SEG_HEAD];
-        camera_position = head.position;
-        camera_orientation = head.orientation;
+        // The head as drawn, or as received while the drawn view has no skater there yet.
+        const int k = player_slots[local_slot].skeleton;
+        const Segment &head = skeletons[k].segments[SEG_HEAD];
+        const bool drawn = drawn_world.skeletonInUse[k] != 0;
+        camera_position = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
+        camera_orientation = drawn ? drawn_world.segments[k][SEG_HEAD].orientation : head.orientation;
         vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 0.125f);
-        if (keyboard_taken == 0 && key_held(key_for_letter('x'))) {
+        if (play_key_held(key_for_letter('x'))) {
             camera_orientation = side_view_orientation();
             vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 3);
         }
@@ -162,6 +238,7 @@ static void place_camera()
 
 void in_game_draw()
 {
+    drawn_view_update(frame_clock_ms());
     place_camera();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -182,11 +259,14 @@ void in_game_draw()
             draw_rect(-1, 4, 300, 192, 20.0f * (float)(count + 1), 0, 0, 0, 0, 0.5f);
             draw_text("Kick Player", 4, 300, 20, TEXT_SHADOW, 1, 1, 1, 1);
         }
+        draw_key_help();
     }
+    if (hosting_flag == 0 && server_silent_ms >= SERVER_QUIET_MS)
+        draw_connection_lost();
     draw_widgets();
     if (frame_state == FRAME_MENU)
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-    SDL_GL_SwapWindow(game_window);
+    show_frame();
 }
 
 static void host_keys()
@@ -261,11 +341,15 @@ static void feed_local_control()
 
 static void run_local_control()
 {
-    if (frame_state != FRAME_PLAYING || keyboard_taken)
+    if (frame_state != FRAME_PLAYING || keyboard_taken) {
+        // A key held when the chat field or the menu took over would
+        // otherwise keep skating, turning or crouching until control returns.
+        clear_control_tick(local_slot);
         return;
+    }
     read_mouse_relative();
     if (local_slot == -1)
-        free_fly_camera(current_preset);
+        free_fly_camera(current_preset, camera_puck());
     else
         feed_local_control();
 }
@@ -276,11 +360,33 @@ static void host_tick()
     advance_tick_counter();
 }
 
+// Times the silence of the server; ends the game after SERVER_GONE_MS of it.
+static void watch_server(uint32_t now_ms)
+{
+    if (client_side.snapshotsApplied != heard_snapshots ||
+        client_side.announcedMatchNumber != heard_match_number) {
+        heard_snapshots = client_side.snapshotsApplied;
+        heard_match_number = client_side.announcedMatchNumber;
+        heard_ms = now_ms;
+    }
+    server_silent_ms = now_ms - heard_ms;
+    if (server_silent_ms > SERVER_GONE_MS)
+        server_silent_ms = SERVER_GONE_MS;
+    if (server_silent_ms >= SERVER_GONE_MS) {
+        connection_lost = 1;
+        frame_state = FRAME_LEAVING;
+    }
+}
+
 static void joined_tick()
 {
     client_tick_network(client_side);
+    watch_server(clock_ms());
     nets_step_client();
+    const int32_t match_before = match_number;
     client_follow_match(client_side);
+    if (match_number != match_before)
+        drawn_view_match_reset();
 }
 
 static void spectator_cameras()
@@ -288,12 +394,12 @@ static void spectator_cameras()
     if (!slot_valid(local_slot) || player_slots[local_slot].skeleton != -1)
         return;
     if (current_preset >= 4)
-        free_fly_camera(current_preset);
+        free_fly_camera(current_preset, camera_puck());
     else
         zoom_camera(current_preset);
     for (int a = 0; a < CAMERA_PRESET_COUNT; a++)
         if (a < 4 || camera_presets[a].track_puck)
-            track_puck(a);
+            track_puck(a, camera_puck());
 }
 
 void in_game_tick()
@@ -313,8 +419,28 @@ void in_game_leave()
 {
     if (hosting_flag == 0)
         client_leave(client_side);
+    drawn_view_end_game();
     set_relative_mouse_mode(0);
     clear_widget_selection();
+}
+
+void in_game_frame_input()
+{
+    declare_widgets();
+    read_frame_input();
+    if (hosting_flag == 1 && kick_target != -1) {
+        kick_connection(kick_target);
+        kick_target = -1;
+    }
+    send_chat();
+    menu_keys();
+}
+
+void in_game_frame_keys()
+{
+    host_keys();
+    toggle_keys();
+    spectator_keys();
 }
 
 void in_game_frame()
@@ -322,21 +448,14 @@ void in_game_frame()
     in_game_enter();
     TickSchedule schedule = client_schedule(SDL_GetTicks());
     while (frame_state != FRAME_LEAVING && quit_requested == 0) {
-        declare_widgets();
-        read_frame_input();
-        if (hosting_flag == 1 && kick_target != -1) {
-            kick_connection(kick_target);
-            kick_target = -1;
-        }
-        send_chat();
-        menu_keys();
+        in_game_frame_input();
         in_game_draw();
-        host_keys();
-        toggle_keys();
-        spectator_keys();
+        in_game_frame_keys();
         tick_pass_start(schedule);
-        while (tick_due(schedule, SDL_GetTicks()))
+        while (tick_due(schedule, SDL_GetTicks())) {
+            drawn_view_set_arrival(frame_clock_ms());
             in_game_tick();
+        }
     }
     in_game_leave();
 }
@@ -356,8 +475,11 @@ bool joined_server_address(uint32_t &address, uint16_t &port)
     return address != 0;
 }
 
-void joined_match_announced(int32_t match_number)
+void joined_match_announced(int32_t number)
 {
-    client_side.announcedMatchNumber = match_number;
+    client_side.announcedMatchNumber = number;
     client_side.noticeReceived = 1;
+    // The game's entry resets the match to the server's number: the accepted
+    // one, not whatever an earlier game left.
+    server_match_number = number;
 }

@@ -22,6 +22,26 @@ extern int32_t show_map;
 extern int32_t stick_on_ice;        // kept across games
 extern int32_t look_follows_stick;  // off at every entry
 
+// A joined client watches its server, once a tick: the milliseconds of the
+// clock (clock_ms, tick_loop.h) since anything was heard from it (an accepted
+// Snapshot or a MatchNotice). Wall time, not ticks: a slow machine runs fewer
+// ticks than the clock allows. After SERVER_QUIET_MS the frame says
+// "Connection lost"; after SERVER_GONE_MS the game ends with connection_lost
+// set, and the join screen says why. A kick ends the same way: the server
+// stops sending to a player it removed.
+constexpr uint32_t SERVER_QUIET_MS = 3000;
+constexpr uint32_t SERVER_GONE_MS = 12000;
+extern uint32_t server_silent_ms;
+extern int32_t connection_lost;
+
+// The main keys, listed by the in-game menu: key names and what they do.
+struct KeyHelp {
+    const char *keys;
+    const char *action;
+};
+constexpr int KEY_HELP_COUNT = 16;
+extern const KeyHelp key_help[KEY_HELP_COUNT];
+
 // Runs until the player leaves through the in-game menu or the window closes.
 // hosting_flag, the game mode and the socket are set up by the caller.
 void in_game_frame();
@@ -33,6 +53,11 @@ void in_game_enter();
 void in_game_draw();
 void in_game_tick();
 void in_game_leave();
+// A frame's steps before and after its drawing: widgets, input, kick, chat and
+// menu keys; then the host, toggle and spectator keys. A frame is
+// in_game_frame_input, in_game_draw, in_game_frame_keys, then the ticks due.
+void in_game_frame_input();
+void in_game_frame_keys();
 
 // The joined client as the join and connecting screens see it: a fresh start
 // aimed at a server (no connections of a hosted game left), the server it aims

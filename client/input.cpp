@@ -11,6 +11,8 @@ uint8_t previous_key_state[KEY_STATE_SIZE];
 Mouse mouse;
 Mouse previous_mouse;
 int32_t quit_requested;
+InputSource input_source = {SDL_GetKeyboardState, SDL_GetMouseState, SDL_GetRelativeMouseState};
+static int32_t relative_read_discarded;
 
 char edit_buffer[EDIT_BUFFER_SIZE];
 int32_t caret;
@@ -51,7 +53,7 @@ void read_keys()
 {
     std::memcpy(previous_key_state, key_state, sizeof(key_state));
     int count = 0;
-    const Uint8 *state = SDL_GetKeyboardState(&count);
+    const Uint8 *state = input_source.keyboard(&count);
     for (int i = 0; i < KEY_STATE_SIZE; i++)
         key_state[i] = (state != nullptr && i < count) ? state[i] : 0;
 }
@@ -67,7 +69,7 @@ void read_mouse_absolute()
     SDL_PumpEvents();
     previous_mouse = mouse;
     int px = 0, py = 0;
-    Uint32 buttons = SDL_GetMouseState(&px, &py);
+    Uint32 buttons = input_source.absolute_mouse(&px, &py);
     mouse_pixel_to_ui(px, py, window_state.width, window_state.height, mouse.x, mouse.y);
     mouse.left = (buttons & SDL_BUTTON(1)) ? 1 : 0;
     mouse.right = (buttons & SDL_BUTTON(3)) ? 1 : 0;
@@ -78,18 +80,23 @@ void read_mouse_relative()
     SDL_PumpEvents();
     previous_mouse = mouse;
     int dx = 0, dy = 0;
-    Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
-    mouse.dx = dx;
-    mouse.dy = dy;
+    Uint32 buttons = input_source.relative_mouse(&dx, &dy);
+    mouse.dx = relative_read_discarded ? 0 : dx;
+    mouse.dy = relative_read_discarded ? 0 : dy;
+    relative_read_discarded = 0;
     mouse.x = 512;
     mouse.y = 320;
     mouse.left = (buttons & SDL_BUTTON(1)) ? 1 : 0;
     mouse.right = (buttons & SDL_BUTTON(3)) ? 1 : 0;
 }
 
+void discard_relative_read() { relative_read_discarded = 1; }
+
 void set_relative_mouse_mode(int on)
 {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    if (on)
+        discard_relative_read();
 }
 
 // Characters of the punctuation keys, without and with Shift.

@@ -93,12 +93,25 @@ extern int32_t caret;
 extern int32_t anchor;
 extern int32_t overwrite;
 
+// Where the samples come from: the window system, unless a test feeds its own.
+struct InputSource {
+    const uint8_t *(*keyboard)(int *count);
+    uint32_t (*absolute_mouse)(int *x, int *y);   // window pixels; button bits
+    uint32_t (*relative_mouse)(int *dx, int *dy); // motion since the last call
+};
+extern InputSource input_source;
+
 // Drains the event queue: wheel notches and the quit request; the rest is dropped.
 void pump_events();
 void read_keys();
 void read_mouse_absolute();
+// The first read after discard_relative_read() reports no motion: what piled
+// up meanwhile (the pointer's travel in a menu, or while a text field had the
+// keyboard) is thrown away instead of landing on the stick in one tick.
 void read_mouse_relative();
-// Relative mode (playing) hides and captures the pointer; absolute mode (menus) frees it.
+void discard_relative_read();
+// Relative mode (playing) hides and captures the pointer; absolute mode (menus)
+// frees it. Switching to relative mode discards the next relative read.
 void set_relative_mouse_mode(int on);
 // The character typed this frame (classes: a TypedKeyClass bit set), a
 // TypedKeyCode, or -1. Reads key_state and previous_key_state only.

@@ -20,6 +20,10 @@
 
 constexpr uint32_t JOIN_RESEND_MS = 100;
 constexpr int JOIN_SENDS_PER_FRAME = 4;
+constexpr int JOIN_NOTICE_SIZE = 96;
+
+// The connecting screen's last wait, for the join screen's notice.
+static ConnectWait last_wait;
 
 void version_digits(int32_t version, int32_t out[3])
 {
@@ -61,8 +65,20 @@ static void send_join_request()
         net_send(address, port);
 }
 
-// True when the chosen server announced its match.
-static bool receive_answer()
+static void send_info_query(uint32_t now_ms)
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!joined_server_address(address, port))
+        return;
+    net_begin_packet();
+    write_info_query(net_packet, InfoQuery{protocol_version, (int32_t)now_ms});
+    net_send(address, port);
+}
+
+// True when the chosen server announced its match; its InfoReply, if one
+// comes, tells the wait its version and player count.
+static bool receive_answer(ConnectWait &wait)
 {
     bool answered = false;
     uint32_t address = 0;
@@ -74,21 +90,73 @@ static bool receive_answer()
             continue;
         int32_t kind = -1;
         MatchNotice notice{};
-        if (read_message_kind(net_datagram, kind) && kind == MSG_MATCH_NOTICE &&
-            read_match_notice(net_datagram, notice)) {
+        InfoReply info{};
+        if (!read_message_kind(net_datagram, kind))
+            continue;
+        if (kind == MSG_MATCH_NOTICE && read_match_notice(net_datagram, notice)) {
             joined_match_announced(notice.matchNumber);
             answered = true;
+        } else if (kind == MSG_INFO_REPLY) {
+            info.version = -1;
+            read_info_reply(net_datagram, info);
+            wait.info_seen = 1;
+            wait.info_version = info.version;
+            wait.info_players = info.playerCount;
         }
     }
     return answered;
 }
 
-void connecting_screen_run()
+JoinOutcome connect_verdict(const ConnectWait &wait, uint32_t now_ms)
+{
+    if (wait.info_seen && wait.info_version != protocol_version)
+        return JOIN_OTHER_VERSION;
+    if ((uint32_t)(now_ms - wait.started_ms) < CONNECT_GIVE_UP_MS)
+        return JOIN_WAITING;
+    if (wait.info_seen && wait.info_players >= FULL_SERVER_PLAYERS)
+        return JOIN_FULL;
+    return JOIN_NO_ANSWER;
+}
+
+void join_outcome_text(JoinOutcome outcome, const ConnectWait &wait, char *out, int size)
+{
+    int32_t theirs[3], ours[3];
+    version_digits(wait.info_version, theirs);
+    version_digits(protocol_version, ours);
+    const int seconds = (int)(CONNECT_GIVE_UP_MS / 1000);
+    const int gone = (int)(SERVER_GONE_MS / 1000);
+    switch (outcome) {
+    case JOIN_NO_ANSWER:
+        std::snprintf(out, (size_t)size, "The server did not answer in %d seconds", seconds);
+        break;
+    case JOIN_OTHER_VERSION:
+        std::snprintf(out, (size_t)size, "The server runs version %d.%d%d; this game is %d.%d%d",
+                      theirs[0], theirs[1], theirs[2], ours[0], ours[1], ours[2]);
+        break;
+    case JOIN_FULL:
+        std::snprintf(out, (size_t)size, "The server is full (%d players)", wait.info_players);
+        break;
+    case JOIN_CONNECTION_LOST:
+        std::snprintf(out, (size_t)size,
+                      "Connection lost: nothing heard from the server for %d seconds", gone);
+        break;
+    default:
+        if (size > 0)
+            out[0] = 0;
+        break;
+    }
+}
+
+JoinOutcome connecting_screen_run()
 {
     clear_widget_selection();
-    uint32_t send_time = SDL_GetTicks();
+    ConnectWait wait{};
+    wait.started_ms = SDL_GetTicks();
+    uint32_t send_time = wait.started_ms;
+    uint32_t info_time = wait.started_ms - CONNECT_INFO_QUERY_MS;
+    JoinOutcome outcome = JOIN_WAITING;
     bool connected = false;
-    while (quit_requested == 0 && !connected) {
+    while (quit_requested == 0 && !connected && outcome == JOIN_WAITING) {
         clear_frame();
         begin_widgets();
         add_widget("Cancel", 0, 636, 192, 24, 20, TEXT_BOTTOM, 1, 1, 1, 1);
@@ -96,12 +164,13 @@ void connecting_screen_run()
         read_input();
         if (widgets[0].selected)
             break;
+        const uint32_t waited = SDL_GetTicks() - wait.started_ms;
         draw_text("Connecting...", 512, 24, 20, TEXT_CENTRE_X, 1, 1, 1, 1);
+        draw_text("/i s (giving up after /i s)", 512, 52, 16, TEXT_CENTRE_X, 0.75f, 0.75f, 0.75f, 1,
+                  (int)(waited / 1000), (int)(CONNECT_GIVE_UP_MS / 1000));
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 16, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
-        // A screen this light would otherwise swap thousands of times a second.
-        SDL_Delay(5);
+        show_menu_frame();
 
         for (int n = 1; n <= JOIN_SENDS_PER_FRAME; n++) {
             const uint32_t now = SDL_GetTicks();
@@ -110,15 +179,25 @@ void connecting_screen_run()
             send_time = n < JOIN_SENDS_PER_FRAME ? send_time + JOIN_RESEND_MS : now;
             send_join_request();
         }
-        connected = receive_answer();
+        const uint32_t now = SDL_GetTicks();
+        if ((uint32_t)(now - info_time) >= CONNECT_INFO_QUERY_MS) {
+            info_time = now;
+            send_info_query(now);
+        }
+        connected = receive_answer(wait);
+        if (!connected)
+            outcome = connect_verdict(wait, SDL_GetTicks());
     }
     if (connected) {
         clear_frame();
         draw_text("Connected, Wait...", 512, 24, 20, TEXT_CENTRE_X, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        show_frame();
         in_game_frame();
+        outcome = connection_lost ? JOIN_CONNECTION_LOST : JOIN_DONE;
     }
     clear_widget_selection();
+    last_wait = wait;
+    return outcome == JOIN_WAITING ? JOIN_DONE : outcome;
 }
 
 // ---- the join screen -------------------------------------------------------------
@@ -127,6 +206,7 @@ struct JoinScreen {
     int32_t selected;   // server list index, -1 none
     int32_t page;
     char typed[DIRECT_IP_CAPACITY + 1];
+    char notice[JOIN_NOTICE_SIZE];   // why the last try to join failed; empty: none
 };
 
 static JoinScreen join;
@@ -218,6 +298,15 @@ static void draw_status()
     }
 }
 
+// A dark red box above the status lines with the reason of the last failure.
+static void draw_notice()
+{
+    if (join.notice[0] == 0)
+        return;
+    draw_rect(-1, 160, 520, 704, 32, 0, 0.5f, 0, 0, 1);
+    draw_text("/s", 512, 526, 20, TEXT_CENTRE_X, 1, 1, 1, 1, join.notice);
+}
+
 static void open_join_screen()
 {
     net_open_client();
@@ -234,10 +323,30 @@ static void open_join_screen()
     clear_widget_selection();
 }
 
-void join_screen_run()
+// Runs the connecting screen (and the game) for one server. True when the
+// player is done with joining; false when the join screen is to say why the
+// try failed.
+// The try and its failure are also said on stderr, for a player who started
+// the game from a terminal.
+static bool try_to_join(uint32_t address, uint16_t port)
+{
+    std::fprintf(stderr, "rinkgame: joining %u.%u.%u.%u:%u\n", (unsigned)(address >> 24),
+                 (unsigned)(address >> 16) & 255u, (unsigned)(address >> 8) & 255u,
+                 (unsigned)address & 255u, (unsigned)port);
+    joined_client_begin(address, port);
+    const JoinOutcome outcome = connecting_screen_run();
+    joined_client_begin(0, 0);
+    join_outcome_text(outcome, last_wait, join.notice, JOIN_NOTICE_SIZE);
+    if (join.notice[0] != 0)
+        std::fprintf(stderr, "rinkgame: %s\n", join.notice);
+    return outcome == JOIN_DONE || quit_requested != 0;
+}
+
+static void join_screen_loop(const uint32_t *direct_address, uint16_t direct_port)
 {
     open_join_screen();
-    while (quit_requested == 0) {
+    bool back = direct_address != nullptr && try_to_join(*direct_address, direct_port);
+    while (quit_requested == 0 && !back) {
         clear_frame();
         const int direct_ip = declare_join_widgets();
         read_input();
@@ -247,24 +356,26 @@ void join_screen_run()
         }
         draw_server_rows();
         draw_status();
+        draw_notice();
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        show_menu_frame();
 
         const int32_t now = (int32_t)SDL_GetTicks();
         discovery_step(now);
         discovery_receive(now);
 
-        bool back = widgets[JOIN_BACK].selected != 0;
+        back = widgets[JOIN_BACK].selected != 0;
         if (widgets[JOIN_JOIN].selected && join.selected >= 0 && join.selected < server_count) {
             const ServerEntry &s = server_list[join.selected];
-            joined_client_begin(s.address, s.port);
-            connecting_screen_run();
-            back = true;
+            back = try_to_join(s.address, s.port);
+            clear_widget_selection();
         }
-        if (back)
-            break;
     }
     net_close();
     clear_widget_selection();
 }
+
+void join_screen_run() { join_screen_loop(nullptr, 0); }
+
+void join_server_directly(uint32_t address, uint16_t port) { join_screen_loop(&address, port); }

@@ -9,8 +9,46 @@
 constexpr int JOIN_ROWS_PER_PAGE = 16;
 constexpr int DIRECT_IP_CAPACITY = 24;
 
+// How a try to join ended.
+enum JoinOutcome {
+    JOIN_WAITING = 0,       // still connecting
+    JOIN_DONE,              // the player left the game, cancelled, or closed the window
+    JOIN_NO_ANSWER,         // nothing came back in CONNECT_GIVE_UP_MS
+    JOIN_OTHER_VERSION,     // its InfoReply names another version
+    JOIN_FULL,              // no answer, and its InfoReply counts a full house
+    JOIN_CONNECTION_LOST,   // the game ended: the server fell silent (or kicked us)
+};
+
+constexpr uint32_t CONNECT_GIVE_UP_MS = 15000;
+constexpr uint32_t CONNECT_INFO_QUERY_MS = 1000;
+// The fewest players any server admits (a game hosted by a client); a server
+// that counts this many and does not answer a join is taken to be full.
+constexpr int32_t FULL_SERVER_PLAYERS = 12;
+
+// What the connecting screen has learnt of the chosen server.
+struct ConnectWait {
+    uint32_t started_ms;
+    int32_t info_seen;      // an InfoReply came from the server
+    int32_t info_version;
+    int32_t info_players;
+};
+
+// The connecting screen's verdict at now_ms (no MatchNotice yet): another
+// version ends the wait at once; after CONNECT_GIVE_UP_MS it ends as full or
+// as no answer.
+JoinOutcome connect_verdict(const ConnectWait &wait, uint32_t now_ms);
+// The sentence the join screen shows for an outcome (empty for JOIN_WAITING
+// and JOIN_DONE), into out (size bytes).
+void join_outcome_text(JoinOutcome outcome, const ConnectWait &wait, char *out, int size);
+
 void join_screen_run();
-void connecting_screen_run();
+// Returns JOIN_DONE, or why joining did not work out.
+JoinOutcome connecting_screen_run();
+// Straight to the connecting screen for one server, as if its address had been
+// typed on the join screen and joined (the --connect option). Returns when the
+// player leaves the game or cancels; when the server does not answer or the
+// connection is lost, the join screen opens saying why.
+void join_server_directly(uint32_t address, uint16_t port);
 
 // Version text digits of a protocol version: hundreds, tens, units.
 void version_digits(int32_t version, int32_t out[3]);

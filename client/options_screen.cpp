@@ -174,7 +174,7 @@ void options_screen_run()
             draw_text(options.notice, 16, 240, 12, TEXT_LITERAL, 1, 0.4f, 0.4f, 1);
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
-        SDL_GL_SwapWindow(game_window);
+        show_menu_frame();
         if (widgets[OPTIONS_APPLY].selected) {
             apply_video_choice();
             break;

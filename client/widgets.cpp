@@ -289,6 +289,10 @@ static void edit_text_field()
     if (caret < 0) caret = 0;
     if (caret > length) caret = length;
 
+    // Only an edit writes the buffer back: a field that is merely selected
+    // keeps its text even when that is longer than the field's capacity (a
+    // long name from the configuration file).
+    const bool edited = key >= 32 || key == TYPED_DELETE || key == TYPED_BACKSPACE;
     if (key >= 32) {
         type_character(w, (char)key);
     } else if (key == TYPED_DELETE) {
@@ -308,7 +312,8 @@ static void edit_text_field()
         w.selected = 0;
     }
 
-    store_edit_buffer(w);
+    if (edited)
+        store_edit_buffer(w);
     if (w.selected == 0)
         std::memset(edit_buffer, 0, sizeof(edit_buffer));
 }
@@ -362,6 +367,8 @@ void update_widgets()
         w.was_selected = w.selected;
     }
 }
+
+bool play_key_held(int key) { return keyboard_taken == 0 && key_held(key); }
 
 void clear_widget_selection()
 {

@@ -51,6 +51,10 @@ extern int32_t widget_count;
 extern int32_t current_widget;   // the widget whose action runs
 extern int32_t keyboard_taken;   // a text field used the keyboard this frame
 
+// A key of the game's own (skating, the side view, the spectator camera) held
+// while no text field has the keyboard: typing never acts in the game.
+bool play_key_held(int key);
+
 void begin_widgets();
 // Appends a button. Alignment flags move the rectangle (1 centre x, else 2 right
 // edge; 4 centre y, else 8 bottom edge); the label is centred in it. Selection

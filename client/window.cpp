@@ -1,5 +1,6 @@
 #include "client/window.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <cstdio>
@@ -65,6 +66,13 @@ void build_display_mode_list()
     add_display_modes(widths, heights, read);
 }
 
+static bool is_set(const char *value) { return value != nullptr && value[0] != 0; }
+
+bool display_available(const char *display, const char *wayland_display, const char *video_driver)
+{
+    return is_set(display) || is_set(wayland_display) || is_set(video_driver);
+}
+
 void scan_arguments(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
@@ -109,4 +117,28 @@ void close_window()
         SDL_DestroyWindow(game_window);
     gl_context = nullptr;
     game_window = nullptr;
+}
+
+void show_frame()
+{
+    SDL_GL_SwapWindow(game_window);
+    glFlush();
+}
+
+uint32_t frame_cap_wait_ms(uint32_t previous_ms, uint32_t now_ms, uint32_t period_ms)
+{
+    if (previous_ms == 0)
+        return 0;
+    const uint32_t elapsed = now_ms - previous_ms;
+    return elapsed < period_ms ? period_ms - elapsed : 0;
+}
+
+void show_menu_frame()
+{
+    static uint32_t previous_ms;
+    show_frame();
+    const uint32_t wait = frame_cap_wait_ms(previous_ms, SDL_GetTicks(), 1000 / MENU_FRAME_RATE);
+    if (wait > 0)
+        SDL_Delay(wait);
+    previous_ms = SDL_GetTicks();
 }

@@ -35,6 +35,12 @@ void add_display_modes(const int32_t *widths, const int32_t *heights, int count)
 // Reads display 0's modes from the window system and adds them.
 void build_display_mode_list();
 
+// Whether the client can show a window: a DISPLAY or WAYLAND_DISPLAY is set,
+// or a video driver was asked for explicitly (SDL_VIDEODRIVER). Otherwise the
+// window system would fall back on a headless driver and the game would run
+// unseen. Empty values count as unset; nullptr is unset.
+bool display_available(const char *display, const char *wayland_display, const char *video_driver);
+
 // Sets dedicated_flag for every argument (after the program name) that is
 // exactly "-dedicated".
 void scan_arguments(int argc, char **argv);
@@ -47,6 +53,26 @@ bool open_window();
 // Destroys the context and the window (tests and tools that open several).
 void close_window();
 
-// The program: start-up, the front end, saving at exit. Returns 0 after a
-// normal shutdown, 1 when the window or its GL context cannot be made.
+// Shows the frame drawn into the back buffer, and flushes the GL commands:
+// on a window system without a real screen (SDL's offscreen driver) the swap
+// goes to a pbuffer and flushes nothing, so a frame's commands stayed queued
+// in the driver and memory grew with every frame (about 1.5 GB in a minute on
+// the title menu with Mesa's software renderer).
+void show_frame();
+
+// The menus and the connecting screen show at most this many frames a second.
+// With vertical sync in effect at this rate or below, the swap itself waits
+// and the cap never does; without it these light screens would spin a core.
+constexpr uint32_t MENU_FRAME_RATE = 120;
+// show_frame, then the wait that keeps to MENU_FRAME_RATE.
+void show_menu_frame();
+// Milliseconds to wait after a frame shown at now_ms when the previous one was
+// shown at previous_ms, so that frames are at least period_ms apart (0 when
+// they are already, and on the first frame, previous_ms 0).
+uint32_t frame_cap_wait_ms(uint32_t previous_ms, uint32_t now_ms, uint32_t period_ms);
+
+// The program: the command line (client_options.h), start-up, the front end,
+// saving at exit. Returns 0 after a normal shutdown or --help, 1 when no
+// display is available or the window or its GL context cannot be made, 2 for
+// a faulty command line.
 int client_main(int argc, char **argv);

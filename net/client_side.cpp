@@ -9,6 +9,7 @@
 #endif
 
 #include "net/event_window.h"
+#include "net/motion_view.h"
 #include "net/udp.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
@@ -389,6 +390,7 @@ void client_apply_snapshot(ClientSide &c, BitReader &r) {
     }
     c.ticksAtSnapshot = c.clientTicks;
     c.snapshotsApplied += 1;
+    motion_view_note_snapshot();
     if (!whole) return;
 
     SnapshotEvents &e = c.scratchEvents;

@@ -1,6 +1,6 @@
 #include "server/server_main.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    return server_main();
+    return server_main(argc, argv);
 }

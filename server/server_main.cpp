@@ -1,13 +1,17 @@
 #include "server/server_main.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "common/port_text.h"
 #include "common/settings.h"
 #include "net/game_tick.h"
 #include "net/master_web.h"
 #include "net/udp.h"
+#include "server/fleet_sdk.h"
+#include "server/operator_log.h"
+#include "server/server_options.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -48,12 +52,31 @@ void server_start()
     build_skater_templates();
     build_stick_shape();
     game_mode = GAME_MODE_GAME;
-    match_random_seed((uint32_t)std::time(nullptr));
+    match_random_seed_for_host();
     build_rink();
     for (PlayerSlot &slot : player_slots)
         slot.inUse = 0;
     player_count = 0;
     match_reset();
+}
+
+// The operator's log and the fleet manager both follow the match by
+// watching the tables after each tick.
+static bool watching()
+{
+    return operator_log_stream != nullptr || fleet_sdk.port != 0;
+}
+
+// With --shutdown-after-game: after a Game's game-over break, once, the fleet
+// is asked to replace us.
+static int32_t shutdown_asked = 0;
+
+static void ask_shutdown_after_game()
+{
+    if (server_options.shutdownAfterGame && games_ended > 0 && !shutdown_asked) {
+        shutdown_asked = 1;
+        fleet_sdk_ask(FLEET_SHUTDOWN);
+    }
 }
 
 void server_loop_pass(TickSchedule &schedule)
@@ -62,13 +85,21 @@ void server_loop_pass(TickSchedule &schedule)
     if (recount_players())
         match_reset();
     tick_pass_start(schedule);
-    while (tick_due(schedule, clock_ms()))
+    while (tick_due(schedule, clock_ms())) {
         server_tick();
+        if (watching())
+            operator_log_watch();
+    }
+    ask_shutdown_after_game();
+    fleet_sdk_poll(clock_ms());
 }
 
 int server_run(int32_t max_passes)
 {
     server_start();
+    shutdown_asked = 0;
+    if (watching())
+        operator_log_start(net_local_port());
     TickSchedule schedule = server_schedule(clock_ms());
     for (int32_t passes = 0; !server_stop_requested && (max_passes < 0 || passes < max_passes);
          passes++)
@@ -76,15 +107,33 @@ int server_run(int32_t max_passes)
     return 0;
 }
 
-int server_main()
+int server_main(int argc, const char *const *argv)
 {
-    load_settings();
+    switch (parse_server_options(argc, argv, server_options)) {
+    case SERVER_OPTIONS_HELP:
+        print_server_usage(stdout);
+        return 0;
+    case SERVER_OPTIONS_ERROR:
+        print_server_usage(stderr);
+        return 2;
+    case SERVER_OPTIONS_RUN:
+        break;
+    }
+    load_settings(server_options.config);
+    if (server_options.port != -1)
+        settings.port = server_options.port;
     net_startup();
     server_install_signal_handlers();
+    if (server_options.log)
+        operator_log_stream = stdout;
     // The master list's address first (blocking), then the game port.
     fetch_master_address();
-    net_open_server(settings.port);
+    fleet_sdk_open(port_from_text(std::getenv(FLEET_SDK_PORT_VARIABLE)), server_options.log, clock_ms());
+    if (net_open_server(settings.port))
+        fleet_sdk_ask(FLEET_READY);
     server_run();
+    operator_log_stop();
+    fleet_sdk_close();
     net_close();
     net_shutdown();
     return 0;

@@ -1,7 +1,8 @@
 // The dedicated server: start-up and the server form of the tick loop.
 //
 // It has no window and no local player, and writes nothing to the console in
-// normal running. It runs until SIGINT or SIGTERM asks it to stop.
+// normal running (--log makes it print one line per event). It runs until
+// SIGINT or SIGTERM asks it to stop.
 #pragma once
 
 #include <csignal>
@@ -16,8 +17,10 @@ constexpr int32_t TEAM_MAX_HIGHEST = 5;
 // Set by SIGINT or SIGTERM; the loop ends at the next pass.
 extern volatile std::sig_atomic_t server_stop_requested;
 
-// The program: settings, then server_run; 0 once the loop has ended.
-int server_main();
+// The program: the command line (see server_options.h), settings, then
+// server_run; 0 once the loop has ended, 0 after --help, 2 (usage on stderr)
+// for a command line it cannot take. No arguments: exactly the plain server.
+int server_main(int argc = 0, const char *const *argv = nullptr);
 
 // Start-up, then the loop until a stop is requested or, when max_passes is not
 // negative, until that many passes have run. Returns 0.

@@ -47,6 +47,17 @@ void watch_puck(Command &cmd, const Skeleton &sk)
 
 }  // namespace
 
+void clear_tick_command(int slot)
+{
+    if (slot < 0 || slot >= MAX_PLAYER_SLOTS)
+        return;
+    Command &cmd = player_slots[slot].command;
+    cmd.turn = 0;
+    cmd.unusedAxis = 0;
+    cmd.forward = 0;
+    cmd.buttons = 0;
+}
+
 void local_control(int slot)
 {
     if (slot < 0 || slot >= MAX_PLAYER_SLOTS)
@@ -54,10 +65,7 @@ void local_control(int slot)
     PlayerSlot &ps = player_slots[slot];
     Command &cmd = ps.command;
 
-    cmd.turn = 0;
-    cmd.unusedAxis = 0;
-    cmd.forward = 0;
-    cmd.buttons = 0;
+    clear_tick_command(slot);
     if (held(KEY_FORWARD))
         cmd.forward += 1;
     if (held(KEY_BACKWARD))

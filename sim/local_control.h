@@ -52,3 +52,9 @@ constexpr float TWIST_PER_NOTCH = 0.25f;
 // notches are consumed (zeroed) when the slot controls a skater; the mouse
 // motion is read as given, so the feeder writes it afresh every tick.
 void local_control(int slot);
+
+// local_control's first step alone: the parts of the command that last one
+// tick (turn, forward, the buttons) are cleared; the stick, twist and look
+// are kept. For ticks on which the player's keys are not read (the chat
+// field or the in-game menu has them).
+void clear_tick_command(int slot);

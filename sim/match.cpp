@@ -1,6 +1,7 @@
 #include "sim/match.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "sim/event_log.h"
 #include "sim/face_contacts.h"
@@ -42,6 +43,11 @@ void match_random_seed(uint32_t seed)
     // the xorshift generator must never hold 0
     match_random_state = seed ? seed : RANDOM_DEFAULT_STATE;
 }
+
+static uint32_t calendar_seconds() { return (uint32_t)std::time(nullptr); }
+uint32_t (*host_seed_source)() = calendar_seconds;
+
+void match_random_seed_for_host() { match_random_seed(host_seed_source()); }
 
 uint32_t match_random_next()
 {

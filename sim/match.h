@@ -61,6 +61,11 @@ extern uint32_t match_random_state;
 void match_random_seed(uint32_t seed);
 // Next value, uniform in 0 .. 2^32 - 1.
 uint32_t match_random_next();
+// Every host seeds it the same way when it starts (the dedicated server at
+// start-up, the client at every game it hosts): with the calendar time in
+// seconds from this source, which a test may replace.
+extern uint32_t (*host_seed_source)();
+void match_random_seed_for_host();
 
 // Called by the puck's goal-line test: 0 for a goal into goal 0 (scores for
 // Red), 1 for goal 1 (scores for Blue). The rules decide whether it counts.

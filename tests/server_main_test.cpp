@@ -73,6 +73,19 @@ TEST_F(ServerLoop, StartUpSetsTheDedicatedServerUp)
     }
 }
 
+uint32_t calendar_for_test() { return 1765843200u; }
+
+TEST_F(ServerLoop, StartUpSeedsTheMatchRandomSourceFromTheCalendar)
+{
+    FakeClockScope clock(0);
+    uint32_t (*saved)() = host_seed_source;
+    host_seed_source = calendar_for_test;
+    match_random_seed(1);
+    server_start();
+    host_seed_source = saved;
+    EXPECT_EQ(match_random_state, calendar_for_test());
+}
+
 TEST_F(ServerLoop, FirstPlayerOnAnEmptyServerStartsExactlyOneFreshMatch)
 {
     FakeClockScope clock(40);

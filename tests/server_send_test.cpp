@@ -14,6 +14,7 @@
 #include "net/udp.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
+#include "tests/server_datagram.h"
 
 namespace {
 
@@ -57,16 +58,7 @@ struct Peer {
     // Hands a message to the server as if it came from this peer.
     template <typename Write>
     void say(Write write) {
-        uint8_t out[512];
-        BitWriter w;
-        bit_writer_init(w, out, sizeof out);
-        net_write_bytes(w, net_magic, 1, 4);
-        write(w);
-        bit_writer_flush(w);
-        BitReader r;
-        bit_reader_init(r, out, w.length);
-        r.position = 4;
-        server_handle_datagram(NET_LOOPBACK_ADDRESS, port, r);
+        deliver_datagram(NET_LOOPBACK_ADDRESS, port, write);
     }
 };
 

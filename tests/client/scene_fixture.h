@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "client/drawn_view.h"
 #include "client/font.h"
 #include "client/scene.h"
 #include "client/texture.h"
@@ -148,5 +149,6 @@ inline void draw_frame(float fov_scale)
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawn_world_from_tables(drawn_world);
     draw_scene(0, 0, 1024, 640, fov_scale);
 }

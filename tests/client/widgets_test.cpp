@@ -211,6 +211,29 @@ TEST_F(WidgetFrames, ClickOutsideDeselectsAndKeepsEditedText)
     EXPECT_STREQ(field_a, "k");
 }
 
+TEST_F(WidgetFrames, TextLongerThanTheFieldIsKeptUntilEdited)
+{
+    // A name from the configuration file may be longer than the name field.
+    std::strcpy(field_a, "abcdefghijkl");
+    frame(10, 105, 1);   // selected by a click: all of it selected
+    frame(10, 105, 0);
+    EXPECT_STREQ(edit_buffer, "abcdefgh");
+    frame(-100, -100, 0, KEY_END);
+    frame(-100, -100, 0, KEY_LEFT);
+    frame(-100, -100, 0, KEY_TAB);   // on to the other field, then back
+    frame(-100, -100, 0, KEY_TAB);
+    frame(-100, -100, 0, KEY_ENTER);
+    frame();
+    EXPECT_EQ(widgets[1].selected, 0);
+    EXPECT_STREQ(field_a, "abcdefghijkl");
+
+    frame(10, 105, 1);
+    frame(10, 105, 0);
+    frame(-100, -100, 0, KEY_END);
+    frame(-100, -100, 0, KEY_BACKSPACE);   // an edit: the field's text is taken
+    EXPECT_STREQ(field_a, "abcdefg");
+}
+
 TEST_F(WidgetFrames, NumberFieldParsesSignedDecimalAndKeepsValueOnGarbage)
 {
     int32_t port = 27585;

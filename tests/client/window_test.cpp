@@ -99,4 +99,38 @@ TEST(ByteOrder, ProbeMatchesTheHost)
     EXPECT_EQ(byte_order_flag, *(const unsigned char *)&word == 1 ? 0 : 1);
 }
 
+
+TEST(Display, AvailableWithADisplayOrAnExplicitVideoDriver)
+{
+    struct Case { const char *display, *wayland, *driver; bool available; };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"", "", "", false},
+        {":0", nullptr, nullptr, true},
+        {nullptr, "wayland-0", nullptr, true},
+        {nullptr, nullptr, "offscreen", true},
+        {"", nullptr, "dummy", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(display_available(c.display, c.wayland, c.driver), c.available)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.driver ? c.driver : "-");
+}
+
+TEST(FramePacing, MenusWaitOutTheRestOfAFrameAt120PerSecond)
+{
+    const uint32_t period = 1000 / MENU_FRAME_RATE;
+    struct Case { uint32_t previous, now, wait; };
+    const Case cases[] = {
+        {0, 5000, 0},                         // the first frame never waits
+        {5000, 5000, period},                 // drawn in no time: the whole period
+        {5000, 5003, period - 3},
+        {5000, 5000 + period, 0},             // vertical sync already waited
+        {5000, 5100, 0},
+        {0xFFFFFFFEu, 2, period - 4},         // across the clock's wrap
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frame_cap_wait_ms(c.previous, c.now, period), c.wait) << c.previous << " " << c.now;
+}
+
 }  // namespace

@@ -18,50 +18,8 @@ out=${3:-$run_dir/client_play}
 say() { echo "client_play: $*"; }
 fail() { say "FAILED: $*"; exit 1; }
 
-# ---- stage 1: a network namespace of our own --------------------------------
-if [ -z "${CLIENT_PLAY_STAGE:-}" ]; then
-    for tool in xvfb-run xdotool import convert compare unshare ip; do
-        command -v "$tool" >/dev/null 2>&1 || { say "skipped: $tool is missing"; exit 77; }
-    done
-    export CLIENT_PLAY_STAGE=namespace
-    if [ "$(id -u)" = 0 ]; then
-        unshare -n "$0" "$@"
-    else
-        unshare -rn "$0" "$@"
-    fi
-    status=$?
-    [ $status = 99 ] && { say "skipped: no network namespace could be made"; exit 77; }
-    exit $status
-fi
-
-# ---- stage 2: loopback up, then a display of our own -------------------------
-if [ "$CLIENT_PLAY_STAGE" = namespace ]; then
-    ip link set lo up || exit 99
-    export CLIENT_PLAY_STAGE=display
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-
-# ---- stage 3: the play ------------------------------------------------------
-rm -rf "$out"
-mkdir -p "$out"
-play_dir=$(mktemp -d /tmp/client_play.XXXXXX)
-server_dir="$play_dir/server"
-game_dir="$play_dir/game"
-mkdir -p "$server_dir" "$game_dir"
-for item in rinkgame data texture skarvik.bmp; do
-    [ -e "$run_dir/$item" ] || fail "$run_dir/$item is missing"
-    ln -s "$run_dir/$item" "$game_dir/$item"
-done
-[ -x "$run_dir/rinkserver" ] || fail "$run_dir/rinkserver is missing"
-
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    cp "$play_dir"/*.log "$out"/ 2>/dev/null
-    rm -rf "$play_dir"
-}
-trap cleanup EXIT
+play_stage_tools="xvfb-run xdotool import convert compare"
+source "$(dirname "$0")/play_stage.sh" "$0" "$@"
 
 step=0
 window=""
@@ -163,17 +121,6 @@ ingame_menu_shown() {
     local share
     share=$(colour_share "$play_dir/probe.png" 300x24+362+242 '#FFFFFF')
     awk "BEGIN { exit !($share > 0.02) }"
-}
-# wait_until SECONDS CONDITION...: polls the condition every 0.2 s.
-wait_until() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    while [ $SECONDS -lt $end ]; do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
 }
 # The main menu: the name field is black, the title picture around it is not.
 menu_shown() {

@@ -1,0 +1,135 @@
+#include "client/client_options.h"
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <cstring>
+
+ClientOptions client_options;
+
+constexpr int HOST_TEXT_SIZE = 64;
+
+bool parse_host_port(const char *text, uint32_t &address, uint16_t &port)
+{
+    if (text == nullptr)
+        return false;
+    const char *colon = std::strrchr(text, ':');
+    const size_t host_length = colon != nullptr ? (size_t)(colon - text) : std::strlen(text);
+    if (host_length == 0 || host_length >= HOST_TEXT_SIZE)
+        return false;
+    char host[HOST_TEXT_SIZE];
+    std::memcpy(host, text, host_length);
+    host[host_length] = 0;
+    uint16_t parsed_port = 0;
+    if (colon != nullptr) {
+        char *end = nullptr;
+        const long value = std::strtol(colon + 1, &end, 10);
+        if (colon[1] < '0' || colon[1] > '9' || *end != 0 || value < 1 || value > 65535)
+            return false;
+        parsed_port = (uint16_t)value;
+    }
+    in_addr parsed;
+    if (std::strcmp(host, "localhost") == 0)
+        parsed.s_addr = htonl(INADDR_LOOPBACK);
+    else if (inet_pton(AF_INET, host, &parsed) != 1)
+        return false;
+    address = ntohl(parsed.s_addr);
+    port = parsed_port;
+    return true;
+}
+
+namespace {
+
+bool set_connect(const char *value)
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!parse_host_port(value, address, port))
+        return false;
+    client_options.connect = 1;
+    client_options.connect_address = address;
+    client_options.connect_port = port;
+    return true;
+}
+
+bool set_frame_trace(const char *value)
+{
+    if (value == nullptr || value[0] == 0)
+        return false;
+    client_options.frame_trace = value;
+    return true;
+}
+
+// Accepted here; scan_arguments sets the flag at its place in the start-up.
+bool accept_dedicated(const char *) { return true; }
+
+struct OptionRow {
+    const char *name;
+    const char *value;   // the value's name in the usage; nullptr: a switch
+    const char *help;
+    bool (*apply)(const char *value);   // false: the value is not valid
+};
+
+const OptionRow option_table[] = {
+    {"--connect", "HOST[:PORT]",
+     "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port",
+     set_connect},
+    {"--frame-trace", "FILE",
+     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each",
+     set_frame_trace},
+    {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
+};
+
+void print_usage(FILE *to)
+{
+    std::fprintf(to, "usage: rinkgame [options]\n\noptions:\n");
+    for (const OptionRow &row : option_table) {
+        char left[64];
+        std::snprintf(left, sizeof left, "%s%s%s", row.name, row.value ? " " : "",
+                      row.value ? row.value : "");
+        std::fprintf(to, "  %-24s %s\n", left, row.help);
+    }
+    std::fprintf(to, "  %-24s %s\n", "--help", "show this help and exit");
+}
+
+const OptionRow *find_row(const char *argument, size_t name_length)
+{
+    for (const OptionRow &row : option_table)
+        if (std::strlen(row.name) == name_length && std::strncmp(row.name, argument, name_length) == 0)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+ClientOptionsResult parse_client_options(int argc, char **argv, FILE *out, FILE *err)
+{
+    client_options = ClientOptions{};
+    for (int i = 1; i < argc; i++) {
+        const char *argument = argv[i] != nullptr ? argv[i] : "";
+        if (std::strcmp(argument, "--help") == 0) {
+            print_usage(out);
+            return OPTIONS_HELP;
+        }
+        const char *equals = std::strncmp(argument, "--", 2) == 0 ? std::strchr(argument, '=') : nullptr;
+        const size_t name_length = equals ? (size_t)(equals - argument) : std::strlen(argument);
+        const OptionRow *row = find_row(argument, name_length);
+        const char *value = equals ? equals + 1 : nullptr;
+        if (row == nullptr) {
+            std::fprintf(err, "rinkgame: unknown option '%s'\n", argument);
+        } else if (row->value == nullptr && value != nullptr) {
+            std::fprintf(err, "rinkgame: %s takes no value\n", row->name);
+        } else if (row->value != nullptr && value == nullptr && i + 1 >= argc) {
+            std::fprintf(err, "rinkgame: %s needs %s\n", row->name, row->value);
+        } else {
+            if (row->value != nullptr && value == nullptr)
+                value = argv[++i];
+            if (row->apply(value))
+                continue;
+            std::fprintf(err, "rinkgame: %s: '%s' is not a valid %s\n", row->name, value, row->value);
+        }
+        print_usage(err);
+        return OPTIONS_ERROR;
+    }
+    return OPTIONS_RUN;
+}

@@ -1,0 +1,37 @@
+// The moving world as the frame draws it: a hosted game's world tables as they
+// are, a joined game's interpolated view of its received snapshots. The scene,
+// the cameras and the overhead map read drawn_world; nothing else does.
+//
+// With a frame trace open, every drawn in-game frame adds one line per drawn
+// skater waist and puck: "MS OBJECT X Y Z" (frame clock in milliseconds,
+// `s<N>` for skeleton N's segment 0, `puck` for body 0).
+#pragma once
+
+#include <cstdint>
+
+#include "net/motion_view.h"
+
+extern DrawnWorld drawn_world;
+extern MotionView joined_motion;
+
+// Milliseconds since the program started, with fractions.
+double frame_clock_ms();
+
+// Entering and leaving a game: a joined game records its snapshots into
+// joined_motion from here on.
+void drawn_view_begin_game();
+void drawn_view_end_game();
+// A joined client's match changed: forget the snapshots of the one before.
+void drawn_view_match_reset();
+// Before a frame draws: fills drawn_world for that frame clock and writes the
+// frame's trace lines.
+void drawn_view_update(double frame_ms);
+// Before ticks that may receive snapshots: their arrival time.
+void drawn_view_set_arrival(double frame_ms);
+
+// The frame trace ("--frame-trace FILE"). Opening an unwritable file says so on
+// stderr and returns false.
+bool frame_trace_open(const char *path);
+void frame_trace_close();
+// Writes one frame's lines.
+void frame_trace_write(double frame_ms, const DrawnWorld &drawn);
