@@ -84,7 +84,8 @@ static bool receive_answer(ConnectWait &wait)
     uint32_t address = 0;
     uint16_t port = 0;
     const bool aimed = joined_server_address(address, port);
-    while (net_receive() > 0) {
+    int32_t left = CLIENT_DATAGRAMS_PER_PASS;
+    while (net_receive_within(left)) {
         if (!aimed || net_sender_address != address || net_sender_port != port)
             continue;
         int32_t kind = -1;

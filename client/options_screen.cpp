@@ -17,6 +17,9 @@ struct OptionsScreen {
     int32_t fullscreen;      // the full-screen choice
     int32_t mode_page;
     int32_t page;            // OptionsPage
+    int32_t port_typed;      // the Other page's fields
+    int32_t bandwidth_typed;
+    const char *notice;      // why a typed number was not taken, or null
 };
 
 static OptionsScreen options;
@@ -41,7 +44,34 @@ bool mode_offered(int index)
     return display_modes[index].width >= 640 && display_modes[index].colour_depth == 32;
 }
 
-enum OptionsWidget { OPTIONS_BACK, OPTIONS_APPLY };
+enum OptionsWidget { OPTIONS_BACK, OPTIONS_APPLY, OPTIONS_VIDEO_PAGE, OPTIONS_OTHER_PAGE, OPTIONS_PORT,
+                     OPTIONS_BANDWIDTH };
+
+int take_typed_number(int32_t &typed, int32_t &setting, int32_t low, int32_t high, int editing)
+{
+    if (editing)
+        return 0;
+    if (typed >= low && typed <= high) {
+        setting = typed;
+        return 0;
+    }
+    if (typed == setting)
+        return 0;
+    typed = setting;
+    return 1;
+}
+
+// After the frame's input: the fields' numbers into the settings.
+static void take_typed_numbers(bool leaving)
+{
+    const bool other = options.page == OPTIONS_OTHER && !leaving;
+    if (take_typed_number(options.port_typed, settings.port, PORT_LOWEST, PORT_HIGHEST,
+                          other && widgets[OPTIONS_PORT].selected))
+        options.notice = "Port must be 1 to 65535: kept";
+    if (take_typed_number(options.bandwidth_typed, settings.servermaxbytespersecond, BANDWIDTH_LOWEST,
+                          BANDWIDTH_HIGHEST, other && widgets[OPTIONS_BANDWIDTH].selected))
+        options.notice = "Bandwidth must be at least 1: kept";
+}
 
 static void declare_widgets()
 {
@@ -85,9 +115,9 @@ static void declare_widgets()
         }
     } else {
         add_widget("Port", 16, 144, 128, 16, size, 0, 1, 1, 1, 1);
-        widget_set_number_field(&settings.port, NUMBER_FIELD_CAPACITY);
+        widget_set_number_field(&options.port_typed, NUMBER_FIELD_CAPACITY);
         add_widget("Bandwidth", 16, 208, 128, 16, size, 0, 1, 1, 1, 1);
-        widget_set_number_field(&settings.servermaxbytespersecond, NUMBER_FIELD_CAPACITY);
+        widget_set_number_field(&options.bandwidth_typed, NUMBER_FIELD_CAPACITY);
     }
 }
 
@@ -123,6 +153,9 @@ void options_screen_run()
     options.opening_mode = options.selected_mode;
     options.fullscreen = window_state.fullscreen;
     options.page = OPTIONS_VIDEO;
+    options.port_typed = settings.port;
+    options.bandwidth_typed = settings.servermaxbytespersecond;
+    options.notice = nullptr;
     clear_widget_selection();
 
     while (quit_requested == 0) {
@@ -133,9 +166,12 @@ void options_screen_run()
         read_keys();
         read_mouse_absolute();
         update_widgets();
+        take_typed_numbers(false);
         begin_2d();
         if (options.page == OPTIONS_VIDEO)
             draw_text("Resolution", 16, 188, 12, 0, 0.75f, 0.75f, 0.75f, 1);
+        else if (options.notice != nullptr)
+            draw_text(options.notice, 16, 240, 12, TEXT_LITERAL, 1, 0.4f, 0.4f, 1);
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
         show_menu_frame();
@@ -146,5 +182,6 @@ void options_screen_run()
         if (widgets[OPTIONS_BACK].selected)
             break;
     }
+    take_typed_numbers(true);
     clear_widget_selection();
 }

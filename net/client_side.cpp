@@ -361,7 +361,10 @@ void client_apply_snapshot(ClientSide &c, BitReader &r) {
         for (int b = 0; b < MAX_BODIES; ++b) net_body_from_world(w.bodies[b], bodies[b]);
     }
     whole = read_snapshot_world(r, w, c.history);
-    c.lastSnapshotNumber = w.snapshotNumber;
+    // Only a world section read whole is acknowledged: the server codes the
+    // next ones against the acknowledged snapshot's bodies, and a cut one
+    // left its history entry partly written.
+    if (whole) c.lastSnapshotNumber = w.snapshotNumber;
     for (int k = 0; k < NET_SKELETON_COUNT; ++k) skeletons[k].inUse = w.skeletons[k].inUse ? 1 : 0;
     rebuild_skeleton_poses(w);
     for (int b = 0; b < MAX_BODIES; ++b) {
@@ -414,7 +417,8 @@ void client_handle_datagram(ClientSide &c, BitReader &r) {
 }
 
 void client_receive(ClientSide &c) {
-    while (net_receive() > 0) {
+    int32_t left = CLIENT_DATAGRAMS_PER_PASS;
+    while (net_receive_within(left)) {
         if (net_sender_address != c.serverAddress || net_sender_port != c.serverPort) continue;
         client_handle_datagram(c, net_datagram);
     }

@@ -154,5 +154,6 @@ void discovery_handle_datagram(int32_t now_ms) {
 }
 
 void discovery_receive(int32_t now_ms) {
-    while (net_receive() > 0) discovery_handle_datagram(now_ms);
+    int32_t left = CLIENT_DATAGRAMS_PER_PASS;
+    while (net_receive_within(left)) discovery_handle_datagram(now_ms);
 }

@@ -22,6 +22,8 @@ uint32_t ban_list[MAX_BANS];
 int32_t ban_count = 0;
 int32_t server_snapshot_number = -1;
 int32_t server_slots_in_use = 0;
+int64_t server_clock_ticks = 0;
+AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
 
 // The match whose acknowledgements the connections hold; a different
 // match_number means a reset happened since.
@@ -50,6 +52,7 @@ int connection_add(uint32_t address, uint16_t port, int slot) {
     c.matchNumberSeen = -1;
     c.chatSequence = 0;
     c.snapshotAck = -1;
+    c.chatCredit = CHAT_CREDIT_LIMIT;
     connection_count = index + 1;
     return index;
 }
@@ -135,6 +138,8 @@ void server_clear() {
     server_forget_connections();
     ban_count = 0;
     reply_limit_clear();
+    std::memset(admin_guesses, 0, sizeof admin_guesses);
+    server_clock_ticks = 0;
 }
 
 // A reset anywhere (host keys, "/resetgame", the end of a game, the first
@@ -191,6 +196,61 @@ void server_refresh_budgets() {
 
 // ---- chat -------------------------------------------------------------------
 
+int chat_credit_take(Connection &c) {
+    if (c.chatCredit < CHAT_TICKS_PER_LINE) return 0;
+    c.chatCredit -= CHAT_TICKS_PER_LINE;
+    return 1;
+}
+
+static void chat_credit_refill(Connection &c) {
+    if (c.chatCredit < CHAT_CREDIT_LIMIT) c.chatCredit += 1;
+}
+
+// The entry of an address: the first of a few places after its hash that
+// holds it, else the first free or finished one, else the one whose window
+// started first.
+static constexpr int ADMIN_GUESS_PROBES = 4;
+static_assert(ADMIN_GUESS_TABLE_SIZE == 1 << 10, "the hash gives 10 bits");
+
+static int admin_window_running(const AdminGuesses &g) {
+    return g.wrong > 0 && server_clock_ticks - g.windowStart < ADMIN_LOCK_TICKS;
+}
+
+static AdminGuesses &admin_guess_entry(uint32_t address) {
+    const uint32_t first = (address * 2654435761u) >> 22;
+    AdminGuesses *chosen = nullptr;
+    for (int k = 0; k < ADMIN_GUESS_PROBES; ++k) {
+        AdminGuesses &g = admin_guesses[(first + (uint32_t)k) & (ADMIN_GUESS_TABLE_SIZE - 1)];
+        if (g.address == address && g.wrong > 0) return g;
+        if (chosen == nullptr || (admin_window_running(*chosen) &&
+                                  (!admin_window_running(g) || g.windowStart < chosen->windowStart)))
+            chosen = &g;
+    }
+    return *chosen;
+}
+
+int admin_address_allowed(uint32_t address) {
+    const AdminGuesses &g = admin_guess_entry(address);
+    return g.address != address || !admin_window_running(g) || g.wrong <= ADMIN_WRONG_PER_ADDRESS;
+}
+
+void admin_address_wrong(uint32_t address) {
+    AdminGuesses &g = admin_guess_entry(address);
+    if (g.address != address || !admin_window_running(g)) {
+        g.address = address;
+        g.windowStart = server_clock_ticks;
+        g.wrong = 0;
+    }
+    if (g.wrong <= ADMIN_WRONG_PER_ADDRESS) g.wrong += 1;
+}
+
+// The address a slot's player talks from (0 for a slot without a connection).
+static uint32_t address_of_slot(int slot) {
+    for (int i = 0; i < connection_count; ++i)
+        if (connections[i].slot == slot) return connections[i].address;
+    return 0;
+}
+
 static int starts_with(const char *line, const char *prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
@@ -219,8 +279,13 @@ void server_handle_chat(int slot, const char *text) {
     if (starts_with(line, "/admin ")) {
         // Attempts stop counting at the limit, so the counter cannot wrap.
         if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT) p.adminAttempts += 1;
-        if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT &&
-            std::strcmp(line + 7, settings.serverpassword) == 0) {
+        // The password is compared only within both limits; its text is
+        // never shown or kept anywhere.
+        const uint32_t address = address_of_slot(slot);
+        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_address_allowed(address)) return;
+        if (std::strcmp(line + 7, settings.serverpassword) != 0) {
+            admin_address_wrong(address);
+        } else {
             p.admin = 1;
             char reply[PLAYER_NAME_SIZE + 8];
             std::memcpy(reply, p.name, PLAYER_NAME_SIZE);
@@ -368,7 +433,8 @@ static void take_control_input(int index, BitReader &r) {
     c.snapshotAck = m.snapshotAck;
     c.eventAck = m.eventAck & 0xffff;
     // A line counts only when it arrived whole; a cut one waits for the resend.
-    if (chat_line_is_new(c, m.hasChat && m.chatComplete ? m.chatSequence : -1)) {
+    // Over the cap the line is dropped although its number was taken.
+    if (chat_line_is_new(c, m.hasChat && m.chatComplete ? m.chatSequence : -1) && chat_credit_take(c)) {
         m.chatText[CHAT_LINE_SIZE - 1] = 0;
         server_handle_chat(c.slot, m.chatText);
     }
@@ -414,8 +480,10 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r) {
 void server_receive() {
     server_follow_match();
     server_slots_in_use = count_slots_in_use();
+    server_clock_ticks += 1;
     for (int i = 0; i < connection_count; ++i) {
         if (connections[i].silentTicks < LEAVE_SILENT_TICKS) connections[i].silentTicks += 1;
+        chat_credit_refill(connections[i]);
     }
     for (int i = 0; i < connection_count;) {
         if (connections[i].silentTicks >= CONNECTION_TIMEOUT_TICKS) {
@@ -427,12 +495,8 @@ void server_receive() {
     // A bounded number a tick, so a flood cannot starve the tick; a datagram
     // without the magic is skipped rather than ending the pass, so garbage
     // cannot hold back the players' input behind it.
-    for (int handled = 0; handled < SERVER_DATAGRAMS_PER_TICK && net_socket_open; ++handled) {
-        int length = net_receive();
-        if (length < 0) break;      // nothing waiting
-        if (length == 0) continue;  // dropped: too short or no magic
-        server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
-    }
+    int32_t left = SERVER_DATAGRAMS_PER_TICK;
+    while (net_receive_within(left)) server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
 }
 
 // ---- send pass ------------------------------------------------------------------

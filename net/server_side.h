@@ -27,6 +27,7 @@ struct Connection {
     int32_t snapshotAck;     // last snapshot it decoded, -1 after joining and resets
     int32_t chatBehindSequence;  // a chat number just behind chatSequence that came again
     int32_t chatBehindRepeats;   // inputs in a row that carried it
+    int32_t chatCredit;          // ticks' worth of chat allowance saved up
 };
 
 constexpr int MAX_CONNECTIONS = 256;
@@ -61,6 +62,22 @@ constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;          // attempts from this one on
 // client that moved on by more than CHAT_AHEAD_LIMIT lines at once).
 constexpr int32_t CHAT_AHEAD_LIMIT = 4;
 constexpr int32_t CHAT_BEHIND_REPEATS = 50;
+// Chat lines accepted from one connection: CHAT_LINES_PER_SECOND with bursts
+// of CHAT_BURST_LINES. A line costs CHAT_TICKS_PER_LINE of credit, which
+// grows by one every tick up to the burst. A line over the cap is dropped,
+// chat commands included, but its sequence number is still taken, so the
+// sender does not repeat it.
+constexpr int32_t CHAT_LINES_PER_SECOND = 4;
+constexpr int32_t CHAT_BURST_LINES = 8;
+constexpr int32_t CHAT_TICKS_PER_LINE = 100 / CHAT_LINES_PER_SECOND;
+constexpr int32_t CHAT_CREDIT_LIMIT = CHAT_BURST_LINES * CHAT_TICKS_PER_LINE;
+// Wrong "/admin " passwords counted per address, across joins: more than
+// ADMIN_WRONG_PER_ADDRESS within ADMIN_LOCK_TICKS of the first one lock the
+// address out of "/admin " (the right password included) until that window
+// ends. The table is found by a hash of the address.
+constexpr int32_t ADMIN_WRONG_PER_ADDRESS = 10;
+constexpr int32_t ADMIN_LOCK_TICKS = 10 * 60 * 100;
+constexpr int ADMIN_GUESS_TABLE_SIZE = 1024;
 constexpr int32_t PLAYER_LIMIT_DEDICATED = 16;
 constexpr int32_t PLAYER_LIMIT_HOSTED = 12;
 // Datagrams handled in one receive pass at most: sixteen players send about
@@ -73,6 +90,16 @@ extern int32_t server_snapshot_number;
 // Slots in use counted at the start of the last receive pass (and raised by
 // every join admitted in it).
 extern int32_t server_slots_in_use;
+// Ticks the server side has run (every receive pass counts one; match resets
+// do not restart it): the clock of the admin lock-outs. Tests set it.
+extern int64_t server_clock_ticks;
+
+struct AdminGuesses {
+    uint32_t address;      // host order; unused while wrong is 0
+    int64_t windowStart;   // server_clock_ticks of the first wrong attempt counted
+    int32_t wrong;         // wrong attempts since then
+};
+extern AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
 // Bodies of the last 256 snapshots sent, for delta coding.
 extern BodyHistory server_body_history;
 
@@ -117,6 +144,14 @@ int count_slots_in_use();
 // is dropped (the slot keeps its previous value); the others are clamped to
 // the ranges the local control produces.
 void store_received_command(PlayerSlot &slot, const ControlInput &received);
+
+// Whether the address may try "/admin " now (no lock-out running).
+int admin_address_allowed(uint32_t address);
+// Counts one wrong password from the address.
+void admin_address_wrong(uint32_t address);
+// Whether a new chat line of the connection is within its cap; takes the
+// credit if so.
+int chat_credit_take(Connection &c);
 
 // Whether a ControlInput's chat line with this sequence number is a new line
 // of the connection (and if so takes the number as the last accepted one).

@@ -113,6 +113,17 @@ int net_receive() {
     return accept_received((int)n, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
 }
 
+int net_receive_within(int32_t &left) {
+    while (left > 0 && net_socket_open) {
+        --left;
+        int length = net_receive();
+        if (length > 0) return 1;
+        if (length < 0) break;  // nothing waiting
+    }
+    left = 0;
+    return 0;
+}
+
 int net_accept_datagram(const uint8_t *data, int length, uint32_t address, uint16_t port) {
     if (length < 0) length = 0;
     if (length > NET_PACKET_SIZE) length = NET_PACKET_SIZE;

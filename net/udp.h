@@ -52,6 +52,14 @@ int net_local_port();
 // datagram shorter than 4 bytes or without the magic is consumed and reported
 // as 0.
 int net_receive();
+// A receive pass of a bounded number of datagrams: the next waiting datagram
+// with the magic among at most `left` more (counted down; a datagram without
+// the magic is skipped and counts too, so junk neither ends the pass nor
+// makes it endless). 1 when one lies in net_datagram; 0 when nothing waits
+// (left becomes 0) or the bound is spent.
+int net_receive_within(int32_t &left);
+// Datagrams a joined client's tick or a join screen's frame handles at most.
+constexpr int32_t CLIENT_DATAGRAMS_PER_PASS = 512;
 // Takes one datagram exactly as net_receive takes it from the socket: copied
 // into the incoming buffer (at most NET_PACKET_SIZE bytes), dropped (0) when it
 // is shorter than 4 bytes or lacks the magic, otherwise the read position is

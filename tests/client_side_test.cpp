@@ -31,6 +31,16 @@ struct Packet {
         r.position = 4;
         client_handle_datagram(client, r);
     }
+    int size() {
+        bit_writer_flush(w);
+        return w.length;
+    }
+    // Only the first `length` bytes arrive.
+    void apply_cut(int length) {
+        bit_writer_flush(w);
+        w.length = length;
+        apply();
+    }
 };
 
 class ClientSideTest : public ::testing::Test {
@@ -205,6 +215,59 @@ TEST_F(ClientSideTest, BodiesGetPositionsAndAVelocityEstimate) {
         send_snapshot(2 + 2 * number, number);
         EXPECT_NEAR(bodies[0].velocity.x, s.velocity, 2e-4);
         ++number;
+    }
+}
+
+// The server delta-codes against the acknowledged snapshot's bodies: a
+// snapshot cut inside its world section left its body history entry partly
+// written and must not be acknowledged; one cut only in its events was read
+// whole where it matters.
+TEST_F(ClientSideTest, OnlyASnapshotWithItsWorldReadWholeIsAcknowledged) {
+    for (int b = 0; b < 6; ++b) {
+        Body body;
+        std::memset(&body, 0, sizeof body);
+        body.inUse = 1;
+        body.kind = BODY_PUCK;
+        body.position = vec3(10.0f + (float)b, 0.5f, 20);
+        mat3_identity(body.orientation);
+        net_body_from_world(world.bodies[b], body);
+    }
+    events.count = 1;
+    events.firstEvent = 0;
+    events.events[0] = NetEvent{EVENT_TEXT, 0, 0, 0, 0, 0, 0, -1, 11, "hello there"};
+    struct Case {
+        const char *where;
+        int cutBytes;  // bytes missing at the end; -1 half the datagram
+        int32_t acked;
+    } cases[] = {
+        {"whole", 0, 8},
+        {"inside the bodies", -1, 7},
+        {"inside the events", 3, 8},
+    };
+    for (const Case &c : cases) {
+        client_begin(client, 0x7f000001u, 27585);
+        tick_counter = 0;
+        send_snapshot(2, 7);
+        ASSERT_EQ(client.lastSnapshotNumber, 7);
+        header.serverTick = 4;
+        world.snapshotNumber = 8;
+        Packet p;
+        ASSERT_TRUE(write_snapshot(p.w, header, world, sender_history, events));
+        const int full = p.size();
+        p.apply_cut(c.cutBytes < 0 ? full / 2 : full - c.cutBytes);
+        EXPECT_EQ(client.lastSnapshotNumber, c.acked) << c.where;
+        uint8_t buffer[512];
+        BitWriter w;
+        bit_writer_init(w, buffer, sizeof buffer);
+        client_write_input(client, w);
+        bit_writer_flush(w);
+        BitReader r;
+        bit_reader_init(r, buffer, w.length);
+        int32_t kind;
+        ControlInput m;
+        std::memset(&m, 0, sizeof m);
+        ASSERT_TRUE(read_message_kind(r, kind) && read_control_input(r, m));
+        EXPECT_EQ(m.snapshotAck, c.acked) << c.where;
     }
 }
 

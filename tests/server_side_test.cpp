@@ -247,7 +247,10 @@ TEST_F(ServerSide, LateOrDoubledChatDatagramIsNotRunAgain) {
         {2, "two"}, {4, "four"}, {5, "five"}, {6, "six"}, {7, "seven"}, {0, "eight"},
         {7, "seven"}, {5, "five"}, {1, "nine"},
     };
-    for (const auto &a : arrivals) chat(CLIENT_A, 5000, a.sequence, a.line);
+    for (const auto &a : arrivals) {
+        chat(CLIENT_A, 5000, a.sequence, a.line);
+        for (int t = 0; t < CHAT_TICKS_PER_LINE; ++t) tick_receive();  // within the chat cap
+    }
     EXPECT_EQ(logged_texts(), (std::vector<std::string>{"one", "two", "three", "four", "five", "six", "seven",
                                                         "eight", "nine"}));
     EXPECT_EQ(connections[0].chatSequence, 1);
@@ -287,6 +290,134 @@ TEST_F(ServerSide, AdminPasswordHasFourAttempts) {
     EXPECT_EQ(player_slots[0].admin, 1);
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"boss admin"});
     for (const std::string &t : logged_texts()) EXPECT_EQ(t.find("hunter2"), std::string::npos);
+}
+
+// Joins from the address and port, says the lines (each a new chat number),
+// and leaves again.
+void visit(uint32_t address, uint16_t port, const std::vector<const char *> &lines) {
+    join(address, port, "guest");
+    for (size_t i = 0; i < lines.size(); ++i) chat(address, port, (int)(i + 1) & 7, lines[i]);
+    Datagram leave;
+    write_leave(leave.w);
+    leave.deliver(address, port);
+    server_receive();
+}
+
+int admin_slots() {
+    int n = 0;
+    for (const PlayerSlot &p : player_slots) n += p.inUse && p.admin;
+    return n;
+}
+
+// A script that joins again from fresh ports gets four attempts every time:
+// wrong passwords are also counted per address, and more than ten within ten
+// minutes lock the address out, right password included, until the ten
+// minutes from its first wrong one are over. Other addresses are unaffected.
+TEST_F(ServerSide, AdminGuessingLocksTheAddressAcrossJoins) {
+    const char *w = "/admin wrong";
+    const char *right = "/admin hunter2";
+    // Sixteen wrong attempts over four joins: locked out, even with the password.
+    for (int j = 0; j < 4; ++j) visit(CLIENT_A, (uint16_t)(6000 + j), {w, w, w, w});
+    join(CLIENT_A, 6100, "guest");
+    chat(CLIENT_A, 6100, 1, right);
+    EXPECT_EQ(admin_slots(), 0);
+    // Another address still becomes admin.
+    event_log_clear();
+    join(CLIENT_B, 6000, "boss");
+    chat(CLIENT_B, 6000, 1, right);
+    EXPECT_EQ(admin_slots(), 1);
+    for (const std::string &t : logged_texts()) {
+        EXPECT_EQ(t.find("hunter2"), std::string::npos) << t;
+        EXPECT_EQ(t.find("wrong"), std::string::npos) << t;
+    }
+
+    struct Case {
+        int wrong;             // wrong attempts before the right one (three a join)
+        int64_t later;         // ticks between the first wrong one and the right one
+        int admin;
+    } cases[] = {
+        {10, 0, 1},
+        {11, 0, 0},
+        {11, ADMIN_LOCK_TICKS - 1, 0},
+        {11, ADMIN_LOCK_TICKS, 1},  // the ten minutes are over
+    };
+    for (const Case &c : cases) {
+        server_clear();
+        std::memset(player_slots, 0, sizeof player_slots);
+        server_clock_ticks = 1000;
+        uint16_t port = 7000;
+        for (int left = c.wrong; left > 0; left -= 3)
+            visit(CLIENT_A, port++, std::vector<const char *>((size_t)std::min(left, 3), w));
+        server_clock_ticks = 1000 + c.later;
+        join(CLIENT_A, port, "guest");
+        chat(CLIENT_A, port, 1, right);
+        EXPECT_EQ(admin_slots(), c.admin) << c.wrong << " wrong, right one " << c.later << " ticks later";
+    }
+}
+
+TEST_F(ServerSide, AdminLockTableKeepsAddressesApart) {
+    // Half a table of addresses guessing at once: each has its own count.
+    constexpr uint32_t FIRST = 0x7f100000u, COUNT = ADMIN_GUESS_TABLE_SIZE / 2;
+    for (int k = 0; k < ADMIN_WRONG_PER_ADDRESS; ++k)
+        for (uint32_t a = 0; a < COUNT; ++a) admin_address_wrong(FIRST + a);
+    for (uint32_t a = 0; a < COUNT; ++a) ASSERT_TRUE(admin_address_allowed(FIRST + a)) << a;
+    for (uint32_t a = 0; a < COUNT; a += 2) admin_address_wrong(FIRST + a);
+    for (uint32_t a = 0; a < COUNT; ++a) EXPECT_EQ(admin_address_allowed(FIRST + a), (int)(a % 2)) << a;
+    EXPECT_TRUE(admin_address_allowed(0x7f200000u));
+}
+
+// A player who puts a new chat number in every input gets at most the cap
+// through (a burst of eight, then four lines a second); the numbers are taken
+// all the same, so the flood is not repeated. A reader who takes 15 events
+// per snapshot at five snapshots a second (a full server's share of the
+// budget) still gets another player's line within a second.
+TEST_F(ServerSide, ChatFloodIsCappedAndOthersStillGetThrough) {
+    join(CLIENT_A, 5000, "floodA");
+    join(CLIENT_A, 5001, "floodB");
+    join(CLIENT_B, 5000, "calm");
+    event_log_clear();
+    constexpr int TICKS = 600, SAID_AT = 400, READ_EVERY = 20;
+    int32_t read = 0;
+    int calm_said = -1, calm_read = -1, flood_lines = 0;
+    for (int tick = 0; tick < TICKS; ++tick) {
+        tick_receive();
+        if (tick % 2 == 0) {
+            for (uint16_t port : {5000, 5001}) chat(CLIENT_A, port, (tick / 2 + 1) & 7, "spam spam spam");
+        }
+        if (tick == SAID_AT) {
+            chat(CLIENT_B, 5000, 1, "calm line");
+            calm_said = tick;
+        }
+        if (tick % READ_EVERY == 0) {
+            SnapshotEvents window;
+            build_event_window(window, read);
+            for (int i = 0; i < window.count; ++i) {
+                const NetEvent &e = window.events[i];
+                if (e.kind != EVENT_TEXT) continue;
+                if (std::strcmp(e.text, "calm line") == 0) calm_read = tick;
+                if (e.sender == connections[0].slot) ++flood_lines;
+            }
+            read = (read + window.count) & 0xffff;
+        }
+    }
+    EXPECT_EQ(connections[0].chatSequence, (TICKS / 2) & 7);  // every number taken
+    int said = 0;
+    for (const std::string &t : logged_texts()) said += t == "spam spam spam";
+    const int cap = CHAT_BURST_LINES + TICKS / CHAT_TICKS_PER_LINE;
+    EXPECT_LE(said, 2 * cap);
+    EXPECT_LE(flood_lines, cap);
+    ASSERT_NE(calm_read, -1) << "the calm line never reached the reader";
+    EXPECT_LE(calm_read - calm_said, 100) << "ticks";
+
+    // Chat commands count too: a ninth line at once is dropped, "/admin " included.
+    join(CLIENT_B, 6000, "burst");
+    const int slot = connections[connection_count - 1].slot;
+    for (int i = 1; i <= CHAT_BURST_LINES; ++i) chat(CLIENT_B, 6000, i & 7, "hi");
+    chat(CLIENT_B, 6000, (CHAT_BURST_LINES + 1) & 7, "/admin hunter2");
+    EXPECT_EQ(player_slots[slot].adminAttempts, 0);
+    for (int t = 0; t < CHAT_TICKS_PER_LINE; ++t) tick_receive();
+    chat(CLIENT_B, 6000, (CHAT_BURST_LINES + 2) & 7, "/admin hunter2");
+    EXPECT_EQ(player_slots[slot].admin, 1);
 }
 
 TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "net/client_side.h"
+#include "net/discovery.h"
 #include "net/messages.h"
 #include "net/udp.h"
 
@@ -78,6 +80,89 @@ TEST_F(Udp, ServerReceivesOnlyDatagramsWithTheMagic) {
     EXPECT_TRUE(read_message_kind(net_datagram, kind));
     EXPECT_EQ(kind, MSG_LEAVE);
     EXPECT_LE(net_receive(), 0);  // nothing more waiting
+}
+
+// Junk from anyone who knows the port: too short, empty, without the magic.
+constexpr int JUNK_COUNT = 22;
+void send_junk(Peer &from, int port) {
+    from.send_to(port, "Sk", 2);
+    from.send_to(port, "", 0);
+    for (int i = 0; i < JUNK_COUNT - 2; ++i) from.send_to(port, "Xkar\x02\x03\x04", 7);
+}
+
+template <typename Write>
+void send_message(Peer &from, int port, Write write) {
+    uint8_t bytes[256];
+    BitWriter w;
+    bit_writer_init(w, bytes, sizeof bytes);
+    net_write_bytes(w, net_magic, 1, 4);
+    write(w);
+    bit_writer_flush(w);
+    from.send_to(port, bytes, (size_t)w.length);
+}
+
+TEST_F(Udp, BoundedPassSkipsDatagramsWithoutTheMagic) {
+    ASSERT_TRUE(net_open_server(0));
+    const int port = net_local_port();
+    Peer peer;
+    send_junk(peer, port);
+    send_message(peer, port, [](BitWriter &w) { write_leave(w); });
+    usleep(1000);
+    int32_t left = JUNK_COUNT;  // the bound is spent on the junk
+    EXPECT_FALSE(net_receive_within(left));
+    EXPECT_EQ(left, 0);
+    left = 5;
+    for (int i = 0; i < 2000 && !net_receive_within(left); ++i) {
+        left = 5;
+        usleep(1000);
+    }
+    EXPECT_EQ(net_sender_port, peer.port);
+    int32_t kind = -1;
+    EXPECT_TRUE(read_message_kind(net_datagram, kind));
+    EXPECT_EQ(kind, MSG_LEAVE);
+    EXPECT_FALSE(net_receive_within(left));  // nothing more waiting
+    EXPECT_EQ(left, 0);
+}
+
+// The joined client's pass and the join screen's pass go on past junk: the
+// server's message behind it is handled in the same pass (before, every pass
+// ended at the first datagram without the magic, one junk datagram a tick
+// held everything back).
+TEST_F(Udp, ClientPassesGoOnPastJunk) {
+    struct Pass {
+        const char *name;
+        void (*reset)(uint16_t server_port);
+        void (*run)();
+        bool (*handled)();
+        void (*write)(BitWriter &);
+    };
+    static ClientSide client;
+    const Pass passes[] = {
+        {"joined client", [](uint16_t p) { client_begin(client, NET_LOOPBACK_ADDRESS, p); },
+         [] { client_receive(client); }, [] { return client.noticeReceived != 0; },
+         [](BitWriter &w) { write_match_notice(w, MatchNotice{7}); }},
+        {"join screen", [](uint16_t) { discovery_reset(); }, [] { discovery_receive(0); },
+         [] { return server_count == 1; },
+         [](BitWriter &w) { write_info_reply(w, InfoReply{protocol_version, 0, 1, 0, 5, "Junk Rink"}); }},
+    };
+    for (const Pass &pass : passes) {
+        ASSERT_TRUE(net_open_server(0));
+        const int port = net_local_port();
+        Peer server;
+        pass.reset(server.port);
+        send_junk(server, port);
+        send_message(server, port, pass.write);
+        int passes_run = 0;
+        for (int i = 0; i < 2000 && !pass.handled(); ++i) {
+            pass.run();
+            ++passes_run;
+            if (!pass.handled()) usleep(1000);
+        }
+        EXPECT_TRUE(pass.handled()) << pass.name;
+        EXPECT_LT(passes_run, JUNK_COUNT) << pass.name << ": one pass for every junk datagram";
+        net_close();
+    }
+    discovery_reset();
 }
 
 TEST_F(Udp, SendClosesAPartlyFilledByte) {

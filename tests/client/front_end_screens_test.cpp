@@ -44,4 +44,43 @@ TEST_F(ModeList, NarrowModesHiddenAndLastMatchSelected)
     EXPECT_EQ(matching_display_mode(800, 600, 16), -1);
 }
 
+// Options' Other page: a port outside 1 to 65535 or a bandwidth below 1 keeps
+// the previous setting (70000 would become port 4464, 0 a random port, and a
+// host with no bandwidth sends nothing); the field goes back to it once it is
+// no longer edited, and the screen says so. Nothing is taken while the field
+// is being edited.
+TEST(OptionsNumbers, OutOfRangeKeepsThePreviousValue)
+{
+    struct Case {
+        int32_t typed;
+        int32_t low, high;
+        int editing;
+        int32_t setting_after, typed_after;
+        int said;
+    } cases[] = {
+        {8080, PORT_LOWEST, PORT_HIGHEST, 0, 8080, 8080, 0},
+        {65535, PORT_LOWEST, PORT_HIGHEST, 0, 65535, 65535, 0},
+        {7000, PORT_LOWEST, PORT_HIGHEST, 1, 27585, 7000, 0},   // on the way to 70000: not yet
+        {1, PORT_LOWEST, PORT_HIGHEST, 0, 1, 1, 0},
+        {70000, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},
+        {0, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},
+        {-5, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},
+        {70000, PORT_LOWEST, PORT_HIGHEST, 1, 27585, 70000, 0},  // still typing
+        {0, BANDWIDTH_LOWEST, BANDWIDTH_HIGHEST, 0, 27585, 27585, 1},
+        {-1, BANDWIDTH_LOWEST, BANDWIDTH_HIGHEST, 0, 27585, 27585, 1},
+        {1, BANDWIDTH_LOWEST, BANDWIDTH_HIGHEST, 0, 1, 1, 0},
+        {INT32_MAX, BANDWIDTH_LOWEST, BANDWIDTH_HIGHEST, 0, INT32_MAX, INT32_MAX, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t setting = 27585;
+        int32_t typed = c.typed;
+        EXPECT_EQ(take_typed_number(typed, setting, c.low, c.high, c.editing), c.said) << c.typed;
+        EXPECT_EQ(setting, c.setting_after) << c.typed;
+        EXPECT_EQ(typed, c.typed_after) << c.typed;
+    }
+    // A setting that was already outside (from config.txt) is not reported again and again.
+    int32_t setting = 0, typed = 0;
+    EXPECT_EQ(take_typed_number(typed, setting, PORT_LOWEST, PORT_HIGHEST, 0), 0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "net/server_side.h"
 #include "processes.h"
 
 namespace {
@@ -39,10 +40,19 @@ protected:
         write_file(folder + "/master.txt", master_web.empty() ? "127.0.0.1:1\n" : master_web + "\n");
         ASSERT_TRUE(child_start(server, folder, {RINK_SERVER_PROGRAM}));
     }
-    void start_bots(int count, const std::string &from, int seconds = 60) {
+    void start_bots(int count, const std::string &from, int seconds = 60, bool ticks = false) {
         ASSERT_TRUE(child_start(bots, folder,
                                 {RINK_BOTS_PROGRAM, "-a", "127.0.0.1", "-p", std::to_string(port), "-n",
-                                 std::to_string(count), "-t", std::to_string(seconds), "-from", from}));
+                                 std::to_string(count), "-t", std::to_string(seconds), "-from", from, "-ticks",
+                                 ticks ? "1" : "0"}));
+    }
+    // The server tick T of the first line holding `text` and then " at T"; -1 when none.
+    int tick_of(const std::string &text) {
+        for (const std::string &line : bots.lines) {
+            size_t at = line.find(text + " at ");
+            if (at != std::string::npos) return std::atoi(line.c_str() + at + text.size() + 4);
+        }
+        return -1;
     }
     // Every bot of 0..count-1 has seen a line "bot I <text>".
     void expect_all_see(int count, const std::string &text) {
@@ -131,14 +141,24 @@ TEST_F(EndToEnd, KickBansUntilClearkick) {
 
 TEST_F(EndToEnd, LeaveAndSilenceBothExit) {
     start_server();
-    start_bots(3, "127.0.0.2");
+    start_bots(3, "127.0.0.2", 60, true);
     expect_all_see(3, "snapshot");
     child_say(bots, "leave 1");
     EXPECT_TRUE(child_wait_for(bots, "bot 0 text -1 Bot1 Exited", WAIT_MS));
     child_say(bots, "silence 2");
-    // 1200 silent ticks are 12 seconds.
-    EXPECT_FALSE(child_wait_for(bots, "bot 0 text -1 Bot2 Exited", 9000));
-    EXPECT_TRUE(child_wait_for(bots, "bot 0 text -1 Bot2 Exited", 8000));
+    ASSERT_TRUE(child_wait_for(bots, "bot 2 silent at ", WAIT_MS));
+    const int silent_at = tick_of("bot 2 silent");
+    // Counted in the server's ticks (as the bots see them in the snapshots),
+    // so a busy machine does not matter: the exit comes 1200 ticks after the
+    // last datagram, give or take the few ticks between a bot's last input and
+    // the snapshot it saw last, and between the exit and the snapshot bringing it.
+    // The wall-clock wait only bounds the test.
+    ASSERT_TRUE(child_wait_for(bots, "bot 0 text -1 Bot2 Exited", 60000));
+    const int exited_at = tick_of("bot 0 text -1 Bot2 Exited");
+    ASSERT_GE(silent_at, 0);
+    std::printf("silence to exit: %d server ticks\n", exited_at - silent_at);
+    EXPECT_GE(exited_at - silent_at, CONNECTION_TIMEOUT_TICKS - 20) << silent_at << " to " << exited_at;
+    EXPECT_LE(exited_at - silent_at, CONNECTION_TIMEOUT_TICKS + 100) << silent_at << " to " << exited_at;
 }
 
 TEST_F(EndToEnd, SeventeenthPlayerGetsNoAnswer) {
@@ -164,6 +184,8 @@ TEST_F(EndToEnd, ServerIsListedAndDiscovered) {
                     &udp_port);
     ASSERT_GT(web_port, 0);
     start_server("127.0.0.1:" + std::to_string(web_port));
+    // Listed only once the server answered the list's InfoQuery.
+    EXPECT_TRUE(child_wait_for(master, "rinkmaster: 1 server listed", WAIT_MS));
     start_bots(2, "127.0.0.2");
     expect_all_see(2, "snapshot");
     // A join screen that has the master list and the typed address.

@@ -11,7 +11,7 @@
 // becomes admin, starts the game, resets it at 45% of the run (a new match
 // number) and starts it again. In two chat windows every player says
 // numbered lines ("F<i> line <k>"), each one as soon as the server echoed the
-// last (and at least 150 ms after it). With -silent, player I stops sending at the given second.
+// last (and at least 260 ms after it, within the server's chat cap). With -silent, player I stops sending at the given second.
 //
 // At the end it checks, and prints "ok: ..." or "FAILED: ..." for each:
 // - every player applied its events in order, each once (no gap, no repeat,
@@ -43,6 +43,9 @@ constexpr int MAX_PLAYERS = 8;
 constexpr int MAX_LINES = 256;
 constexpr int RING_TICKS = 300;  // the onlooker's last three seconds
 constexpr uint32_t LOOPBACK = 0x7f000001u;
+// A player's lines are at least this far apart: within the server's chat cap
+// of four lines a second, over which lines are dropped although echoed.
+constexpr int64_t LINE_GAP_MS = 260;
 
 int64_t now_ms() {
     using namespace std::chrono;
@@ -225,7 +228,7 @@ int main(int argc, char **argv) {
                     f.confirmedMs[f.linesSaid - 1] = t;
                 }
                 if (i < count && !b.silent && b.joined && !f.pending && f.linesSaid < MAX_LINES &&
-                    t - f.lastSubmitMs >= 150 + 37 * i) {
+                    t - f.lastSubmitMs >= LINE_GAP_MS + 37 * i) {
                     for (const Window &w : windows) {
                         if (t < w.from || t >= w.to) continue;
                         char line[32];

@@ -12,7 +12,10 @@
 // later ones pass. Only loopback addresses are ever used.
 //
 // Runs for SECONDS (default 60) and then prints
-//   relay up U down D reordered R held_max H delay_mean_ms M
+//   relay up U down D reordered R held_max H delay_mean_ms M drawn_mean_ms W
+// M is the mean time datagrams were really held (from reading to sending; a
+// busy machine only lengthens it), W the mean of the drawn delays before the
+// order within a player and direction and any reordering hold add to them.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,6 +48,7 @@ struct HeldDatagram {
     int32_t direction;  // 0 toward the server, 1 toward the player
     int64_t due;        // microseconds
     int64_t order;      // arrival number: equal due times leave in arrival order
+    int64_t arrived;    // microseconds
     int32_t length;
     uint8_t bytes[RELAY_DATAGRAM_SIZE];
 };
@@ -63,7 +67,8 @@ long forwarded[2] = {0, 0};
 long reordered = 0;
 int64_t arrivals = 0;
 int held_max = 0;
-double delay_sum_us = 0;
+double delay_sum_us = 0;  // held, reading to sending
+double drawn_sum_us = 0;
 
 int64_t now_us() {
     using namespace std::chrono;
@@ -121,7 +126,9 @@ void hold(int player, int direction, const uint8_t *bytes, int length) {
     while (held[slot].inUse) ++slot;
     HeldDatagram &h = held[slot];
     const int64_t now = now_us();
-    int64_t due = now + random_between(delay_us - jitter_us, delay_us + jitter_us);
+    const int64_t drawn = random_between(delay_us - jitter_us, delay_us + jitter_us);
+    drawn_sum_us += (double)drawn;
+    int64_t due = now + drawn;
     if (due < now) due = now;
     RelayPlayer &p = players[player];
     if (reorder_percent > 0 && (int)(next_random() % 100) < reorder_percent) {
@@ -131,12 +138,12 @@ void hold(int player, int direction, const uint8_t *bytes, int length) {
         if (due < p.lastDue[direction]) due = p.lastDue[direction];
         p.lastDue[direction] = due;
     }
-    delay_sum_us += (double)(due - now);
     h.inUse = 1;
     h.player = player;
     h.direction = direction;
     h.due = due;
     h.order = arrivals++;
+    h.arrived = now;
     h.length = length;
     std::memcpy(h.bytes, bytes, (size_t)length);
     held_count += 1;
@@ -171,6 +178,7 @@ int64_t release_due() {
         if (h.direction == 0) send_to(p.upstream, LOOPBACK, server_port, h.bytes, h.length);
         else send_to(listen_socket, p.address, p.port, h.bytes, h.length);
         forwarded[h.direction] += 1;
+        delay_sum_us += (double)(now - h.arrived);
         h.inUse = 0;
         held_count -= 1;
     }
@@ -241,10 +249,11 @@ int main(int argc, char **argv) {
         receive_from(listen_socket, -1);
         for (int i = 0; i < player_count; ++i) receive_from(players[i].upstream, i);
     }
-    const long total = forwarded[0] + forwarded[1] + held_count;
-    std::printf("relay up %ld down %ld reordered %ld held_max %d delay_mean_ms %.1f players %d\n", forwarded[0],
-                forwarded[1], reordered, held_max, total > 0 ? delay_sum_us / 1000.0 / (double)total : 0.0,
-                player_count);
+    const long sent = forwarded[0] + forwarded[1];
+    const long drawn = sent + held_count;
+    std::printf("relay up %ld down %ld reordered %ld held_max %d delay_mean_ms %.1f drawn_mean_ms %.1f players %d\n",
+                forwarded[0], forwarded[1], reordered, held_max, sent > 0 ? delay_sum_us / 1000.0 / (double)sent : 0.0,
+                drawn > 0 ? drawn_sum_us / 1000.0 / (double)drawn : 0.0, player_count);
     for (int i = 0; i < player_count; ++i) close(players[i].upstream);
     close(listen_socket);
     return 0;

@@ -101,7 +101,9 @@ server_pid=$!
 "${rt_relay[@]}" "$tools/rink_fault_relay" -listen $relay_port -server $port -delay $delay -jitter $jitter \
   -reorder $reorder -seed 27 -t $((seconds + 3)) >"$work/relay.txt" &
 relay_pid=$!
-sleep 1
+source "$(dirname "$0")/../udp_ready.sh"
+wait_udp_bound $port "$server_pid" || { echo "FAILED: the server never bound port $port"; exit 1; }
+wait_udp_bound $relay_port "$relay_pid" || { echo "FAILED: the relay never bound port $relay_port"; exit 1; }
 if [ $outage = 1 ]; then
   (
     sleep "$(awk -v s="$seconds" 'BEGIN { printf "%.1f", s * 0.7 }')"
@@ -155,8 +157,12 @@ if [ "$reorder" != 0 ]; then
   check "the relay reordered datagrams (${reordered:-0})" within "${reordered:-0}" 1 100000000
 fi
 if [ "$delay" != 0 ]; then
+  # What was drawn is held to the profile; what was really held only from
+  # below, since a busy machine makes the relay late, never early.
   mean=$(grep -o 'delay_mean_ms [0-9.]*' "$work/relay.txt" | awk '{print $2}')
-  check "the relay held datagrams ${mean:-0} ms on average (asked $delay)" within "${mean:-0}" "$((delay * 9 / 10))" "$((delay * 3 / 2))"
+  drawn=$(grep -o 'drawn_mean_ms [0-9.]*' "$work/relay.txt" | awk '{print $2}')
+  check "the relay drew delays of ${drawn:-0} ms on average (asked $delay)" within "${drawn:-0}" "$((delay * 9 / 10))" "$((delay * 11 / 10))"
+  check "the relay held datagrams ${mean:-0} ms on average (at least $((delay * 9 / 10)))" within "${mean:-0}" "$((delay * 9 / 10))" 1000000
 fi
 check "server still running" kill -0 "$server_pid"
 if [ -s "$work/server.err" ]; then

@@ -2,14 +2,17 @@
 // for the load tests. Every bot joins, plays and chats a long line every
 // second; the process measures what the players get.
 //
-//   rink_load_client -p PORT [-n BOTS] [-t SECONDS] [-w WARMUP] [-admin PASSWORD]
+//   rink_load_client -p PORT [-n BOTS] [-t SECONDS] [-w WARMUP] [-admin PASSWORD] [-server-pid PID]
 //
 // After WARMUP seconds (joins, the first player's match reset) it counts, for
 // SECONDS, every bot's accepted snapshots, and follows the server's tick
 // counter in the snapshots against its own clock. With -admin, bot 0 tries
 // "/admin " with a wrong password six times and then the right one.
-// Prints the bots' own lines, then
-//   load ticks_per_second R snapshots_min A snapshots_mean M seconds S bots N
+// With -server-pid, the server process's processor time over the same span
+// is read from /proc. Prints the bots' own lines, then
+//   load ticks_per_second R snapshots_min A snapshots_mean M seconds S bots N server_ticks T server_cpu_ms C
+// (server_ticks: the server's ticks over the counted span, as its snapshots
+// tell; server_cpu_ms -1 without -server-pid).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -54,6 +57,28 @@ void follow_add(TickFollow &f, int32_t tick, int64_t ms)
     f.lastMs = ms;
 }
 
+// Processor time (user and system) of a process in milliseconds, -1 when unknown.
+int64_t process_cpu_ms(int pid)
+{
+    if (pid <= 0)
+        return -1;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const char *p = std::strrchr(text, ')');
+    unsigned long long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return -1;
+    return (int64_t)((utime + stime) * 1000 / (unsigned long long)sysconf(_SC_CLK_TCK));
+}
+
 // Ticks per second along the fitted line.
 double follow_rate(const TickFollow &f)
 {
@@ -67,12 +92,14 @@ int main(int argc, char **argv)
 {
     int port = 27585, count = 16, seconds = 30, warmup = 5;
     const char *password = nullptr;
+    int server_pid = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "-p")) port = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-n")) count = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-w")) warmup = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-admin")) password = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-server-pid")) server_pid = std::atoi(argv[i + 1]);
     }
     if (count < 1 || count > MAX_BOTS || seconds < 1 || seconds > 600 || port <= 0 || port > 65535) {
         std::fprintf(stderr, "rink_load_client: bad arguments\n");
@@ -88,6 +115,7 @@ int main(int argc, char **argv)
     }
     char line[CHAT_LINE_SIZE];
     int32_t applied_at_start[MAX_BOTS] = {};
+    int64_t cpu_at_start = -1;
     TickFollow follow = {};
     const int64_t start = now_ms();
     const int64_t measure_from = start + (int64_t)warmup * 1000;
@@ -132,11 +160,14 @@ int main(int argc, char **argv)
             next_tick = now_ms();
         if (!measuring && now_ms() >= measure_from) {
             measuring = true;
+            cpu_at_start = process_cpu_ms(server_pid);
             for (int i = 0; i < bot_count; i++)
                 applied_at_start[i] = bots[i].client.snapshotsApplied;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const int64_t cpu_at_end = process_cpu_ms(server_pid);
+    const int64_t server_cpu = cpu_at_start >= 0 && cpu_at_end >= 0 ? cpu_at_end - cpu_at_start : -1;
     long total = 0;
     long least = -1;
     for (int i = 0; i < bot_count; i++) {
@@ -153,7 +184,9 @@ int main(int argc, char **argv)
     bot_close_all();
     std::printf("load server ticks %d to %d over %.3f s in %.0f snapshots\n", follow.firstTick, follow.lastTick,
                 span, follow.n);
-    std::printf("load ticks_per_second %.2f snapshots_min %ld snapshots_mean %.1f seconds %d bots %d\n", rate,
-                least, joined ? (double)total / joined : 0.0, seconds, joined);
+    std::printf("load ticks_per_second %.2f snapshots_min %ld snapshots_mean %.1f seconds %d bots %d server_ticks %d "
+                "server_cpu_ms %lld\n",
+                rate, least, joined ? (double)total / joined : 0.0, seconds, joined, follow.lastTick - follow.firstTick,
+                (long long)server_cpu);
     return 0;
 }

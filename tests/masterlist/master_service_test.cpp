@@ -19,16 +19,17 @@ namespace {
 
 const uint32_t LOOPBACK = NET_LOOPBACK_ADDRESS;
 
-// A UDP socket on 127.0.0.1 playing a game server or a join screen.
+// A UDP socket on a loopback address (127.0.0.1 unless told) playing a game
+// server or a join screen.
 struct Peer {
     int fd;
     uint16_t port;
-    Peer() {
+    explicit Peer(uint32_t at = LOOPBACK) {
         fd = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a;
         memset(&a, 0, sizeof a);
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(LOOPBACK);
+        a.sin_addr.s_addr = htonl(at);
         bind(fd, (sockaddr *)&a, sizeof a);
         socklen_t n = sizeof a;
         getsockname(fd, (sockaddr *)&a, &n);
@@ -78,18 +79,56 @@ struct Service : ::testing::Test {
     void TearDown() override { master_service_close(); }
 };
 
+const InfoReply CHECKED_RINK = {protocol_version, 0, 0, 0, 5, "Checked"};
+
+// A game server's side of an InfoQuery (the list's check or a join screen's):
+// reads one, waiting up to wait_ms, and answers it with `reply` carrying the
+// query's queryTime + `skew`, from `answering` (the peer itself when null).
+// False when no query came.
+bool answer_query(Peer &p, int wait_ms, InfoReply reply, int32_t *query_time = nullptr, int32_t skew = 0,
+                  Peer *answering = nullptr) {
+    uint8_t in[64];
+    sockaddr_in from;
+    int n = p.receive(in, sizeof in, wait_ms, &from);
+    if (n < 5 || memcmp(in, "Skar", 4) != 0 || in[4] != MSG_INFO_QUERY) return false;
+    BitReader r;
+    bit_reader_init(r, in, n);
+    r.position = 5;
+    InfoQuery q;
+    if (!read_info_query(r, q)) return false;
+    if (query_time) *query_time = q.queryTime;
+    reply.queryTime = q.queryTime + skew;
+    uint8_t out[64];
+    BitWriter w;
+    bit_writer_init(w, out, sizeof out);
+    net_write_bytes(w, "Skar", 1, 4);
+    write_info_reply(w, reply);
+    (answering ? answering : &p)->send_bytes(ntohs(from.sin_port), out, bit_writer_size(w));
+    return true;
+}
+
+// A heartbeat from the peer, the list's check answered rightly, all at now_ms.
+void beat_and_answer(Peer &p, int list_port, int64_t now_ms) {
+    p.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+    usleep(2000);
+    master_service_poll(now_ms, 100);
+    ASSERT_TRUE(answer_query(p, 2000, CHECKED_RINK));
+    usleep(2000);
+    master_service_poll(now_ms, 100);
+}
+
 TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
     ASSERT_TRUE(master_service_open(loopback_config(1000)));
     int list_port = master_service_udp_port();
     Peer server_a, server_b, player;
     static MasterListReply got;
 
-    server_a.send_kind(list_port, MSG_MASTER_HEARTBEAT);
-    server_b.send_kind(list_port, MSG_MASTER_HEARTBEAT);
-    server_a.send_kind(list_port, MSG_MASTER_HEARTBEAT);  // once listed, only refreshed
-    player.send_bytes(list_port, "Skax!", 5);              // no magic: ignored
-    usleep(20000);
-    master_service_poll(0, 100);
+    beat_and_answer(server_a, list_port, 0);
+    beat_and_answer(server_b, list_port, 0);
+    beat_and_answer(server_a, list_port, 0);  // once listed, only refreshed
+    player.send_bytes(list_port, "Skax!", 5);  // no magic: ignored
+    usleep(2000);
+    master_service_poll(0, 0);
     EXPECT_EQ(listed_server_count, 2);
 
     player.send_kind(list_port, MSG_MASTER_LIST);
@@ -100,14 +139,111 @@ TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
     EXPECT_EQ(got.entries[1].port, server_b.port);
 
     // Only server b keeps beating; a is forgotten once it has been silent too long.
-    server_b.send_kind(list_port, MSG_MASTER_HEARTBEAT);
-    usleep(20000);
-    master_service_poll(900, 50);
+    beat_and_answer(server_b, list_port, 900);
     master_service_poll(1001, 0);
     player.send_kind(list_port, MSG_MASTER_LIST);
     master_service_poll(1002, 100);
     ASSERT_EQ(read_list(player, got), 1);
     EXPECT_EQ(got.entries[0].port, server_b.port);
+}
+
+// A heartbeat from an address where no game server answers, or answers
+// wrongly, never makes the list; only the right queryTime from the very
+// address and port does. Every check carries a new queryTime.
+TEST_F(Service, ForgedHeartbeatsAreNeverListed) {
+    ASSERT_TRUE(master_service_open(loopback_config(60000)));
+    const int list_port = master_service_udp_port();
+    static MasterListReply got;
+    Peer player(0x7f000005u);
+    struct Case {
+        const char *what;
+        bool answers;
+        int32_t skew;
+        bool fromElsewhere;  // the answer comes from another port of the address
+        int listed;
+    } cases[] = {
+        {"nobody answers", false, 0, false, 0},
+        {"a wrong queryTime", true, 1, false, 0},
+        {"the answer from another port", true, 0, true, 0},
+        {"a game server", true, 0, false, 1},
+    };
+    int64_t now = 0;
+    int32_t last_query_time = 0;
+    for (const Case &c : cases) {
+        Peer server, elsewhere;
+        server.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+        usleep(2000);
+        master_service_poll(now, 100);
+        if (c.answers) {
+            int32_t query_time = 0;
+            ASSERT_TRUE(answer_query(server, 2000, CHECKED_RINK, &query_time, c.skew,
+                                     c.fromElsewhere ? &elsewhere : nullptr))
+                << c.what;
+            EXPECT_NE(query_time, last_query_time) << c.what;
+            last_query_time = query_time;
+        }
+        usleep(2000);
+        master_service_poll(now, 100);
+        now += 1000;
+        player.send_kind(list_port, MSG_MASTER_LIST);
+        master_service_poll(now, 100);
+        ASSERT_EQ(read_list(player, got), c.listed) << c.what;
+        if (c.listed) {
+            EXPECT_EQ(got.entries[0].port, server.port);
+        }
+    }
+}
+
+// Replies waiting at the peer (all were sent before this is called; the
+// first one is waited for a little, in case loopback delivery lags). Used
+// only for upper bounds.
+int count_waiting(Peer &p, int first_wait_ms = 20) {
+    static uint8_t buffer[NET_PACKET_SIZE];
+    int n = 0;
+    while (p.receive(buffer, sizeof buffer, n == 0 ? first_wait_ms : 0) > 0) ++n;
+    return n;
+}
+
+// Neither list queries nor heartbeats make the list an amplifier: a burst of
+// 200 queries from one address draws MASTER_QUERIES_PER_ADDRESS replies in
+// that second, many addresses together at most MASTER_REPLIES_PER_SECOND, and
+// a burst of heartbeats one check.
+TEST_F(Service, BurstsDrawAHandfulOfReplies) {
+    ASSERT_TRUE(master_service_open(loopback_config(60000)));
+    const int list_port = master_service_udp_port();
+    Peer server;
+    beat_and_answer(server, list_port, 0);
+    ASSERT_EQ(listed_server_count, 1);
+
+    Peer player(0x7f000005u);
+    for (int i = 0; i < 200; ++i) player.send_kind(list_port, MSG_MASTER_LIST);
+    usleep(2000);
+    master_service_poll(5000, 100);
+    master_service_poll(5999, 0);
+    const int burst_replies = count_waiting(player);
+    EXPECT_GE(burst_replies, 1);
+    EXPECT_LE(burst_replies, MASTER_QUERIES_PER_ADDRESS);
+    player.send_kind(list_port, MSG_MASTER_LIST);  // the next second
+    usleep(2000);
+    master_service_poll(6000, 100);
+    EXPECT_LE(count_waiting(player), 1);
+
+    static Peer *crowd[100];
+    for (int i = 0; i < 100; ++i) crowd[i] = new Peer(0x7f000100u + (uint32_t)i);
+    for (Peer *p : crowd) p->send_kind(list_port, MSG_MASTER_LIST);
+    usleep(2000);
+    master_service_poll(7000, 100);
+    int replies = 0;
+    for (Peer *p : crowd) replies += count_waiting(*p, 0);
+    EXPECT_LE(replies, MASTER_REPLIES_PER_SECOND);
+    for (Peer *p : crowd) delete p;
+
+    Peer forger(0x7f000006u);
+    for (int i = 0; i < 200; ++i) forger.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+    usleep(2000);
+    master_service_poll(8000, 100);
+    master_service_poll(8000 + MASTER_CHECK_REPEAT_MS - 1, 0);
+    EXPECT_LE(count_waiting(forger), 1);
 }
 
 TEST_F(Service, WebAnswerIsWhatTheGameParses) {
@@ -177,29 +313,26 @@ TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList) {
     master_web_port = service.web_port;
     ASSERT_TRUE(master_web_exchange());
 
-    // A game server keeps itself on the list and answers info queries.
+    // A game server keeps itself on the list and answers info queries, the
+    // list's check among them; it is listed once it answered.
+    const InfoReply rink = {protocol_version, 0, 3, 0, 4, "Loopback Rink"};
     Peer server;
     server.send_kind(master_port, MSG_MASTER_HEARTBEAT);
+    Peer watcher(0x7f000003u);
+    static MasterListReply got;
+    bool listed = false;
+    for (int i = 0; i < 20 && !listed; ++i) {
+        if (!answer_query(server, 500, rink)) continue;
+        watcher.send_kind(master_port, MSG_MASTER_LIST);
+        listed = read_list(watcher, got) == 1 && got.entries[0].port == server.port;
+    }
+    ASSERT_TRUE(listed);
 
     ASSERT_TRUE(net_open_client());
     int32_t now = 1000;
     for (int i = 0; i < 3000 && server_count == 0; ++i) {
         discovery_step(now += 11);
-        uint8_t query[64];
-        sockaddr_in from;
-        if (server.receive(query, sizeof query, 1, &from) == 10 && query[4] == MSG_INFO_QUERY) {
-            BitReader r;
-            bit_reader_init(r, query, 10);
-            r.position = 5;
-            InfoQuery q;
-            ASSERT_TRUE(read_info_query(r, q));
-            uint8_t out[64];
-            BitWriter w;
-            bit_writer_init(w, out, sizeof out);
-            net_write_bytes(w, "Skar", 1, 4);
-            write_info_reply(w, InfoReply{protocol_version, q.queryTime, 3, 0, 4, "Loopback Rink"});
-            server.send_bytes(ntohs(from.sin_port), out, bit_writer_size(w));
-        }
+        answer_query(server, 1, rink);
         discovery_receive(now);
     }
     EXPECT_EQ(master_list_received, 1);

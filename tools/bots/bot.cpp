@@ -16,6 +16,7 @@
 
 Bot bots[MAX_BOTS];
 int32_t bot_count = 0;
+int32_t bot_print_ticks = 0;
 
 static uint8_t bot_packet[NET_PACKET_SIZE];
 static uint8_t bot_datagram[NET_PACKET_SIZE];
@@ -212,6 +213,12 @@ void bot_report(const Bot &bot) {
     std::fflush(stdout);
 }
 
+// Ends an event line: the server tick when asked for, and the newline.
+static void end_event_line() {
+    if (bot_print_ticks) std::printf(" at %d", tick_counter);
+    std::printf("\n");
+}
+
 static void print_events(Bot &bot) {
     for (uint16_t i = event_read; i != event_count; ++i) {
         const EventEntry &e = event_log[i];
@@ -221,13 +228,16 @@ static void print_events(Bot &bot) {
             char name[EVENT_NAME_SIZE];
             std::memcpy(name, e.bytes + SLOT_EVENT_NAME, sizeof name);
             name[EVENT_NAME_SIZE - 1] = 0;
-            std::printf("bot %d slot %d in %d team %d name %s\n", bot.index, event_get_int(e, SLOT_EVENT_SLOT),
+            std::printf("bot %d slot %d in %d team %d name %s", bot.index, event_get_int(e, SLOT_EVENT_SLOT),
                         event_get_int(e, SLOT_EVENT_IN_USE), event_get_int(e, SLOT_EVENT_TEAM), name);
+            end_event_line();
         } else if (kind == EVENT_TEXT) {
-            std::printf("bot %d text %d %s\n", bot.index, event_get_int(e, TEXT_EVENT_SENDER),
+            std::printf("bot %d text %d %s", bot.index, event_get_int(e, TEXT_EVENT_SENDER),
                         (const char *)e.bytes + TEXT_EVENT_TEXT);
+            end_event_line();
         } else if (kind == EVENT_GOAL) {
-            std::printf("bot %d goal %d\n", bot.index, event_get_int(e, GOAL_EVENT_TEAM));
+            std::printf("bot %d goal %d", bot.index, event_get_int(e, GOAL_EVENT_TEAM));
+            end_event_line();
         }
     }
 }

@@ -15,6 +15,8 @@
 //   bot I skating D           once a second while it has a skater: metres moved
 //   bot I skaters N moving M  once a second: skaters on the ice, and those that
 //                             moved more than half a metre in that second
+// With bot_print_ticks set, the slot, text and goal lines end in " at T", T
+// the server tick of the snapshot that brought the event.
 //
 // Every bot also keeps a record of the events it applies (match, log index,
 // a hash of the entry) and checks it as it goes: within one match the indices
@@ -98,6 +100,7 @@ struct Bot {
 
 extern Bot bots[MAX_BOTS];
 extern int32_t bot_count;
+extern int32_t bot_print_ticks;
 
 // Sets up the shared flags of a process that runs bots.
 void bots_begin();

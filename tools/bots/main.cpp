@@ -1,6 +1,7 @@
 // rinkbots: many headless bots in one process.
 //
 //   rinkbots [-a ADDRESS] [-p PORT] [-n COUNT] [-name PREFIX] [-t SECONDS] [-from LOCAL] [-report 1]
+//            [-ticks 1]
 //   rinkbots -discover 1 [-a ADDRESS] [-p PORT] [-t SECONDS]
 //   rinkbots -discover 2 [-p PORT] [-t SECONDS]
 //
@@ -12,8 +13,12 @@
 // standard input, one a line:
 //   chat I TEXT     bot I says TEXT
 //   leave I         bot I leaves (sends one Leave)
-//   silence I       bot I stops sending anything
+//   silence I       bot I stops sending anything; prints "bot I silent at T",
+//                   T the server tick of the last snapshot it applied
 //   quit
+//
+// With -ticks 1, the event lines (slot, text, goal) end in " at T", the
+// server tick of the snapshot that brought the event.
 //
 // With -report 1, every bot prints one summary line when the run ends (match,
 // score and period as it sees them, snapshots, datagrams, events applied,
@@ -63,7 +68,11 @@ static int run_command(char *line) {
     } else if (std::strncmp(line, "leave ", 6) == 0) {
         if (Bot *bot = bot_at(rest)) bot_leave(*bot);
     } else if (std::strncmp(line, "silence ", 8) == 0) {
-        if (Bot *bot = bot_at(rest)) bot->silent = 1;
+        if (Bot *bot = bot_at(rest)) {
+            bot->silent = 1;
+            std::printf("bot %d silent at %d\n", bot->index, bot->context.tickCounter);
+            std::fflush(stdout);
+        }
     }
     return 1;
 }
@@ -120,6 +129,7 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "-from")) from_text = argv[i + 1];
         else if (!std::strcmp(argv[i], "-discover")) discovery = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-report")) report = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-ticks")) bot_print_ticks = std::atoi(argv[i + 1]) != 0;
     }
     if (seconds < 1) seconds = 1;
     if (seconds > 3600) seconds = 3600;

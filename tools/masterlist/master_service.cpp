@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,20 @@
 
 ListedServer listed_servers[MASTER_SERVER_CAPACITY];
 int32_t listed_server_count = 0;
+PendingCheck pending_checks[MASTER_CHECK_CAPACITY];
+
+// List replies given to one address in one second.
+struct QueryCount {
+    uint32_t address;
+    int64_t second;
+    int32_t count;
+};
+
+// Counts of one second in all.
+struct SecondCount {
+    int64_t second;
+    int32_t count;
+};
 
 struct WebConnection {
     int fd;
@@ -33,6 +48,11 @@ static int web_connection_count = 0;
 static uint8_t datagram[NET_PACKET_SIZE];
 static uint8_t reply[NET_PACKET_SIZE];
 static MasterListReply list_reply;
+static QueryCount query_counts[MASTER_QUERY_TABLE_SIZE];
+static SecondCount replies_sent;
+static SecondCount checks_sent;
+static uint64_t check_secret;   // drawn from the system at open
+static uint64_t check_counter;
 
 int64_t master_clock_ms() {
     timespec t;
@@ -82,6 +102,13 @@ int master_service_open(const MasterServiceConfig &config) {
         return 0;
     }
     listed_server_count = 0;
+    memset(pending_checks, 0, sizeof pending_checks);
+    memset(query_counts, 0, sizeof query_counts);
+    replies_sent = SecondCount{-1, 0};
+    checks_sent = SecondCount{-1, 0};
+    if (getrandom(&check_secret, sizeof check_secret, 0) != (ssize_t)sizeof check_secret)
+        check_secret = (uint64_t)master_clock_ms() * 0x9e3779b97f4a7c15ull ^ (uint64_t)getpid();
+    check_counter = 0;
     return 1;
 }
 
@@ -176,7 +203,8 @@ static void web_pass(int64_t now_ms) {
 
 // ---- list side ------------------------------------------------------------------------
 
-static void record_heartbeat(uint32_t address, uint16_t port, int64_t now_ms) {
+// Lists a server that answered its check, or refreshes its entry.
+static void record_verified(uint32_t address, uint16_t port, int64_t now_ms) {
     if (port == 0) return;
     for (int i = 0; i < listed_server_count; ++i)
         if (listed_servers[i].address == address && listed_servers[i].port == port) {
@@ -187,15 +215,91 @@ static void record_heartbeat(uint32_t address, uint16_t port, int64_t now_ms) {
     listed_servers[listed_server_count++] = ListedServer{address, port, now_ms};
 }
 
-static void answer_list_query(const sockaddr_in &to) {
+// Whether one more of something counted per second may happen at now_ms; counts it if so.
+static int second_count_take(SecondCount &c, int64_t now_ms, int32_t limit) {
+    const int64_t second = now_ms / 1000;
+    if (c.second != second) c = SecondCount{second, 0};
+    if (c.count >= limit) return 0;
+    c.count += 1;
+    return 1;
+}
+
+// An unpredictable queryTime: the secret and a counter through a 64-bit mixer.
+static int32_t next_query_time() {
+    uint64_t z = check_secret + 0x9e3779b97f4a7c15ull * ++check_counter;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return (int32_t)(uint32_t)(z ^ (z >> 31));
+}
+
+static void send_datagram(const BitWriter &w, uint32_t address, uint16_t port) {
+    sockaddr_in to;
+    memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(address);
+    to.sin_port = htons(port);
+    sendto(udp_socket, w.data, (size_t)bit_writer_size(w), 0, (const sockaddr *)&to, sizeof to);
+}
+
+// A heartbeat: ask its sender for an InfoReply; at most one check in
+// MASTER_CHECK_REPEAT_MS per address and port.
+static void check_heartbeat(uint32_t address, uint16_t port, int64_t now_ms) {
+    if (port == 0) return;
+    PendingCheck *slot = nullptr;
+    for (PendingCheck &c : pending_checks) {
+        if (c.port == port && c.address == address) {
+            if (now_ms - c.sentMs < MASTER_CHECK_REPEAT_MS) return;
+            slot = &c;
+            break;
+        }
+        if (slot == nullptr && (c.port == 0 || now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS)) slot = &c;
+    }
+    if (slot == nullptr || !second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND)) return;
+    *slot = PendingCheck{address, port, next_query_time(), now_ms};
+    BitWriter w;
+    bit_writer_init(w, reply, sizeof reply);
+    net_write_bytes(w, net_magic, 1, 4);
+    if (write_info_query(w, InfoQuery{protocol_version, slot->queryTime})) send_datagram(w, address, port);
+}
+
+// An InfoReply: lists its sender when it answers a check from that address
+// and port with the check's queryTime.
+static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t now_ms) {
+    for (PendingCheck &c : pending_checks) {
+        if (c.port != port || c.address != address || c.port == 0) continue;
+        if (now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS) return;
+        BitReader r;
+        bit_reader_init(r, datagram, length);
+        r.position = 5;
+        InfoReply m;
+        memset(&m, 0, sizeof m);
+        if (!read_info_reply(r, m) || m.queryTime != c.queryTime) return;
+        c.port = 0;
+        record_verified(address, port, now_ms);
+        return;
+    }
+}
+
+// Whether a list query from the address may be answered at now_ms.
+static int list_query_allowed(uint32_t address, int64_t now_ms) {
+    static_assert(MASTER_QUERY_TABLE_SIZE == 1 << 10, "the hash gives 10 bits");
+    QueryCount &q = query_counts[(address * 2654435761u) >> 22];
+    const int64_t second = now_ms / 1000;
+    if (q.address != address || q.second != second) q = QueryCount{address, second, 0};
+    if (q.count >= MASTER_QUERIES_PER_ADDRESS) return 0;
+    if (!second_count_take(replies_sent, now_ms, MASTER_REPLIES_PER_SECOND)) return 0;
+    q.count += 1;
+    return 1;
+}
+
+static void answer_list_query(uint32_t address, uint16_t port) {
     list_reply.count = listed_server_count;
     for (int i = 0; i < listed_server_count; ++i)
         list_reply.entries[i] = NetAddress{listed_servers[i].address, listed_servers[i].port};
     BitWriter w;
     bit_writer_init(w, reply, sizeof reply);
     net_write_bytes(w, net_magic, 1, 4);
-    if (!write_master_list_reply(w, list_reply)) return;
-    sendto(udp_socket, reply, (size_t)bit_writer_size(w), 0, (const sockaddr *)&to, sizeof to);
+    if (write_master_list_reply(w, list_reply)) send_datagram(w, address, port);
 }
 
 static void udp_pass(int64_t now_ms) {
@@ -205,10 +309,14 @@ static void udp_pass(int64_t now_ms) {
         ssize_t n = recvfrom(udp_socket, datagram, sizeof datagram, 0, (sockaddr *)&from, &size);
         if (n < 0) break;
         if (n < 5 || memcmp(datagram, net_magic, 4) != 0) continue;
+        const uint32_t address = ntohl(from.sin_addr.s_addr);
+        const uint16_t port = ntohs(from.sin_port);
         if (datagram[4] == MSG_MASTER_HEARTBEAT)
-            record_heartbeat(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), now_ms);
-        else if (datagram[4] == MSG_MASTER_LIST)
-            answer_list_query(from);
+            check_heartbeat(address, port, now_ms);
+        else if (datagram[4] == MSG_INFO_REPLY)
+            take_info_reply(address, port, (int)n, now_ms);
+        else if (datagram[4] == MSG_MASTER_LIST && list_query_allowed(address, now_ms))
+            answer_list_query(address, port);
     }
 }
 

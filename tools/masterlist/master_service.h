@@ -2,6 +2,16 @@
 // list lives, and the list itself, which records servers from their heartbeats,
 // forgets the silent ones and answers list queries from join screens.
 //
+// A heartbeat's sender is listed only once it has shown that a game server
+// runs there: every heartbeat makes the list send that address and port an
+// InfoQuery with an unpredictable queryTime from its own socket, and only an
+// InfoReply carrying that queryTime from that very address and port lists the
+// server (or keeps it listed). A forged sender address gets one small query
+// at most every MASTER_CHECK_REPEAT_MS, and never a place on the list.
+// List queries are answered at most MASTER_QUERIES_PER_ADDRESS times a second
+// per address and MASTER_REPLIES_PER_SECOND times a second in all, so the
+// service cannot be aimed at somebody as an amplifier.
+//
 // Single-threaded: master_service_poll does one bounded pass of all the work.
 #pragma once
 
@@ -16,6 +26,13 @@ constexpr int64_t MASTER_WEB_REQUEST_TIMEOUT_MS = 5000;
 constexpr int64_t MASTER_DEFAULT_FORGET_MS = 41000;
 constexpr int MASTER_DEFAULT_UDP_PORT = 27900;
 constexpr int MASTER_DEFAULT_WEB_PORT = 80;
+constexpr int MASTER_CHECK_CAPACITY = 1024;          // heartbeats awaiting their InfoReply
+constexpr int64_t MASTER_CHECK_TIMEOUT_MS = 5000;    // an unanswered check is given up
+constexpr int64_t MASTER_CHECK_REPEAT_MS = 1000;     // one check per address and port in this time
+constexpr int32_t MASTER_CHECKS_PER_SECOND = 64;     // InfoQuery datagrams sent in all
+constexpr int MASTER_QUERY_TABLE_SIZE = 1024;        // addresses counted, by hash
+constexpr int32_t MASTER_QUERIES_PER_ADDRESS = 4;    // list replies per address and second
+constexpr int32_t MASTER_REPLIES_PER_SECOND = 64;    // list replies in all
 
 struct MasterServiceConfig {
     uint32_t bindAddress;       // host order; 0 = every interface
@@ -33,6 +50,16 @@ struct ListedServer {
 
 extern ListedServer listed_servers[MASTER_SERVER_CAPACITY];
 extern int32_t listed_server_count;
+
+// A heartbeat's sender asked whether a game server answers there.
+struct PendingCheck {
+    uint32_t address;   // host order; port 0 = unused entry
+    uint16_t port;
+    int32_t queryTime;  // what the InfoReply must carry
+    int64_t sentMs;
+};
+
+extern PendingCheck pending_checks[MASTER_CHECK_CAPACITY];
 
 // Opens both sockets. Returns 1 on success; on failure both stay closed and a
 // line on stderr says why.
