@@ -9,7 +9,9 @@ if ! command -v strace >/dev/null; then
 fi
 trace="$(mktemp)"
 trap 'rm -f "$trace"' EXIT
-strace -f -qq -e trace=sendto,sendmsg,connect -o "$trace" "$@" >/dev/null 2>&1
+# LeakSanitizer cannot run under a tracer; the same tests check leaks untraced.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  strace -f -qq -e trace=sendto,sendmsg,connect -o "$trace" "$@" >/dev/null 2>&1
 status=$?
 if ! grep -q 'inet_addr("127\.' "$trace"; then
   echo "the trace shows no traffic at all; is strace working here?"
