@@ -32,6 +32,7 @@ constexpr float BOARDS_TEST_HEIGHT = 1.5f;  // (tested above the ice)
 constexpr float BOARDS_FACING = 0.3f;       // and facing them
 constexpr float BOARDS_TURN_BEARING = 0.6f; // with its target further round backs off
 constexpr float DOWN_UP_AXIS = 0.75f;       // the waist's up axis below this: off its feet
+constexpr float ROLL_UP_AXIS = 0.5f;        // and below this, lying: it rolls to get up
 constexpr int32_t ROLL_PHASES = 4;          // turn right, left; with a push forward, back
 constexpr int32_t ROLL_TICKS = 250;         // down: the turn that rolls it over changes side this often
 constexpr float SPAWN_CLEAR = 1.6f;         // joins when no skater is this near its spawn point
@@ -651,8 +652,10 @@ void ai_command(int slot, int role, Command &c)
         c.buttons = BUTTON_CROUCH;
         // a skater stuck the same way for long also pushes along the ice
         const int32_t phase = (ai.downTicks / ROLL_TICKS) % ROLL_PHASES;
-        c.turn = phase % 2 ? -1.0f : 1.0f;
-        c.forward = phase >= 2 ? (phase == 2 ? 1.0f : -1.0f) : 0.0f;
+        if (v.up < ROLL_UP_AXIS) {
+            c.turn = phase % 2 ? -1.0f : 1.0f;
+            c.forward = phase >= 2 ? (phase == 2 ? 1.0f : -1.0f) : 0.0f;
+        }
         return;
     }
     ai.downTicks = 0;
