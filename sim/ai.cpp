@@ -32,6 +32,7 @@ constexpr float BOARDS_TEST_HEIGHT = 1.5f;  // (tested above the ice)
 constexpr float BOARDS_FACING = 0.3f;       // and facing them
 constexpr float BOARDS_TURN_BEARING = 0.6f; // with its target further round backs off
 constexpr float DOWN_UP_AXIS = 0.75f;       // the waist's up axis below this: off its feet
+constexpr float ROLL_UP_AXIS = 0.5f;        // and below this, lying: it rolls to get up
 constexpr int32_t ROLL_PHASES = 4;          // turn right, left; with a push forward, back
 constexpr int32_t ROLL_TICKS = 250;         // down: the turn that rolls it over changes side this often
 constexpr float SPAWN_CLEAR = 1.6f;         // joins when no skater is this near its spawn point
@@ -73,13 +74,14 @@ constexpr float ROOM_BEHIND = 0.3f;         // the boards this near the point be
 constexpr float LINE_UP_NEAR = 4.0f;        // this near the puck
 constexpr float LINE_UP_BEARING = 0.3f;     // and this far off its line
 constexpr float LINE_UP_SPEED = 0.02f;      // it skates at most this fast
+constexpr float AIM_ASIDE = 0.75f;          // shots aim this far from the goal's middle, away from its goalie
 constexpr float PASS_FROM = 22.0f;          // passes only from this far from the goal
 constexpr float PASS_GAIN = 8.0f;           // to a team-mate at least this much nearer it
 constexpr float PASS_LONGEST = 25.0f;
 constexpr float PASS_LEAD_TICKS = 40.0f;
 
 // ---- goalie -------------------------------------------------------------------
-constexpr float CREASE_DEPTH = 0.9f;        // out from the goal line
+constexpr float CREASE_DEPTH = 1.5f;        // out from the goal line
 constexpr float CREASE_SHIFT = 0.15f;       // of the puck's offset across the rink
 constexpr float CREASE_SHIFT_MOST = 1.0f;
 constexpr float CREASE_RETURN = 1.6f;       // further than this from its spot: skate back
@@ -267,6 +269,21 @@ int goalie_of_team(int team)
     return members >= 3 ? first_ai : -1;
 }
 
+// Where a shot at goal g aims: the side of the mouth its goalie leaves
+// open (the further side from the goalie across the rink; the middle when
+// the goal is empty).
+Vec3 shot_aim(int g)
+{
+    Vec3 aim = goal_mouth(g);
+    const int defender = g == attack_goal(0) ? 1 : 0;
+    const int goalie = goalie_of_team(defender);
+    if (goalie < 0 || !on_team(goalie, defender))
+        return aim;
+    const float gx = skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST].position.x;
+    aim.x += gx < aim.x ? AIM_ASIDE : -AIM_ASIDE;
+    return aim;
+}
+
 // Rank of a skater among its team's skaters that do not chase (slot order),
 // or -1 when it is the chaser: the team's skater nearest the target.
 int chase_rank(int slot, const Vec3 &target)
@@ -441,7 +458,7 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     AiPlayer &ai = ai_players[slot];
     const int team = player_slots[slot].team;
     const int goal = attack_goal(team);
-    const Vec3 mouth = goal_mouth(goal);
+    const Vec3 mouth = shot_aim(goal);
     if (swing_stick(ai, c)) {
         stand(v, c);
         return;
@@ -635,8 +652,10 @@ void ai_command(int slot, int role, Command &c)
         c.buttons = BUTTON_CROUCH;
         // a skater stuck the same way for long also pushes along the ice
         const int32_t phase = (ai.downTicks / ROLL_TICKS) % ROLL_PHASES;
-        c.turn = phase % 2 ? -1.0f : 1.0f;
-        c.forward = phase >= 2 ? (phase == 2 ? 1.0f : -1.0f) : 0.0f;
+        if (v.up < ROLL_UP_AXIS) {
+            c.turn = phase % 2 ? -1.0f : 1.0f;
+            c.forward = phase >= 2 ? (phase == 2 ? 1.0f : -1.0f) : 0.0f;
+        }
         return;
     }
     ai.downTicks = 0;

@@ -172,6 +172,38 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     EXPECT_NEAR(c.turn, 0.0f, 0.2f);
 }
 
+// Off its feet: a skater only leaning crouches and keeps still (turning at
+// full then tipped it over); one lying on its side also turns to roll over.
+TEST_F(AiTest, SkaterOffItsFeetGetsUp)
+{
+    struct Case { const char *what; float up; bool turns; } cases[] = {
+        {"upright", 1.0f, false},
+        {"leaning", 0.6f, false},
+        {"on its side", 0.2f, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::memset(ai_players, 0, sizeof ai_players);
+        std::memset(player_slots, 0, sizeof player_slots);
+        std::memset(skeletons, 0, sizeof skeletons);
+        int slot = place(0, 15.0f, 35.0f, 0.0f);
+        put_puck(15.0f, 45.0f);
+        Mat3 &w = skeletons[player_slots[slot].skeleton].segments[SEG_WAIST].orientation;
+        mat3_identity(w);
+        mat3_rotate_about_axis(w, vec3(0, 0, 1), std::acos(k.up));
+        Command c = command_of(slot);
+        if (k.up >= 0.75f) {
+            EXPECT_EQ(c.buttons & BUTTON_CROUCH, 0);
+            continue;
+        }
+        EXPECT_NE(c.buttons & BUTTON_CROUCH, 0);
+        EXPECT_EQ(c.turn != 0.0f, k.turns);
+        if (!k.turns) {
+            EXPECT_EQ(c.forward, 0.0f);
+        }
+    }
+}
+
 TEST_F(AiTest, ObeysTheMatch)
 {
     // spectating in a Game: presses its team's join button when the spawn is clear

@@ -16,6 +16,7 @@
 
 int32_t ai_match_trace_every = 0;
 int32_t ai_match_red_only = 0;
+int32_t ai_match_blue_only = 0;
 int32_t ai_match_goals_to_stop = 0;
 
 namespace {
@@ -84,7 +85,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     std::memset(bodies, 0, sizeof bodies);
     match_reset();
     for (int i = 0; i < per_side; i++) {
-        ai_add(0);
+        if (!ai_match_blue_only)
+            ai_add(0);
         if (!ai_match_red_only)
             ai_add(1);
     }
@@ -121,7 +123,7 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
             }
             std::printf("\n");
         }
-        if (!started && period == 0 && (tick_counter > 50 || ai_match_red_only)) {
+        if (!started && period == 0 && (tick_counter > 50 || ai_match_red_only || ai_match_blue_only)) {
             start_game();
             started = true;
         }

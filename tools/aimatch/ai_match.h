@@ -29,5 +29,6 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
 extern int32_t ai_match_trace_every;
 // Only Red takes the ice (a team against an empty rink, for trying skaters out).
 extern int32_t ai_match_red_only;
+extern int32_t ai_match_blue_only;  // only Blue takes the ice
 // Above 0: a match also ends once this many goals are scored (tests).
 extern int32_t ai_match_goals_to_stop;
