@@ -132,10 +132,11 @@ game_shown() {
     probe
     [ "$(pixel 760 428)" != "#000000" ] && [ "$(pixel 300 500)" != "#000000" ]
 }
-# A screen on black (join, connecting, options).
+# A screen on black (join, connecting, options). Clear of (1000, 300), where
+# frame_sync parks the pointer: its picture would cover the pixel looked at.
 black_screen_shown() {
     probe
-    [ "$(pixel 100 100)" = "#000000" ] && [ "$(pixel 1000 300)" = "#000000" ]
+    [ "$(pixel 100 100)" = "#000000" ] && [ "$(pixel 1000 200)" = "#000000" ]
 }
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
