@@ -86,16 +86,16 @@ struct Discovery : ::testing::Test {
 };
 
 TEST_F(Discovery, LanAddressesEndInBroadcastOctet) {
-    const uint32_t local[] = {0xc0a80114u /* 192.168.1.20 */, 0x0a000102u};
+    const uint32_t local[] = {0x7f010114u /* 127.1.1.20 */, 0x7f000102u};
     EXPECT_EQ(add_lan_addresses_from(local, 2, 27585), 2);
     ASSERT_EQ(query_address_count, 2);
     EXPECT_EQ(lan_entry_count, 2);
-    EXPECT_EQ(query_addresses[0].address, 0xc0a801ffu);
+    EXPECT_EQ(query_addresses[0].address, 0x7f0101ffu);
     EXPECT_EQ(query_addresses[0].port, 27585);
-    EXPECT_EQ(query_addresses[1].address, 0x0a0001ffu);
+    EXPECT_EQ(query_addresses[1].address, 0x7f0001ffu);
 
     uint32_t many[40];
-    for (int i = 0; i < 40; ++i) many[i] = 0x0a000000u + (uint32_t)(i << 8);
+    for (int i = 0; i < 40; ++i) many[i] = 0x7f000000u + (uint32_t)(i << 8);
     discovery_reset();
     EXPECT_EQ(add_lan_addresses_from(many, 40, 1), LAN_ADDRESS_MAX);
 }

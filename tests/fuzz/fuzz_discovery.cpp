@@ -18,7 +18,7 @@ constexpr uint32_t MASTER = 0x7f000010u;
 constexpr uint16_t MASTER_PORT = 27900;
 constexpr uint32_t SERVER_ADDRESSES[2] = {0x7f000020u, 0x7f000021u};
 constexpr uint16_t SERVER_PORT = 27585;
-constexpr uint32_t LAN[2] = {0xc0a80114u, 0x0a000005u};
+constexpr uint32_t LAN[2] = {0x7f010114u, 0x7f000005u};  // loopback networks: nothing leaves the machine
 
 enum Tag { FROM_MASTER = 0, FROM_SERVER_A = 1, FROM_SERVER_B = 2, WEB_ANSWER = 3 };
 
