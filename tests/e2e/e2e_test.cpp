@@ -209,19 +209,24 @@ TEST_F(EndToEnd, LocalNetworkDiscoveryInsideItsOwnNamespace) {
     write_file(folder + "/config.txt", "port=" + std::to_string(port) + "\r\nservername=Lan Rink\r\n");
     write_file(folder + "/master.txt", "127.0.0.1:1\n");
     write_file(folder + "/hosts", "127.0.0.1 localhost\n127.0.0.1 rinklan\n");
+    // Every program in the script is bounded, and says how it ended.
     write_file(folder + "/lan.sh",
                std::string("set -e\n"
+                           "exec 2>&1\n"
                            "ip link set lo up\n"
                            "hostname rinklan\n"
                            "mount --bind hosts /etc/hosts\n") +
-                   "timeout 10 " + RINK_SERVER_PROGRAM + " &\n" + "server=$!\n" + "sleep 0.3\n" +
-                   RINK_BOTS_PROGRAM + " -discover 2 -p " + std::to_string(port) + " -t 2\n" +
-                   "kill $server\n" + "wait $server || true\n" + "echo lan done\n");
+                   "timeout -k 2 10 " + RINK_SERVER_PROGRAM + " &\n" + "server=$!\n" + "sleep 0.3\n" +
+                   "status=0\n" + "timeout -k 2 10 " + RINK_BOTS_PROGRAM + " -discover 2 -p " +
+                   std::to_string(port) + " -t 2 || status=$?\n" + "echo finder ended $status\n" +
+                   "kill $server\n" + "status=0\n" + "wait $server || status=$?\n" +
+                   "echo server ended $status\n" + "echo lan done\n");
     Child lan;
     ASSERT_TRUE(child_start(lan, folder, {"/usr/bin/unshare", "-n", "-m", "-u", "/bin/sh", "lan.sh"}));
     EXPECT_TRUE(child_wait_for(lan, "server 127.0.0.1:" + std::to_string(port) + " name Lan Rink players 0", WAIT_MS));
     // The script ends the server itself (and `timeout` bounds it in any case).
-    EXPECT_TRUE(child_wait_for(lan, "lan done", WAIT_MS));
+    EXPECT_TRUE(child_wait_for(lan, "lan done", 3 * WAIT_MS));
+    for (const std::string &line : lan.lines) std::printf("lan: %s\n", line.c_str());
     child_stop(lan);
     for (const char *f : {"/hosts", "/lan.sh"}) std::remove((folder + f).c_str());
 }

@@ -27,6 +27,8 @@ bool child_start(Child &child, const std::string &folder, const std::vector<std:
     if (pid == 0) {
         // A child never outlives the test that started it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // A group of its own, so that stopping it also ends whatever it started.
+        setpgid(0, 0);
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         close(in_pipe[1]);
@@ -38,6 +40,7 @@ bool child_start(Child &child, const std::string &folder, const std::vector<std:
         execv(argv[0], argv.data());
         _exit(127);
     }
+    setpgid(pid, pid);  // also here, so the group exists before either side goes on
     close(in_pipe[0]);
     close(out_pipe[1]);
     child.pid = pid;
@@ -105,19 +108,22 @@ int child_count(const Child &child, const std::string &text) {
 
 void child_stop(Child &child) {
     if (child.pid > 0) {
-        kill(child.pid, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(child.pid, nullptr, WNOHANG) == child.pid) {
-                child.pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The group id stays the child's own until the child is reaped, so
+        // it is reaped only after the group has been told to go.
+        const int group = child.pid;
+        kill(-group, SIGTERM);
+        bool exited = false;
+        for (int i = 0; i < 200 && !exited; ++i) {
+            siginfo_t info;
+            info.si_pid = 0;
+            exited = waitid(P_PID, (id_t)child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+            if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (child.pid > 0) {
-            kill(child.pid, SIGKILL);
-            waitpid(child.pid, nullptr, 0);
-            child.pid = -1;
-        }
+        // Whatever the child started and left behind must not outlive it (it
+        // would keep the test's output open after the test has ended).
+        kill(-group, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+        child.pid = -1;
     }
     if (child.input >= 0) close(child.input);
     if (child.output >= 0) close(child.output);

@@ -23,7 +23,8 @@ bool child_wait_for(Child &child, const std::string &text, int ms);
 // Reads for `ms` milliseconds.
 void child_read_for(Child &child, int ms);
 int child_count(const Child &child, const std::string &text);
-// SIGTERM, then SIGKILL after a grace time; reaps the process.
+// SIGTERM to the child's process group, then SIGKILL after a grace time;
+// reaps the child and leaves nothing of its group running.
 void child_stop(Child &child);
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
