@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "net/client_side.h"
-#include "net/server_side.h"
 #include "net/udp.h"
+#include "server/server_side.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/skater.h"

@@ -8,7 +8,6 @@
 #include <xmmintrin.h>
 #endif
 
-#include "net/event_window.h"
 #include "net/motion_view.h"
 #include "net/udp.h"
 #include "sim/event_log.h"

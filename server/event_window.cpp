@@ -1,5 +1,5 @@
 // Event log entries as they travel in a Snapshot's event window.
-#include "net/event_window.h"
+#include "server/event_window.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "net/game_tick.h"
+#include "server/game_tick.h"
 
-#include "net/server_side.h"
+#include "server/server_side.h"
 #include "sim/ai.h"
 #include "sim/event_log.h"
 #include "sim/match.h"

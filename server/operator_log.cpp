@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "net/server_side.h"
+#include "server/server_side.h"
 #include "sim/match.h"
 #include "sim/world.h"
 

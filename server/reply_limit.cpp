@@ -1,4 +1,4 @@
-#include "net/reply_limit.h"
+#include "server/reply_limit.h"
 
 #include <cstring>
 

@@ -6,10 +6,10 @@
 
 #include "common/port_text.h"
 #include "common/settings.h"
-#include "net/game_tick.h"
 #include "net/master_web.h"
 #include "net/udp.h"
 #include "server/fleet_sdk.h"
+#include "server/game_tick.h"
 #include "server/operator_log.h"
 #include "server/server_options.h"
 #include "sim/ai.h"

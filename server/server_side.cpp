@@ -1,6 +1,6 @@
 // Server side of a game: connections, budgets, receive and send passes, chat
 // commands, kicks and bans.
-#include "net/server_side.h"
+#include "server/server_side.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include "common/settings.h"
 #include "net/master_web.h"
-#include "net/reply_limit.h"
 #include "net/udp.h"
+#include "server/reply_limit.h"
 #include "sim/ai.h"
 #include "sim/match.h"
 #include "sim/skater.h"

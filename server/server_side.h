@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "net/messages.h"
-#include "net/event_window.h"
+#include "server/event_window.h"
 #include "sim/world.h"
 
 struct Connection {

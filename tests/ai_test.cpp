@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "net/server_side.h"
+#include "server/server_side.h"
 #include "sim/ai.h"
 #include "sim/event_log.h"
 #include "sim/local_control.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "net/client_side.h"
-#include "net/event_window.h"
 #include "net/udp.h"
+#include "server/event_window.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/skater.h"

@@ -37,11 +37,11 @@
 
 #include "common/settings.h"
 #include "net/client_side.h"
-#include "net/game_tick.h"
 #include "net/motion_view.h"
-#include "net/server_side.h"
 #include "net/udp.h"
+#include "server/game_tick.h"
 #include "server/server_main.h"
+#include "server/server_side.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/rink.h"

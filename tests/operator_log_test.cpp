@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "net/server_side.h"
-#include "net/game_tick.h"
 #include "net/udp.h"
+#include "server/game_tick.h"
 #include "server/operator_log.h"
 #include "server/server_main.h"
+#include "server/server_side.h"
 #include "sim/face_contacts.h"
 #include "sim/match.h"
 #include "sim/world.h"

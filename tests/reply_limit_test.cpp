@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/reply_limit.h"
+#include "server/reply_limit.h"
 
 namespace {
 

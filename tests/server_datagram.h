@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "net/bit_stream.h"
-#include "net/server_side.h"
 #include "net/udp.h"
+#include "server/server_side.h"
 
 constexpr int TEST_DATAGRAM_SIZE = 512;
 

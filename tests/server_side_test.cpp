@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "net/server_side.h"
 #include "net/udp.h"
+#include "server/server_side.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "net/game_tick.h"
+#include "server/game_tick.h"
 #include "sim/tick_loop.h"
 #include "sim/world.h"
 

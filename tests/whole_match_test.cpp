@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "net/game_tick.h"
+#include "server/game_tick.h"
 #include "sim/event_log.h"
 #include "sim/face_contacts.h"
 #include "sim/match.h"

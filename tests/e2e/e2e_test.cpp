@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "net/server_side.h"
+#include "server/server_side.h"
 #include "processes.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "common/settings.h"
 #include "net/messages.h"
-#include "net/server_side.h"
 #include "net/udp.h"
+#include "server/server_side.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/rink.h"

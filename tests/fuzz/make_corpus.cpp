@@ -25,9 +25,9 @@
 
 #include <stb_image_write.h>
 
-#if __has_include("net/server_side.h")
-#include "net/game_tick.h"
-#include "net/server_side.h"
+#if __has_include("server/server_side.h")
+#include "server/game_tick.h"
+#include "server/server_side.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
