@@ -28,8 +28,6 @@
 static int32_t title_slot;
 
 constexpr int NAME_CAPACITY = 24;
-constexpr int HOSTED_TEAM_MAX_ACTIVE = 5;
-constexpr int HOSTED_PLAYER_LIMIT = 12;
 
 static void draw_title()
 {
@@ -50,18 +48,15 @@ static void load_everything()
 
     build_skater_templates();
     build_stick_shape();
-    player_limit = HOSTED_PLAYER_LIMIT;
     load_scene_assets(title_slot + 1);
     fetch_master_address();
 }
 
-// Every game started from the menu is hosted here and open to remote players.
+// Every game started from the menu is hosted here and open to remote players;
+// the game's entry starts its server (server/server_start.h).
 static void host_game(int mode, bool versus_computer = false)
 {
     in_game_versus_computer = versus_computer ? 1 : 0;
-    std::strncpy(active_server_name, settings.servername, 31);
-    active_server_name[31] = 0;
-    team_max_active = HOSTED_TEAM_MAX_ACTIVE;
     net_open_server(settings.port);
     hosting_flag = 1;
     game_mode = mode;

@@ -18,6 +18,7 @@
 #include "net/client_side.h"
 #include "server/game_tick.h"
 #include "server/server_side.h"
+#include "server/server_start.h"
 #include "sim/ai.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
@@ -84,26 +85,20 @@ void in_game_enter()
 {
     feed_clear();
     std::memset(chat_line, 0, sizeof(chat_line));
-    build_rink();
     show_map = 1;
     look_follows_stick = 0;
-    for (PlayerSlot &s : player_slots)
-        s.inUse = 0;
     if (hosting_flag == 1) {
-        server_forget_connections();
-        PlayerSlot &own = player_slots[0];
-        own.inUse = 1;
-        std::strncpy(own.name, settings.name, PLAYER_NAME_SIZE - 1);
-        own.name[PLAYER_NAME_SIZE - 1] = 0;
-        own.team = -1;
-        own.skeleton = -1;
-        // Each hosted game its own face-off spins, as on a dedicated server.
-        match_random_seed_for_host();
+        // The same start-up as the dedicated server's, with the host in slot 0.
+        server_start_game(ServerStart{0, TEAM_MAX_HOSTED, game_mode, -1, settings.name});
+    } else {
+        build_rink();
+        for (PlayerSlot &s : player_slots)
+            s.inUse = 0;
+        for (AiPlayer &ai : ai_players)
+            ai.active = 0;
+        ai_bots_wanted = -1;
+        match_reset();
     }
-    for (AiPlayer &ai : ai_players)
-        ai.active = 0;
-    ai_bots_wanted = -1;
-    match_reset();
     drawn_view_begin_game();
     local_slot = 0;
     if (hosting_flag == 1 && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
@@ -389,12 +384,6 @@ static void run_local_control()
         feed_local_control();
 }
 
-static void host_tick()
-{
-    host_tick_steps();
-    advance_tick_counter();
-}
-
 // Times the silence of the server; ends the game after SERVER_GONE_MS of it.
 static void watch_server(uint32_t now_ms)
 {
@@ -418,9 +407,7 @@ static void joined_tick()
     client_tick_network(client_side);
     watch_server(clock_ms());
     nets_step_client();
-    const int32_t match_before = match_number;
-    client_follow_match(client_side);
-    if (match_number != match_before)
+    if (client_tick_finish(client_side).matchReset)
         drawn_view_match_reset();
 }
 
@@ -440,12 +427,12 @@ static void spectator_cameras()
 void in_game_tick()
 {
     run_local_control();
-    if (hosting_flag == 1)
-        host_tick();
-    else
+    if (hosting_flag == 1) {
+        server_tick();
+        client_side.clientTicks += 1;
+    } else {
         joined_tick();
-    apply_events();
-    client_side.clientTicks += 1;
+    }
     feed_age();
     spectator_cameras();
 }

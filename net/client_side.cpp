@@ -425,22 +425,27 @@ void client_receive(ClientSide &c) {
 
 // ---- the tick ---------------------------------------------------------------------
 
+int client_input_due(const ClientSide &c) { return (c.clientTicks & 1) == 0; }
+
 void client_tick_network(ClientSide &c) {
-    if ((c.clientTicks & 1) == 0) client_send_input(c);
+    if (client_input_due(c)) client_send_input(c);
     client_receive(c);
 }
 
-void client_follow_match(ClientSide &c) {
-    if (c.noticeReceived && c.announcedMatchNumber != match_number) {
-        server_match_number = c.announcedMatchNumber;
-        match_number = c.announcedMatchNumber;
-        match_reset();
-        client_reset_counters(c);
-    }
+int client_follow_match(ClientSide &c) {
+    if (!c.noticeReceived || c.announcedMatchNumber == match_number) return 0;
+    server_match_number = c.announcedMatchNumber;
+    match_number = c.announcedMatchNumber;
+    match_reset();
+    client_reset_counters(c);
+    return 1;
 }
 
-void client_tick_finish(ClientSide &c) {
-    client_follow_match(c);
+ClientTickFinish client_tick_finish(ClientSide &c) {
+    ClientTickFinish done;
+    done.matchReset = client_follow_match(c);
+    done.firstApplied = event_read;
     apply_events();
     c.clientTicks += 1;
+    return done;
 }

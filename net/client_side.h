@@ -54,15 +54,26 @@ void client_submit_chat(ClientSide &c, const char *text);
 void client_leave(ClientSide &c);
 void client_write_leave(BitWriter &w);
 
-// A joined client's tick around the goal nets (which the caller steps between
-// the two): first sends input on even ticks and receives; then resets the
-// match when the server announced a new number, applies the events and counts
-// the tick.
+// A joined client's tick, the one the game, the bots and the tests run, in two
+// halves around what the program does between them (the game steps its goal
+// nets there): first sends input on even ticks (client_input_due) and
+// receives; then resets the match when the server announced a new number,
+// applies the events and counts the tick. The bots, which own a socket each,
+// send and receive on it and run only the second half.
 void client_tick_network(ClientSide &c);
-void client_tick_finish(ClientSide &c);
+// What the second half did: whether it began the announced match, and the
+// log index of the first event it applied (the applied ones run from there up
+// to event_count; none when the two are equal).
+struct ClientTickFinish {
+    int32_t matchReset;
+    uint16_t firstApplied;
+};
+ClientTickFinish client_tick_finish(ClientSide &c);
+// Whether this tick sends the local player's input (every second tick).
+int client_input_due(const ClientSide &c);
 // The first part of client_tick_finish: a match reset when the server
-// announced another match number.
-void client_follow_match(ClientSide &c);
+// announced another match number. Returns 1 when it reset.
+int client_follow_match(ClientSide &c);
 
 // Applies one snapshot: header fields, world section, event window. Used by
 // client_handle_datagram; named for tests.

@@ -2,14 +2,14 @@
 // does every 10 ms.
 #pragma once
 
-// The steps a hosting client shares with the dedicated server, in this order:
+// The steps of server_tick, in this order:
 // refresh the send budgets (and the master heartbeat when due), receive and
 // handle every datagram, team handling, one world step, the match rules, and on
 // even ticks one snapshot to every client.
 void host_tick_steps();
 
-// One tick of the dedicated server: host_tick_steps, tick_counter + 1, then
-// the events of this tick are applied.
+// One authoritative tick, on the dedicated server and in a hosted game alike:
+// host_tick_steps, tick_counter + 1, then the events of this tick are applied.
 void server_tick();
 
 // Snapshots go out on the even ticks counted from the last world reset.

@@ -12,10 +12,8 @@
 #include "server/game_tick.h"
 #include "server/operator_log.h"
 #include "server/server_options.h"
-#include "sim/ai.h"
+#include "server/server_start.h"
 #include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
 #include "sim/world.h"
 
 volatile std::sig_atomic_t server_stop_requested;
@@ -41,27 +39,7 @@ void server_install_signal_handlers()
 
 void server_start()
 {
-    std::snprintf(active_server_name, SERVER_NAME_SIZE, "%s", settings.servername);
-    team_max_active = settings.teammax;
-    if (team_max_active < TEAM_MAX_LOWEST)
-        team_max_active = TEAM_MAX_LOWEST;
-    if (team_max_active > TEAM_MAX_HIGHEST)
-        team_max_active = TEAM_MAX_HIGHEST;
-    hosting_flag = 1;
-    dedicated_flag = 1;
-    for (AiPlayer &ai : ai_players)
-        ai.active = 0;
-    ai_bots_wanted = server_options.bots;
-    player_limit = SERVER_PLAYER_LIMIT;
-    build_skater_templates();
-    build_stick_shape();
-    game_mode = GAME_MODE_GAME;
-    match_random_seed_for_host();
-    build_rink();
-    for (PlayerSlot &slot : player_slots)
-        slot.inUse = 0;
-    player_count = 0;
-    match_reset();
+    server_start_game(ServerStart{1, settings.teammax, GAME_MODE_GAME, server_options.bots, nullptr});
 }
 
 // The operator's log and the fleet manager both follow the match by

@@ -10,10 +10,6 @@
 
 #include "sim/tick_loop.h"
 
-constexpr int32_t SERVER_PLAYER_LIMIT = 16;
-constexpr int32_t TEAM_MAX_LOWEST = 2;
-constexpr int32_t TEAM_MAX_HIGHEST = 5;
-
 // Set by SIGINT or SIGTERM; the loop ends at the next pass.
 extern volatile std::sig_atomic_t server_stop_requested;
 
@@ -26,8 +22,8 @@ int server_main(int argc = 0, const char *const *argv = nullptr);
 // negative, until that many passes have run. Returns 0.
 int server_run(int32_t max_passes = -1);
 
-// The start-up before the first tick: announced name, team size, flags, empty
-// player slots, a fresh match.
+// The start-up before the first tick: server_start_game as a dedicated
+// server ("teammax" a side, Game mode, the AI players of --bots).
 void server_start();
 
 // One pass of the loop: a 1 ms sleep, a fresh match when the first player

@@ -111,10 +111,11 @@ TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset) {
     notice.apply();
     EXPECT_EQ(client.announcedMatchNumber, 5);
     client.clientTicks = 9;
-    client_tick_finish(client);  // resets to the announced match
+    EXPECT_EQ(client_tick_finish(client).matchReset, 1);  // resets to the announced match
     EXPECT_EQ(match_number, 5);
     EXPECT_EQ(client.lastSnapshotNumber, -1);
     EXPECT_EQ(client.clientTicks, 1);
+    EXPECT_EQ(client_tick_finish(client).matchReset, 0);  // once
     send_snapshot(10, 0);
     EXPECT_EQ(score[0], 3);
     EXPECT_EQ(local_slot, 3);
@@ -362,8 +363,14 @@ TEST_F(ClientSideTest, SnapshotEventsReachTheLog) {
     send_snapshot(2, 0);
     EXPECT_EQ(event_count, 2);
     EXPECT_STREQ((const char *)event_log[1].bytes + TEXT_EVENT_TEXT, "again");
+    // The tick applies them and says from where (the bots print them).
+    ClientTickFinish done = client_tick_finish(client);
+    EXPECT_EQ(done.firstApplied, 0);
+    EXPECT_EQ(event_read, 2);
     send_snapshot(4, 1);  // the same window again changes nothing
     EXPECT_EQ(event_count, 2);
+    done = client_tick_finish(client);
+    EXPECT_EQ(done.firstApplied, event_count);   // nothing new
 }
 
 }  // namespace

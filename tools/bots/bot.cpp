@@ -219,8 +219,9 @@ static void end_event_line() {
     std::printf("\n");
 }
 
-static void print_events(Bot &bot) {
-    for (uint16_t i = event_read; i != event_count; ++i) {
+// The events the tick applied, from log index `first` on.
+static void print_events(Bot &bot, uint16_t first) {
+    for (uint16_t i = first; i != event_count; ++i) {
         const EventEntry &e = event_log[i];
         bot_track_event(bot.track, match_number, i, e);
         int32_t kind = event_get_int(e, EVENT_KIND);
@@ -298,7 +299,7 @@ void bot_tick(Bot &bot) {
             }
         } else {
             bot_control(bot);
-            if ((bot.client.clientTicks & 1) == 0) {
+            if (client_input_due(bot.client)) {
                 BitWriter w;
                 begin_packet(w);
                 client_write_input(bot.client, w);
@@ -308,9 +309,8 @@ void bot_tick(Bot &bot) {
     }
     receive_all(bot);
     if (bot.joined) {
-        int32_t before = match_number;
-        client_follow_match(bot.client);
-        if (match_number != before) bot.resets += 1;
+        const ClientTickFinish done = client_tick_finish(bot.client);
+        if (done.matchReset) bot.resets += 1;
         if (bot.client.snapshotsApplied > 0 && bot.printedSnapshotMatch != match_number &&
             bot.client.lastSnapshotNumber != -1) {
             bot.printedSnapshotMatch = match_number;
@@ -320,9 +320,7 @@ void bot_tick(Bot &bot) {
             bot.shownPeriod = period;
             std::printf("bot %d period %d\n", bot.index, period);
         }
-        print_events(bot);
-        apply_events();
-        bot.client.clientTicks += 1;
+        print_events(bot, done.firstApplied);
     }
     bot.ticks += 1;
     if (bot.ticks % 100 == 0 && bot.hasLastWaist) {
