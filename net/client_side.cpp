@@ -319,17 +319,9 @@ void client_store_events(const SnapshotEvents &events) {
 }
 
 void client_apply_snapshot(ClientSide &c, BitReader &r) {
+    // Fields a cut datagram does not reach keep their present values.
     SnapshotHeader h;
-    h.matchNumber = match_number;
-    h.serverTick = tick_counter;
-    h.gameOver = game_over;
-    h.gameMode = game_mode;
-    h.redScore = score[0];
-    h.blueScore = score[1];
-    h.periodClock = period_clock;
-    h.goalPause = goal_pause;
-    h.faceoffClock = faceoff_clock;
-    h.period = period;
+    snapshot_header_from_match(h);
     h.chatEcho = c.chatEcho;
     h.yourSlot = local_slot;
     int whole = read_snapshot_header(r, h);

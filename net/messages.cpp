@@ -491,6 +491,19 @@ void net_body_to_world(Body &body, const NetBody &in) {
     }
 }
 
+void snapshot_header_from_match(SnapshotHeader &out) {
+    out.matchNumber = match_number;
+    out.serverTick = tick_counter;
+    out.gameOver = game_over;
+    out.gameMode = game_mode;
+    out.redScore = score[0];
+    out.blueScore = score[1];
+    out.periodClock = period_clock;
+    out.goalPause = goal_pause;
+    out.faceoffClock = faceoff_clock;
+    out.period = period;
+}
+
 void net_skeleton_from_world(NetSkeleton &out, const Skeleton &skeleton) {
     memset(&out, 0, sizeof out);
     if (!skeleton.inUse) return;

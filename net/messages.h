@@ -227,6 +227,10 @@ void net_body_from_world(NetBody &out, const Body &body);
 // the puck, its radius and half thickness into a world body. Kind and inUse too.
 void net_body_to_world(Body &body, const NetBody &in);
 void net_skeleton_from_world(NetSkeleton &out, const Skeleton &skeleton);
+// A Snapshot header of the match variables as they stand (match number, tick,
+// game over, mode, score, clocks, period); chatEcho and yourSlot are left to
+// the caller.
+void snapshot_header_from_match(SnapshotHeader &out);
 // Between the travelling form of an event and an event_log entry.
 void net_event_from_log(NetEvent &out, const EventEntry &entry);
 void net_event_to_log(EventEntry &entry, const NetEvent &in);

@@ -533,16 +533,7 @@ void server_send() {
 
     SnapshotHeader header;
     std::memset(&header, 0, sizeof header);
-    header.matchNumber = match_number;
-    header.serverTick = tick_counter;
-    header.gameOver = game_over;
-    header.gameMode = game_mode;
-    header.redScore = score[0];
-    header.blueScore = score[1];
-    header.periodClock = period_clock;
-    header.goalPause = goal_pause;
-    header.faceoffClock = faceoff_clock;
-    header.period = period;
+    snapshot_header_from_match(header);
 
     for (int i = 0; i < connection_count; ++i) {
         Connection &c = connections[i];
