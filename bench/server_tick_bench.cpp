@@ -32,7 +32,7 @@
 #include <unistd.h>
 
 #include "bench/allocation_counter.h"
-#include "bench/world_scenes.h"
+#include "fixtures/world_scenes.h"
 #include "common/settings.h"
 #include "net/game_tick.h"
 #include "net/messages.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bench/allocation_counter.h"
-#include "bench/world_scenes.h"
+#include "fixtures/world_scenes.h"
 #include "sim/nets.h"
 
 namespace {
