@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
-#include "bench/world_scenes.h"
+#include "fixtures/world_scenes.h"
 #include "net/motion_view.h"
 #include "sim/match.h"
 

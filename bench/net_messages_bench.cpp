@@ -3,20 +3,14 @@
 // previous snapshot, and read back as a joined client does.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
 
+#include "fixtures/snapshot_scene.h"
 #include "net/messages.h"
 
 namespace {
 
-struct Scene {
-    SnapshotHeader header;
-    SnapshotWorld world;
-    SnapshotEvents events;
-    BodyHistory history;
-    uint8_t buffer[65536];
-};
+using Scene = SnapshotScene;
 
 Scene &scene() {
     static Scene s;
@@ -32,25 +26,8 @@ void build_scene(Scene &s, int moved_bodies) {
     s.header.serverTick = 5000;
     s.header.periodClock = 20000;
     s.header.period = 1;
-    for (int k = 0; k < NET_SKELETON_COUNT; ++k) {
-        NetSkeleton &sk = s.world.skeletons[k];
-        sk.inUse = 1;
-        sk.position = Vec3{2.0f + 1.7f * k, 1.25f, 10.0f + 2.5f * k};
-        float a = 0.3f * k;
-        sk.axisY = Vec3{0, 1, 0};
-        sk.axisZ = Vec3{std::sin(a), 0, std::cos(a)};
-        for (int seg = 1; seg < SEGMENTS_PER_SKELETON; ++seg)
-            for (int j = 0; j < 3; ++j) sk.netAngles[seg][j] = 0.05f * seg - 0.1f * j + 0.01f * k;
-    }
-    for (int b = 0; b <= NET_SKELETON_COUNT; ++b) {
-        Body body;
-        memset(&body, 0, sizeof body);
-        body.inUse = 1;
-        body.kind = b == 0 ? BODY_PUCK : BODY_STICK;
-        body.position = Vec3{3.0f + 1.5f * b, 0.5f, 12.0f + 2.0f * b};
-        mat3_identity(body.orientation);
-        net_body_from_world(s.world.bodies[b], body);
-    }
+    snapshot_scene_skaters(s.world, 0);
+    snapshot_scene_bodies(s.world);
     // Snapshot 1 is the baseline; snapshot 2 moves some bodies a little.
     s.world.snapshotNumber = 1;
     memcpy(s.history.entries[1], s.world.bodies, sizeof s.world.bodies);
@@ -65,11 +42,7 @@ void encode(benchmark::State &state, int baseline) {
     s.world.baselineNumber = baseline;
     int bytes = 0;
     for (auto _ : state) {
-        BitWriter w;
-        bit_writer_init(w, s.buffer, sizeof s.buffer);
-        net_write_bytes(w, "Skar", 1, 4);
-        write_snapshot(w, s.header, s.world, s.history, s.events);
-        bytes = bit_writer_size(w);
+        bytes = snapshot_scene_write(s);
         benchmark::DoNotOptimize(s.buffer);
     }
     state.counters["bytes"] = bytes;
@@ -82,11 +55,7 @@ void decode(benchmark::State &state, int baseline) {
     Scene &s = scene();
     build_scene(s, 8);
     s.world.baselineNumber = baseline;
-    BitWriter w;
-    bit_writer_init(w, s.buffer, sizeof s.buffer);
-    net_write_bytes(w, "Skar", 1, 4);
-    write_snapshot(w, s.header, s.world, s.history, s.events);
-    int length = bit_writer_size(w);
+    const int length = snapshot_scene_write(s);
     static SnapshotWorld got;
     static BodyHistory client_history;
     memcpy(client_history.entries[1], s.history.entries[1], sizeof client_history.entries[1]);

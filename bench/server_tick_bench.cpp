@@ -20,19 +20,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "bench/allocation_counter.h"
-#include "bench/world_scenes.h"
+#include "fixtures/client_datagrams.h"
+#include "fixtures/loopback.h"
+#include "fixtures/world_scenes.h"
 #include "common/settings.h"
 #include "net/messages.h"
 #include "net/udp.h"
@@ -83,51 +80,24 @@ uint16_t tick_server_port;
 
 int open_player_socket(uint16_t &port)
 {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, (sockaddr *)&a, sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    socklen_t size = sizeof a;
-    getsockname(s, (sockaddr *)&a, &size);
-    port = ntohs(a.sin_port);
-    fcntl(s, F_SETFL, fcntl(s, F_GETFL, 0) | O_NONBLOCK);
+    const int s = loopback_open(port, NET_LOOPBACK_ADDRESS, true);
     int big = 1 << 20;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    if (s >= 0)
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     return s;
 }
 
 void player_send(const TickPlayer &p, const BitWriter &w)
 {
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
-    to.sin_port = htons(tick_server_port);
-    sendto(p.handle, w.data, (size_t)w.length, 0, (const sockaddr *)&to, sizeof to);
-}
-
-void begin_player_packet(BitWriter &w)
-{
-    bit_writer_init(w, tick_out, sizeof tick_out);
-    net_write_bytes(w, net_magic, 1, 4);
+    loopback_send(p.handle, tick_server_port, w.data, (size_t)w.length);
 }
 
 void player_join(TickPlayer &p, int index)
 {
-    JoinRequest j;
-    std::memset(&j, 0, sizeof j);
-    j.version = protocol_version;
-    std::snprintf(j.playerName, sizeof j.playerName, "Player%d", index);
+    char name[PLAYER_NAME_SIZE];
+    std::snprintf(name, sizeof name, "Player%d", index);
     BitWriter w;
-    begin_player_packet(w);
-    write_join_request(w, j);
+    write_join_datagram(w, tick_out, sizeof tick_out, name);
     bit_writer_flush(w);
     player_send(p, w);
 }
@@ -162,18 +132,7 @@ void player_command(const TickPlayer &p, int index, int tick, ControlInput &m)
     m.lookYaw = 2.0f * scene_random_unit(state);
     m.lookPitch = scene_random_unit(state);
     m.forward = 1.0f;
-    m.turn = 0.0f;
-    const int k = me.skeleton;
-    if (k >= 0 && k < MAX_SKELETONS && skeletons[k].inUse && bodies[0].inUse) {
-        const Segment &waist = skeletons[k].segments[SEG_WAIST];
-        Vec3 to_puck;
-        vec3_sub(to_puck, bodies[0].position, waist.position);
-        const float side = vec3_dot(to_puck, waist.orientation.row[0]);
-        const float ahead = -vec3_dot(to_puck, waist.orientation.row[2]);
-        m.turn = side > 0.3f ? 1.0f : (side < -0.3f ? -1.0f : 0.0f);
-        if (ahead < 0.0f && m.turn == 0.0f)
-            m.turn = 1.0f;
-    }
+    m.turn = scene_turn_to_puck(me.skeleton);
     if (choice % 5u == 0u)
         m.forward = -1.0f;  // some back off for a while
     const int phase = tick % 40;
@@ -194,7 +153,7 @@ void player_send_input(TickPlayer &p, int index, int tick)
     m.snapshotAck = p.snapshotAck;
     m.eventAck = event_count;
     BitWriter w;
-    begin_player_packet(w);
+    begin_client_datagram(w, tick_out, sizeof tick_out);
     write_control_input(w, m);
     bit_writer_flush(w);
     player_send(p, w);

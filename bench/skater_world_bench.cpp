@@ -1,9 +1,8 @@
 // world_step with idle skaters standing on the ice, plus the puck and both nets.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "bench/allocation_counter.h"
+#include "fixtures/empty_world.h"
 #include "sim/face_contacts.h"
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
@@ -15,14 +14,7 @@ namespace {
 
 void build_world(int skaters)
 {
-    std::memset(bonds, 0, sizeof bonds);
-    std::memset(skeletons, 0, sizeof skeletons);
-    std::memset(bodies, 0, sizeof bodies);
-    bond_count = 0;
-    puck_touch_head = puck_touch_tail = 0;
-    build_skater_templates();
-    build_stick_shape();
-    build_rink();
+    empty_world();
     create_body(BODY_PUCK, Vec3{15, 0.05f, 30.5f}, 0);
     Mat3 m;
     mat3_identity(m);

@@ -5,52 +5,16 @@
 // copy of the world, so every repetition times the same work.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "bench/allocation_counter.h"
-#include "bench/world_scenes.h"
-#include "sim/nets.h"
+#include "fixtures/world_scenes.h"
 
 namespace {
 
 constexpr int settle_ticks = 200;
 constexpr int stretch_ticks = 256;
 
-struct SavedWorld {
-    Bond bonds[MAX_BONDS];
-    int32_t bondCount;
-    Skeleton skeletons[MAX_SKELETONS];
-    Body bodies[MAX_BODIES];
-    GoalNet nets[GOAL_NET_COUNT];
-    int32_t touches[PUCK_TOUCH_CAPACITY];
-    int32_t touchHead, touchTail;
-};
-
-SavedWorld saved;
-
-void save_world()
-{
-    std::memcpy(saved.bonds, bonds, sizeof(Bond) * (size_t)bond_count);
-    saved.bondCount = bond_count;
-    std::memcpy(saved.skeletons, skeletons, sizeof skeletons);
-    std::memcpy(saved.bodies, bodies, sizeof bodies);
-    std::memcpy(saved.nets, goal_nets, sizeof goal_nets);
-    std::memcpy(saved.touches, puck_touches, sizeof puck_touches);
-    saved.touchHead = puck_touch_head;
-    saved.touchTail = puck_touch_tail;
-}
-
-void restore_world()
-{
-    std::memcpy(bonds, saved.bonds, sizeof(Bond) * (size_t)saved.bondCount);
-    bond_count = saved.bondCount;
-    std::memcpy(skeletons, saved.skeletons, sizeof skeletons);
-    std::memcpy(bodies, saved.bodies, sizeof bodies);
-    std::memcpy(goal_nets, saved.nets, sizeof goal_nets);
-    std::memcpy(puck_touches, saved.touches, sizeof puck_touches);
-    puck_touch_head = saved.touchHead;
-    puck_touch_tail = saved.touchTail;
-}
+// The whole world once the scene has settled.
+WorldState saved;
 
 void BM_WorldStep(benchmark::State &state)
 {
@@ -59,13 +23,13 @@ void BM_WorldStep(benchmark::State &state)
     scene_build(skaters, false);
     for (int t = 0; t < settle_ticks; t++)
         scene_tick(t, motion);
-    save_world();
+    saved = world_state;
     const uint64_t before = bench_allocations;
     int tick = 0;
     for (auto _ : state) {
         if (tick == stretch_ticks) {
             state.PauseTiming();
-            restore_world();
+            world_state = saved;
             tick = 0;
             state.ResumeTiming();
         }

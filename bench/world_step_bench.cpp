@@ -1,9 +1,8 @@
 // One physics tick of the empty rink with the puck sliding and both goal nets.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "bench/allocation_counter.h"
+#include "fixtures/empty_world.h"
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -14,11 +13,7 @@ namespace {
 
 void empty_rink_with_puck()
 {
-    std::memset(bodies, 0, sizeof(bodies));
-    std::memset(skeletons, 0, sizeof(skeletons));
-    bond_count = 0;
-    build_stick_shape();
-    build_rink();
+    empty_world();
     int p = create_body(BODY_PUCK, Vec3{15, 0.5f, 30.5f}, 0);
     bodies[p].velocity = Vec3{0.05f, 0, 0.2f};
 }

@@ -62,12 +62,7 @@ int client_main(int argc, char **argv)
         SDL_FreeSurface(icon);
     }
     SDL_GL_SetSwapInterval(1);
-    generate_texture_names();
-    current_font = 0;
-    init_font(0);
-    load_font(FONT_TEXTURE_SLOT, "texture/font01.png");
-    load_texture(CURSOR_TEXTURE_SLOT, "texture/mouse01.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                 GL_LINEAR, GL_LINEAR);
+    load_interface_font();
     start_socket_library();
 
     front_end_run();

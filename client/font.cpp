@@ -102,3 +102,13 @@ int load_font(int slot, const char *path)
     upload_texture(slot);
     return 1;
 }
+
+void load_interface_font()
+{
+    generate_texture_names();
+    current_font = 0;
+    init_font(0);
+    load_font(FONT_TEXTURE_SLOT, "texture/font01.png");
+    load_texture(CURSOR_TEXTURE_SLOT, "texture/mouse01.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
+                 GL_LINEAR, GL_LINEAR);
+}

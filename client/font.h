@@ -29,6 +29,10 @@ void init_font(int index);
 // Loads the current font's image into the slot and measures it. Returns 1 on
 // success, 0 when the image cannot be used as a font (its metrics stay zero).
 int load_font(int slot, const char *path);
+// Once a window is open: the texture names, then font 0 from
+// "texture/font01.png" and the mouse cursor from "texture/mouse01.png", which
+// every screen of the game draws with.
+void load_interface_font();
 // Measures the glyphs of the font image already held in the slot's base level
 // (white glyph 0 included). 0 when the image is no 16 x 16 grid.
 int measure_font(Font &f, int slot);

@@ -6,9 +6,6 @@
 #include "sim/world.h"
 
 FaceHit face_hit;
-int32_t puck_touches[PUCK_TOUCH_CAPACITY];
-int32_t puck_touch_head;
-int32_t puck_touch_tail;
 
 namespace {
 

@@ -21,10 +21,9 @@ extern FaceHit face_hit;
 
 // The player slots whose sticks touched the puck most recently: empty when head
 // equals tail, at most 3 entries, the newest at (head - 1) & 3.
+// They are in the world's record (sim/world.h): puck_touches, puck_touch_head
+// and puck_touch_tail.
 constexpr int PUCK_TOUCH_CAPACITY = 4;
-extern int32_t puck_touches[PUCK_TOUCH_CAPACITY];
-extern int32_t puck_touch_head;
-extern int32_t puck_touch_tail;
 
 // Puck pushes against faced bodies only within this distance of their centre.
 constexpr float puck_body_reach = 1.5f;

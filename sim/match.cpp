@@ -11,21 +11,8 @@
 
 const char *const game_mode_labels[GAME_MODE_COUNT] = {"Game", "Skills", "Practice"};
 
-int32_t game_mode;
-int32_t match_number;
-int32_t period_clock;
-int32_t score[2];
-int32_t goal_pause;
-int32_t period;
-int32_t game_over;
-int32_t break_clock;
-int32_t faceoff_clock;
-int32_t skills_target;
-int32_t server_match_number;
+MatchState match_state;
 int32_t puck_hold_key_down;
-
-GoalLogEntry goal_log[GOAL_LOG_CAPACITY];
-int32_t goal_count;
 
 // Where the puck and the vending machine are put, relative to centre ice.
 constexpr float DROP_HEIGHT = 1.625f;          // fresh puck, machine, Skills re-drop

@@ -26,34 +26,53 @@ constexpr int32_t FACEOFF_TICKS = 1000;
 constexpr int32_t FACEOFF_RELEASE_WINDOW = 200;  // random release below this
 constexpr int32_t LAST_REGULAR_PERIOD = 3;       // periods above are overtime
 
-// Match variables, one instance each.
-extern int32_t game_mode;
-extern int32_t match_number;
-extern int32_t period_clock;     // ticks left in the current period
-extern int32_t score[2];         // Red, Blue; Skills counts in score[0]
-extern int32_t goal_pause;       // ticks left in the pause after a goal
-extern int32_t period;           // 0 warm-up, 1..3 periods, 4+ overtime
-extern int32_t game_over;
-extern int32_t break_clock;      // ticks left in a break or after game over
-extern int32_t faceoff_clock;    // ticks left with the puck held; 0 in play
-extern int32_t skills_target;    // Skills: the goal that scores next
-
-// A joined client's match reset takes the server's match number from here
-// (the client side of the network stores the announced number).
-extern int32_t server_match_number;
-
-// Client program only: 1 while the host holds the puck-hold key (F4). Read by
-// match_tick in Practice; the dedicated server leaves it 0.
-extern int32_t puck_hold_key_down;
-
 constexpr int GOAL_LOG_CAPACITY = 256;
 struct GoalLogEntry {
     int32_t team;
     int32_t scorer;   // slot, -1 none
     int32_t assist;   // slot, -1 none
 };
-extern GoalLogEntry goal_log[GOAL_LOG_CAPACITY];
-extern int32_t goal_count;
+
+// The match as this process knows it: the mode, the clocks, the score and the
+// goals. One record, so a process that follows several matches at once (the
+// bots, each a joined client) keeps one per match with a single copy.
+struct MatchState {
+    int32_t gameMode;
+    int32_t matchNumber;
+    int32_t periodClock;     // ticks left in the current period
+    int32_t score[2];        // Red, Blue; Skills counts in score[0]
+    int32_t goalPause;       // ticks left in the pause after a goal
+    int32_t period;          // 0 warm-up, 1..3 periods, 4+ overtime
+    int32_t gameOver;
+    int32_t breakClock;      // ticks left in a break or after game over
+    int32_t faceoffClock;    // ticks left with the puck held; 0 in play
+    int32_t skillsTarget;    // Skills: the goal that scores next
+    // A joined client's match reset takes the server's match number from here
+    // (the client side of the network stores the announced number).
+    int32_t serverMatchNumber;
+    GoalLogEntry goalLog[GOAL_LOG_CAPACITY];
+    int32_t goalCount;
+};
+extern MatchState match_state;
+
+// The match variables by their own names, as the code reads them.
+inline int32_t &game_mode = match_state.gameMode;
+inline int32_t &match_number = match_state.matchNumber;
+inline int32_t &period_clock = match_state.periodClock;
+inline int32_t (&score)[2] = match_state.score;
+inline int32_t &goal_pause = match_state.goalPause;
+inline int32_t &period = match_state.period;
+inline int32_t &game_over = match_state.gameOver;
+inline int32_t &break_clock = match_state.breakClock;
+inline int32_t &faceoff_clock = match_state.faceoffClock;
+inline int32_t &skills_target = match_state.skillsTarget;
+inline int32_t &server_match_number = match_state.serverMatchNumber;
+inline GoalLogEntry (&goal_log)[GOAL_LOG_CAPACITY] = match_state.goalLog;
+inline int32_t &goal_count = match_state.goalCount;
+
+// Client program only: 1 while the host holds the puck-hold key (F4). Read by
+// match_tick in Practice; the dedicated server leaves it 0.
+extern int32_t puck_hold_key_down;
 
 // Random source of the face-off spin and release: a seeded generator whose
 // whole state is this word, so a test or the program's start-up can seed it.

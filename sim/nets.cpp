@@ -5,7 +5,6 @@
 #include "sim/rink.h"
 #include "sim/world.h"
 
-GoalNet goal_nets[GOAL_NET_COUNT];
 
 namespace {
 

@@ -36,8 +36,7 @@ struct GoalNet {
     NetLink links[NET_MAX_LINKS];
 };
 
-// Index g is the net of goal g.
-extern GoalNet goal_nets[GOAL_NET_COUNT];
+// The nets themselves, goal_nets, are in the world's record (sim/world.h).
 
 // Builds both nets from the goal points (four patches each).
 void nets_build();

@@ -8,7 +8,6 @@
 #include "sim/rink.h"
 #include "sim/world.h"
 
-int32_t goal_reports[2];
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-// Goal-line crossings reported to the match rules, per goal, since start.
-extern int32_t goal_reports[2];
+// Goal-line crossings reported to the match rules, per goal, since start:
+// goal_reports, in the world's record (sim/world.h).
 
 // Once per tick before the solver.
 void puck_update(int body);

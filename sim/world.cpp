@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-Bond bonds[MAX_BONDS];
-BondScratch bond_scratch[MAX_BONDS];
-int32_t bond_count;
-int32_t bond_count_at_step_start;
-Skeleton skeletons[MAX_SKELETONS];
-Body bodies[MAX_BODIES];
+WorldState world_state;
 PlayerSlot player_slots[MAX_PLAYER_SLOTS];
 
 int32_t hosting_flag;
@@ -36,4 +31,9 @@ void bond_remove(int index)
     bond_count--;
     if (index != bond_count)
         bonds[index] = bonds[bond_count];
+}
+
+void world_clear()
+{
+    std::memset(&world_state, 0, sizeof world_state);
 }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "sim/face_contacts.h"
+#include "sim/nets.h"
 #include "sim/vec_math.h"
 
 // ---- capacities ------------------------------------------------------------
@@ -195,12 +197,43 @@ struct PlayerSlot {
 };
 
 // ---- the tables --------------------------------------------------------------
-extern Bond bonds[MAX_BONDS];
-extern BondScratch bond_scratch[MAX_BONDS];
-extern int32_t bond_count;
-extern int32_t bond_count_at_step_start;
-extern Skeleton skeletons[MAX_SKELETONS];
-extern Body bodies[MAX_BODIES];
+// The simulated world: everything the world step reads and writes, from the
+// solver's bonds to the puck's touches and the nets' cloth. One record, so a
+// world is emptied, saved or put back whole (world_clear, or a copy of
+// world_state) and a table added here is never missed by such a list.
+struct WorldState {
+    Bond bonds[MAX_BONDS];
+    BondScratch bondScratch[MAX_BONDS];
+    int32_t bondCount;
+    int32_t bondCountAtStepStart;
+    Skeleton skeletons[MAX_SKELETONS];
+    Body bodies[MAX_BODIES];
+    GoalNet goalNets[GOAL_NET_COUNT];         // index g is the net of goal g
+    int32_t puckTouches[PUCK_TOUCH_CAPACITY]; // see sim/face_contacts.h
+    int32_t puckTouchHead;
+    int32_t puckTouchTail;
+    int32_t goalReports[2];                   // see sim/rink_contacts.h
+};
+extern WorldState world_state;
+
+// The world's tables by their own names, as the code reads them.
+inline Bond (&bonds)[MAX_BONDS] = world_state.bonds;
+inline BondScratch (&bond_scratch)[MAX_BONDS] = world_state.bondScratch;
+inline int32_t &bond_count = world_state.bondCount;
+inline int32_t &bond_count_at_step_start = world_state.bondCountAtStepStart;
+inline Skeleton (&skeletons)[MAX_SKELETONS] = world_state.skeletons;
+inline Body (&bodies)[MAX_BODIES] = world_state.bodies;
+inline GoalNet (&goal_nets)[GOAL_NET_COUNT] = world_state.goalNets;
+inline int32_t (&puck_touches)[PUCK_TOUCH_CAPACITY] = world_state.puckTouches;
+inline int32_t &puck_touch_head = world_state.puckTouchHead;
+inline int32_t &puck_touch_tail = world_state.puckTouchTail;
+inline int32_t (&goal_reports)[2] = world_state.goalReports;
+
+// Empties the whole world record (every table zero-filled, as at start).
+void world_clear();
+
+// The players' slots outlive worlds and matches: a slot is kept from a join to
+// the leave.
 extern PlayerSlot player_slots[MAX_PLAYER_SLOTS];
 
 // ---- flags shared across the game -------------------------------------------

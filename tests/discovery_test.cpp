@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include "fixtures/loopback.h"
 #include "net/discovery.h"
 #include "net/master_web.h"
 #include "net/udp.h"
@@ -14,39 +11,17 @@
 namespace {
 
 // A UDP socket on a loopback address playing a server or the master list.
-struct Peer {
-    int fd;
-    uint32_t address;
-    uint16_t port;
-    explicit Peer(uint32_t at = NET_LOOPBACK_ADDRESS) : address(at) {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a;
-        memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(at);
-        bind(fd, (sockaddr *)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, (sockaddr *)&a, &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Peer() { close(fd); }
+struct Peer : LoopbackPeer {
+    using LoopbackPeer::LoopbackPeer;
     // Next datagram within a bounded wait; its sender port in `from_port`.
     int receive(uint8_t *buffer, int size, uint16_t *from_port = nullptr, int wait_ms = 2000) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) != 1) return -1;
         sockaddr_in from;
-        socklen_t n = sizeof from;
-        int got = (int)recvfrom(fd, buffer, (size_t)size, 0, (sockaddr *)&from, &n);
-        if (from_port) *from_port = ntohs(from.sin_port);
+        const int got = LoopbackPeer::receive(buffer, size, wait_ms, &from);
+        if (got >= 0 && from_port) *from_port = ntohs(from.sin_port);
         return got;
     }
     void send_to(uint16_t to_port, const BitWriter &w) {
-        sockaddr_in a;
-        memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
-        a.sin_port = htons(to_port);
-        sendto(fd, w.data, (size_t)bit_writer_size(w), 0, (sockaddr *)&a, sizeof a);
+        LoopbackPeer::send_to(to_port, w.data, (size_t)bit_writer_size(w));
     }
 };
 

@@ -23,19 +23,15 @@
 // not depend on the machine.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "common/settings.h"
+#include "fixtures/client_datagrams.h"
+#include "fixtures/loopback.h"
+#include "fixtures/world_scenes.h"
 #include "net/client_side.h"
 #include "net/motion_view.h"
 #include "net/udp.h"
@@ -120,34 +116,6 @@ int32_t replay_respawn_tick = -1;   // the tick player 0's new skater appeared
 int32_t replay_left_tick = -1;      // the tick its old one went
 uint16_t replay_server_port;
 
-uint32_t replay_random(uint32_t &state)
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-int open_player_socket(uint16_t &port)
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, (sockaddr *)&a, sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    socklen_t size = sizeof a;
-    getsockname(s, (sockaddr *)&a, &size);
-    port = ntohs(a.sin_port);
-    fcntl(s, F_SETFL, fcntl(s, F_GETFL, 0) | O_NONBLOCK);
-    return s;
-}
-
 // A player's datagram handed to the server exactly as its receive pass would.
 void deliver_to_server(const ReplayPlayer &p, BitWriter &w)
 {
@@ -156,21 +124,12 @@ void deliver_to_server(const ReplayPlayer &p, BitWriter &w)
     server_handle_datagram(NET_LOOPBACK_ADDRESS, p.port, net_datagram);
 }
 
-void begin_player_packet(BitWriter &w)
-{
-    bit_writer_init(w, replay_out, sizeof replay_out);
-    net_write_bytes(w, net_magic, 1, 4);
-}
-
 void player_join(const ReplayPlayer &p, int index)
 {
-    JoinRequest j;
-    std::memset(&j, 0, sizeof j);
-    j.version = protocol_version;
-    std::snprintf(j.playerName, sizeof j.playerName, "Replay%d", index);
+    char name[PLAYER_NAME_SIZE];
+    std::snprintf(name, sizeof name, "Replay%d", index);
     BitWriter w;
-    begin_player_packet(w);
-    write_join_request(w, j);
+    write_join_datagram(w, replay_out, sizeof replay_out, name);
     deliver_to_server(p, w);
 }
 
@@ -203,23 +162,13 @@ void player_input(ReplayPlayer &p, int index, int tick, int respawn)
             m.forward = 1.0f;
             m.stickYaw = 1.2f * std::sin(0.05f * (float)tick + (float)index);
             m.stickPitch = 0.3f * std::sin(0.03f * (float)tick + 2.0f * (float)index);
-            const int k = me.skeleton;
-            if (k >= 0 && k < MAX_SKELETONS && skeletons[k].inUse && bodies[0].inUse) {
-                const Segment &waist = skeletons[k].segments[SEG_WAIST];
-                Vec3 to_puck;
-                vec3_sub(to_puck, bodies[0].position, waist.position);
-                const float side = vec3_dot(to_puck, waist.orientation.row[0]);
-                const float ahead = -vec3_dot(to_puck, waist.orientation.row[2]);
-                m.turn = side > 0.3f ? 1.0f : (side < -0.3f ? -1.0f : 0.0f);
-                if (ahead < 0.0f && m.turn == 0.0f)
-                    m.turn = 1.0f;
-            }
+            m.turn = scene_turn_to_puck(me.skeleton);
             if (index == REPLAY_CRUISER)
                 m.turn = REPLAY_CRUISE_TURN;  // a wide circle at full speed
         }
     }
     BitWriter w;
-    begin_player_packet(w);
+    begin_client_datagram(w, replay_out, sizeof replay_out);
     write_control_input(w, m);
     deliver_to_server(p, w);
 }
@@ -282,7 +231,7 @@ void take_recorded_datagram(ReplayPlayer &p, int32_t debt_before, int32_t server
     d.tick = server_tick;
     d.length = (int32_t)n;
     d.arrivalMs = server_tick * 10.0 + REPLAY_LATENCY_MS +
-                  REPLAY_JITTER_MS * (double)(replay_random(jitter) % 1000u) / 1000.0;
+                  REPLAY_JITTER_MS * (double)(scene_random(jitter) % 1000u) / 1000.0;
     replay_datagram_count += 1;
 }
 
@@ -311,7 +260,7 @@ void record_stream()
     ASSERT_TRUE(net_open_server(0));
     replay_server_port = (uint16_t)net_local_port();
     for (int i = 0; i < REPLAY_PLAYERS; i++) {
-        replay_players[i].handle = open_player_socket(replay_players[i].port);
+        replay_players[i].handle = loopback_open(replay_players[i].port, NET_LOOPBACK_ADDRESS, true);
         ASSERT_GE(replay_players[i].handle, 0);
         replay_players[i].snapshotAck = -1;
         replay_players[i].knownMatch = -1;

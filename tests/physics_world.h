@@ -13,15 +13,7 @@
 
 inline void clear_physics_world()
 {
-    std::memset(bonds, 0, sizeof(bonds));
-    std::memset(bond_scratch, 0, sizeof(bond_scratch));
-    bond_count = 0;
-    bond_count_at_step_start = 0;
-    std::memset(skeletons, 0, sizeof(skeletons));
-    std::memset(bodies, 0, sizeof(bodies));
-    std::memset(puck_touches, 0, sizeof(puck_touches));
-    puck_touch_head = puck_touch_tail = 0;
-    goal_reports[0] = goal_reports[1] = 0;
+    world_clear();
     build_stick_shape();
     build_rink();
 }

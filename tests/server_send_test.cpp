@@ -2,13 +2,11 @@
 // reply, MatchNotice before snapshots, budgets, baselines and the heartbeat.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "common/settings.h"
+#include "fixtures/loopback.h"
 #include "net/master_web.h"
 #include "net/udp.h"
 #include "server/server_side.h"
@@ -19,29 +17,17 @@
 namespace {
 
 // A plain UDP socket on 127.0.0.1 that plays a client.
-struct Peer {
-    int handle = -1;
-    uint16_t port = 0;
+struct Peer : LoopbackPeer {
     uint8_t bytes[NET_PACKET_SIZE];
     int length = 0;
 
     Peer() {
-        handle = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a;
-        std::memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(handle, (sockaddr *)&a, sizeof a);
-        socklen_t size = sizeof a;
-        getsockname(handle, (sockaddr *)&a, &size);
-        port = ntohs(a.sin_port);
         timeval wait = {1, 0};
-        setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
-    ~Peer() { close(handle); }
     // Next datagram's message kind, -1 when none arrived within a second.
     int receive_kind(BitReader &r) {
-        ssize_t n = recv(handle, bytes, sizeof bytes, 0);
+        ssize_t n = recv(fd, bytes, sizeof bytes, 0);
         if (n < 5) return -1;
         length = (int)n;
         bit_reader_init(r, bytes, length);
@@ -51,7 +37,7 @@ struct Peer {
         return kind;
     }
     bool nothing_waiting() {
-        ssize_t n = recv(handle, bytes, sizeof bytes, MSG_DONTWAIT);
+        ssize_t n = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
         if (n >= 0) length = (int)n;
         return n < 0;
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
+#include "fixtures/empty_world.h"
 #include "sim/bonds.h"
 #include "sim/rigid_body.h"
 #include "sim/skater.h"
@@ -14,13 +14,7 @@ class SkaterCreateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(bonds, 0, sizeof bonds);
-        std::memset(skeletons, 0, sizeof skeletons);
-        std::memset(bodies, 0, sizeof bodies);
-        std::memset(player_slots, 0, sizeof player_slots);
-        bond_count = 0;
-        build_skater_templates();
-        build_stick_shape();
+        empty_world();
     }
 };
 

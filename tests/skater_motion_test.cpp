@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "fixtures/empty_world.h"
 #include "sim/bonds.h"
 #include "sim/face_contacts.h"
 #include "sim/nets.h"
@@ -37,15 +37,7 @@ class SkaterMotionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(bonds, 0, sizeof bonds);
-        std::memset(skeletons, 0, sizeof skeletons);
-        std::memset(bodies, 0, sizeof bodies);
-        std::memset(player_slots, 0, sizeof player_slots);
-        bond_count = 0;
-        puck_touch_head = puck_touch_tail = 0;
-        build_skater_templates();
-        build_stick_shape();
-        build_rink();
+        empty_world();
         // The puck is always body 0; park it out of the way.
         create_body(BODY_PUCK, Vec3{3, 0.05f, 3}, 0);
     }

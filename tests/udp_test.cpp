@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <string>
 #include <unistd.h>
 
+#include "fixtures/loopback.h"
 #include "net/client_side.h"
 #include "net/discovery.h"
 #include "net/messages.h"
@@ -17,35 +14,7 @@
 namespace {
 
 // A plain socket on 127.0.0.1 playing the other end.
-struct Peer {
-    int fd;
-    uint16_t port;
-    Peer() {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a;
-        memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
-        bind(fd, (sockaddr *)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, (sockaddr *)&a, &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Peer() { close(fd); }
-    void send_to(int port_to, const void *data, size_t size) {
-        sockaddr_in a;
-        memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(NET_LOOPBACK_ADDRESS);
-        a.sin_port = htons((uint16_t)port_to);
-        sendto(fd, data, size, 0, (sockaddr *)&a, sizeof a);
-    }
-    int receive(uint8_t *buffer, int size) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) != 1) return -1;
-        return (int)recv(fd, buffer, (size_t)size, 0);
-    }
-};
+using Peer = LoopbackPeer;
 
 // Waits (bounded) until the socket has a datagram for net_receive.
 int receive_waiting() {

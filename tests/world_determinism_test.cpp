@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "bench/world_scenes.h"
+#include "fixtures/world_scenes.h"
 #include "sim/bonds.h"
 #include "sim/nets.h"
 

@@ -4,17 +4,11 @@
 // renderer:  cd build/run && xvfb-run -a ../bench/rink_client_bench
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
-#include <SDL.h>
-
 #include <cstdio>
 
-#include "client/font.h"
 #include "client/in_game.h"
-#include "client/scene.h"
-#include "client/texture.h"
-#include "client/window.h"
 #include "common/settings.h"
+#include "fixtures/client_scene.h"
 #include "sim/match.h"
 #include "sim/skater.h"
 #include "sim/teams.h"
@@ -25,19 +19,8 @@ namespace {
 
 bool open_game_window()
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+    if (!open_scene_window(1024, 640))
         return false;
-    window_state = WindowState{1024, 640, 32, 24, 8, 0};
-    if (!open_window())
-        return false;
-    SDL_GL_SetSwapInterval(0);
-    generate_texture_names();
-    current_font = 0;
-    init_font(0);
-    load_font(FONT_TEXTURE_SLOT, "texture/font01.png");
-    load_texture(CURSOR_TEXTURE_SLOT, "texture/mouse01.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                 GL_LINEAR, GL_LINEAR);
-    load_scene_assets(1);
     build_skater_templates();
     build_stick_shape();
     return true;

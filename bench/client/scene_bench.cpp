@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client/text.h"
-#include "tests/client/scene_fixture.h"
+#include "fixtures/client_scene.h"
 
 namespace {
 

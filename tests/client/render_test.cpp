@@ -9,7 +9,7 @@
 
 #include "client/input.h"
 #include "client/text.h"
-#include "tests/client/scene_fixture.h"
+#include "fixtures/client_scene.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "fixtures/loopback.h"
 #include "server/server_side.h"
 #include "processes.h"
 
@@ -24,7 +25,7 @@ protected:
 
     void SetUp() override {
         folder = make_temp_folder();
-        port = free_udp_port();
+        port = loopback_free_port();
     }
     void TearDown() override {
         child_stop(bots);

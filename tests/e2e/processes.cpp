@@ -1,15 +1,12 @@
 #include "processes.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -128,19 +125,6 @@ void child_stop(Child &child) {
     if (child.input >= 0) close(child.input);
     if (child.output >= 0) close(child.output);
     child.input = child.output = -1;
-}
-
-int free_udp_port() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr *)&a, sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(s, (sockaddr *)&a, &size);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 std::string make_temp_folder() {

@@ -27,8 +27,6 @@ int child_count(const Child &child, const std::string &text);
 // reaps the child and leaves nothing of its group running.
 void child_stop(Child &child);
 
-// A UDP port on 127.0.0.1 that was free a moment ago.
-int free_udp_port();
 // A fresh folder under the system's temporary folder.
 std::string make_temp_folder();
 void write_file(const std::string &path, const std::string &text);

@@ -269,7 +269,7 @@ int main(int argc, char **argv) {
                     }
                 }
             }
-            const BotContext &k = bots[onlooker].context;
+            const MatchState &k = bots[onlooker].context.match;
             ring[ring_next] = SeenState{k.matchNumber, k.score[0], k.score[1], k.period, k.gameOver,
                                         events_in_match(bots[onlooker].track, k.matchNumber)};
             ring_next = (ring_next + 1) % RING_TICKS;
@@ -330,7 +330,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < count; i++) {
         if (i == silent) continue;
         const Bot &b = bots[i];
-        const BotContext &k = b.context;
+        const MatchState &k = b.context.match;
         const int events = events_in_match(b.track, k.matchNumber);
         bool found = false;
         for (int r = 0; r < ring_filled && !found; r++) {
@@ -338,7 +338,7 @@ int main(int argc, char **argv) {
             found = s.match == k.matchNumber && s.red == k.score[0] && s.blue == k.score[1] &&
                     s.period == k.period && s.gameOver == k.gameOver && s.events <= events;
         }
-        const BotContext &ok = o.context;
+        const MatchState &ok = o.context.match;
         found = found && events <= events_in_match(ot, k.matchNumber);
         std::snprintf(what, sizeof what,
                       "%s follows the server: match %d score %d:%d period %d events %d (onlooker: match %d score "

@@ -9,12 +9,6 @@
 // With -measure, QUERIES InfoQuery datagrams go out from one source over one
 // second and the replies are counted: it prints the bytes the server sent per
 // byte it received from that unverified sender.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +17,8 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include "fixtures/loopback.h"
 
 namespace {
 
@@ -36,29 +32,8 @@ int64_t now_ms()
 
 int open_from(uint32_t local)
 {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(local);
-    if (bind(s, (const sockaddr *)&a, sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    fcntl(s, F_SETFL, fcntl(s, F_GETFL, 0) | O_NONBLOCK);
-    return s;
-}
-
-sockaddr_in server_address(int port)
-{
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(0x7f000001u);
-    to.sin_port = htons((uint16_t)port);
-    return to;
+    uint16_t port;
+    return loopback_open(port, local, true);
 }
 
 int make_info_query(uint8_t *out, int32_t time)
@@ -77,7 +52,7 @@ int measure(int port, int queries)
         std::perror("rink_flood: socket");
         return 1;
     }
-    const sockaddr_in to = server_address(port);
+    const sockaddr_in to = loopback_address((uint16_t)port);
     long in_bytes = 0, out_bytes = 0, replies = 0;
     const int64_t start = now_ms();
     int sent = 0;
@@ -139,7 +114,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "rink_flood: no source socket\n");
         return 1;
     }
-    const sockaddr_in to = server_address(port);
+    const sockaddr_in to = loopback_address((uint16_t)port);
     std::mt19937 random(seed);
     uint8_t buffer[2048];
     long sent = 0, refused = 0;

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
+#include "fixtures/loopback.h"
 #include "net/discovery.h"
 #include "net/master_web.h"
 #include "net/messages.h"
@@ -21,41 +18,11 @@ const uint32_t LOOPBACK = NET_LOOPBACK_ADDRESS;
 
 // A UDP socket on a loopback address (127.0.0.1 unless told) playing a game
 // server or a join screen.
-struct Peer {
-    int fd;
-    uint16_t port;
-    explicit Peer(uint32_t at = LOOPBACK) {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a;
-        memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(at);
-        bind(fd, (sockaddr *)&a, sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, (sockaddr *)&a, &n);
-        port = ntohs(a.sin_port);
-    }
-    ~Peer() { close(fd); }
+struct Peer : LoopbackPeer {
+    using LoopbackPeer::LoopbackPeer;
     void send_kind(int to_port, int kind) {
         uint8_t d[5] = {'S', 'k', 'a', 'r', (uint8_t)kind};
-        send_bytes(to_port, d, 5);
-    }
-    void send_bytes(int to_port, const void *data, int size) {
-        sockaddr_in a;
-        memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(LOOPBACK);
-        a.sin_port = htons((uint16_t)to_port);
-        sendto(fd, data, (size_t)size, 0, (sockaddr *)&a, sizeof a);
-    }
-    int receive(uint8_t *buffer, int size, int wait_ms, sockaddr_in *from = nullptr) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) != 1) return -1;
-        sockaddr_in f;
-        socklen_t n = sizeof f;
-        int got = (int)recvfrom(fd, buffer, (size_t)size, 0, (sockaddr *)&f, &n);
-        if (from) *from = f;
-        return got;
+        send_to(to_port, d, 5);
     }
 };
 
@@ -103,7 +70,7 @@ bool answer_query(Peer &p, int wait_ms, InfoReply reply, int32_t *query_time = n
     bit_writer_init(w, out, sizeof out);
     net_write_bytes(w, "Skar", 1, 4);
     write_info_reply(w, reply);
-    (answering ? answering : &p)->send_bytes(ntohs(from.sin_port), out, bit_writer_size(w));
+    (answering ? answering : &p)->send_to(ntohs(from.sin_port), out, bit_writer_size(w));
     return true;
 }
 
@@ -126,7 +93,7 @@ TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
     beat_and_answer(server_a, list_port, 0);
     beat_and_answer(server_b, list_port, 0);
     beat_and_answer(server_a, list_port, 0);  // once listed, only refreshed
-    player.send_bytes(list_port, "Skax!", 5);  // no magic: ignored
+    player.send_to(list_port, "Skax!", 5);  // no magic: ignored
     usleep(2000);
     master_service_poll(0, 0);
     EXPECT_EQ(listed_server_count, 2);

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "fixtures/loopback.h"
 #include "processes.h"
 #include "tests/sdk_standin.h"
 
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         folder = make_temp_folder();
-        port = free_udp_port();
+        port = loopback_free_port();
         // port= names another port: --port must win.
         write_file(folder + "/config.txt", "port=1\r\nservername=Ops Rink\r\nteammax=3\r\nserverpassword=" +
                                                std::string(PASSWORD) + "\r\n");
@@ -176,7 +177,7 @@ TEST_F(Operations, QueryAnswersALiveServerAndFailsAgainstADeadPort)
     stop_server_reading("");
     EXPECT_TRUE(server.lines.empty());
 
-    Finished dead = run_command(query(free_udp_port()));
+    Finished dead = run_command(query(loopback_free_port()));
     EXPECT_EQ(dead.status, 1);
     EXPECT_NE(dead.output.find("rinkquery: no answer from 127.0.0.1:"), std::string::npos) << dead.output;
 }

@@ -77,12 +77,10 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     for (AiPlayer &a : ai_players)
         a.active = 0;
     match_random_seed(seed);
-    // a fresh rink (its goal nets too) and empty tables, so that a match
+    // empty tables and a fresh rink (its goal nets too), so that a match
     // plays the same whatever was played before it in the process
+    world_clear();
     build_rink();
-    std::memset(bonds, 0, sizeof bonds);
-    std::memset(skeletons, 0, sizeof skeletons);
-    std::memset(bodies, 0, sizeof bodies);
     match_reset();
     for (int i = 0; i < per_side; i++) {
         if (!ai_match_blue_only)

@@ -27,19 +27,7 @@ static void context_store(BotContext &k) {
     k.tickCounter = tick_counter;
     k.eventCount = event_count;
     k.eventRead = event_read;
-    k.gameMode = game_mode;
-    k.matchNumber = match_number;
-    k.periodClock = period_clock;
-    k.score[0] = score[0];
-    k.score[1] = score[1];
-    k.goalPause = goal_pause;
-    k.period = period;
-    k.gameOver = game_over;
-    k.breakClock = break_clock;
-    k.faceoffClock = faceoff_clock;
-    k.skillsTarget = skills_target;
-    k.serverMatchNumber = server_match_number;
-    k.goalCount = goal_count;
+    k.match = match_state;
 }
 
 static void context_load(const BotContext &k) {
@@ -48,19 +36,7 @@ static void context_load(const BotContext &k) {
     tick_counter = k.tickCounter;
     event_count = k.eventCount;
     event_read = k.eventRead;
-    game_mode = k.gameMode;
-    match_number = k.matchNumber;
-    period_clock = k.periodClock;
-    score[0] = k.score[0];
-    score[1] = k.score[1];
-    goal_pause = k.goalPause;
-    period = k.period;
-    game_over = k.gameOver;
-    break_clock = k.breakClock;
-    faceoff_clock = k.faceoffClock;
-    skills_target = k.skillsTarget;
-    server_match_number = k.serverMatchNumber;
-    goal_count = k.goalCount;
+    match_state = k.match;
 }
 
 void bots_begin() {
@@ -101,7 +77,7 @@ int bot_add(const char *name, uint32_t address, uint16_t port, int team, uint32_
     bot.ticksSinceJoinRequest = BOT_JOIN_RETRY_TICKS;
     client_begin(bot.client, address, port);
     bot.context.localSlot = -1;
-    bot.context.matchNumber = -1;
+    bot.context.match.matchNumber = -1;
     return index;
 }
 
@@ -202,7 +178,7 @@ int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const Ev
 }
 
 void bot_report(const Bot &bot) {
-    const BotContext &k = bot.context;
+    const MatchState &k = bot.context.match;
     const BotEventTrack &t = bot.track;
     std::printf("report %d name %s match %d score %d %d period %d game_over %d snapshots %d datagrams %d events %d "
                 "resets %d event_check ",

@@ -38,8 +38,7 @@ struct BotContext {
     int32_t tickCounter;
     uint16_t eventCount;
     uint16_t eventRead;
-    int32_t gameMode, matchNumber, periodClock, score[2], goalPause, period, gameOver, breakClock,
-        faceoffClock, skillsTarget, serverMatchNumber, goalCount;
+    MatchState match;
 };
 
 constexpr int MAX_BOTS = 64;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/world_scenes.h"
+#include "fixtures/world_scenes.h"
 
 namespace {
 constexpr int settle_ticks = 200;
