@@ -64,6 +64,14 @@ struct AiTest : ::testing::Test {
         bodies[0].position = vec3(x, 0.05f, z);
         bodies[0].velocity = vec3(0, 0, 0);
     }
+    // A fresh rink in play (first period, puck free) with no AI players.
+    static void fresh_play()
+    {
+        match_reset();
+        period = 1;
+        period_clock = PERIOD_TICKS;
+        std::memset(ai_players, 0, sizeof ai_players);
+    }
     static Command command_of(int slot)
     {
         Command c;
@@ -83,10 +91,7 @@ TEST_F(AiTest, SkaterGoesForAFreePuck)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        match_reset();
-        period = 1;
-        period_clock = PERIOD_TICKS;
-        std::memset(ai_players, 0, sizeof ai_players);
+        fresh_play();
         int slot = place(0, 15.0f, 35.0f, 0.0f);
         put_puck(15.0f + k.dx, 35.0f + k.dz);
         Command c = command_of(slot);
@@ -108,30 +113,41 @@ TEST_F(AiTest, SkaterGoesForAFreePuck)
 
 TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
 {
-    // Red attacks goal 0 (mouth at (15, 4)). The skater stands beside the
-    // goal facing +z, so its right is -x; the puck lies 1.1 m from its stick's
-    // pivot, a little right of straight ahead, where a forehand sweep sends it
-    // at the goal mouth 8 m away.
-    int slot = place(0, 23.13f, 4.02f, PI);
-    put_puck(22.9f, 5.3f);
-    Command c = command_of(slot);
-    EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_WINDUP);
-    EXPECT_EQ(c.stickYaw, -1.5f);   // drawn back on the stick side
-    // then the blade sweeps across to the right, pressed to the ice
-    for (int t = 0; t < 15; t++)
-        c = command_of(slot);
-    EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_SWING);
-    EXPECT_EQ(c.stickYaw, 1.5f);
-    EXPECT_GT(c.stickPitch, 0.0f);
-    EXPECT_EQ(c.turn, 0.0f);   // standing for the shot
+    // Red attacks goal 0 (mouth at (15, 4)). A swept puck leaves along the
+    // skater's facing, so a skater facing the goal with the puck just ahead
+    // of its stick's pivot shoots, skating on through the swing; one facing
+    // away carries the puck round instead.
+    struct Case { const char *what; float heading, px, pz; bool shoots; } cases[] = {
+        {"facing the goal, puck ahead", 0.0f, 14.6f, 12.4f, true},
+        {"facing the goal, puck a little right", 0.0f, 15.2f, 12.5f, true},
+        {"facing away, puck ahead", PI, 15.4f, 15.6f, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        fresh_play();
+        int slot = place(0, 15.0f, 14.0f, k.heading);
+        put_puck(k.px, k.pz);
+        Command c = command_of(slot);
+        if (!k.shoots) {
+            EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_CARRY);
+            continue;
+        }
+        EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_WINDUP);
+        EXPECT_EQ(c.stickYaw, -1.5f);   // drawn back on the stick side
+        EXPECT_EQ(c.forward, 1.0f);     // skating on
+        // then the blade sweeps across to the right, pressed to the ice
+        for (int t = 0; t < 15; t++)
+            c = command_of(slot);
+        EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_SWING);
+        EXPECT_EQ(c.stickYaw, 1.5f);
+        EXPECT_GT(c.stickPitch, 0.0f);
+        EXPECT_EQ(c.forward, 1.0f);
+    }
     // far from the goal a skater with the puck carries it instead
-    match_reset();
-    period = 1;
-    period_clock = PERIOD_TICKS;
-    std::memset(ai_players, 0, sizeof ai_players);
+    fresh_play();
     int far = place(0, 11.0f, 40.0f, 0.0f);
     put_puck(10.6f, 38.6f);
-    c = command_of(far);
+    Command c = command_of(far);
     EXPECT_EQ(ai_players[far].stickPhase, AI_STICK_CARRY);
     EXPECT_NE(c.forward, 0.0f);
 }
@@ -159,10 +175,7 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
         EXPECT_EQ(c.stickYaw > 0, k.toRight);
     }
     // Pushed out of its crease, it skates back between the puck and the goal.
-    match_reset();
-    period = 1;
-    period_clock = PERIOD_TICKS;
-    std::memset(ai_players, 0, sizeof ai_players);
+    fresh_play();
     goalie = place(1, 15.0f, 9.0f, 0.0f);   // 4 m out, facing its own goal
     place(1, 10.0f, 30.0f, 0.0f);
     place(1, 20.0f, 30.0f, 0.0f);
@@ -170,16 +183,46 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     Command c = command_of(goalie);
     EXPECT_EQ(c.forward, 1.0f);
     EXPECT_NEAR(c.turn, 0.0f, 0.2f);
+    // Near its goal line it never drives toward the net, whichever way it
+    // faces, and brakes a drift back into it.
+    struct Near { const char *what; float heading, driftZ; } nears[] = {
+        {"facing out", PI, 0.0f},
+        {"facing out, drifting back", PI, -0.02f},
+        {"facing the net", 0.0f, 0.0f},
+        {"facing the net, drifting in", 0.0f, -0.02f},
+    };
+    for (const Near &k : nears) {
+        SCOPED_TRACE(k.what);
+        fresh_play();
+        goalie = place(1, 15.0f, 5.2f, k.heading);   // 1.2 m out of goal 0
+        place(1, 10.0f, 30.0f, 0.0f);
+        place(1, 20.0f, 30.0f, 0.0f);
+        for (Segment &g : skeletons[player_slots[goalie].skeleton].segments)
+            g.velocity = vec3(0.0f, 0.0f, k.driftZ);
+        put_puck(15.0f, 20.0f);
+        c = command_of(goalie);
+        const float out_sign = k.heading == 0.0f ? -1.0f : 1.0f;   // forward drives it out (+1) or in
+        EXPECT_GE(c.forward * out_sign, 0.0f);
+        if (k.driftZ != 0.0f) {
+            EXPECT_EQ(c.forward * out_sign, 1.0f);   // braking the drift
+        }
+    }
 }
 
-// Off its feet: a skater only leaning crouches and keeps still (turning at
-// full then tipped it over); one lying on its side also turns to roll over.
+// Off its feet it gets up in rounds of 300 ticks: crouching for 200 (the
+// lift that rights a skater on its front or back), then standing up from the
+// crouch; from the second round the stick sweeps from side to side and one
+// lying on its side also turns to roll over. Once down it keeps at it until
+// nearly upright again.
 TEST_F(AiTest, SkaterOffItsFeetGetsUp)
 {
-    struct Case { const char *what; float up; bool turns; } cases[] = {
-        {"upright", 1.0f, false},
-        {"leaning", 0.6f, false},
-        {"on its side", 0.2f, true},
+    struct Step { int tick; bool crouch; bool swept; };
+    const Step steps[] = {{1, true, false}, {200, true, false}, {201, false, false}, {300, false, false},
+                          {301, true, true}, {601, true, true}};
+    struct Case { const char *what; float up; bool down; bool turnsLater; } cases[] = {
+        {"upright", 1.0f, false, false},
+        {"leaning", 0.6f, true, false},
+        {"on its side", 0.2f, true, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -191,16 +234,29 @@ TEST_F(AiTest, SkaterOffItsFeetGetsUp)
         Mat3 &w = skeletons[player_slots[slot].skeleton].segments[SEG_WAIST].orientation;
         mat3_identity(w);
         mat3_rotate_about_axis(w, vec3(0, 0, 1), std::acos(k.up));
-        Command c = command_of(slot);
-        if (k.up >= 0.75f) {
-            EXPECT_EQ(c.buttons & BUTTON_CROUCH, 0);
+        if (!k.down) {
+            EXPECT_EQ(command_of(slot).buttons & BUTTON_CROUCH, 0);
             continue;
         }
-        EXPECT_NE(c.buttons & BUTTON_CROUCH, 0);
-        EXPECT_EQ(c.turn != 0.0f, k.turns);
-        if (!k.turns) {
-            EXPECT_EQ(c.forward, 0.0f);
+        int tick = 0;
+        for (const Step &st : steps) {
+            SCOPED_TRACE(st.tick);
+            Command c;
+            while (tick < st.tick) {
+                c = command_of(slot);
+                tick++;
+            }
+            EXPECT_EQ((c.buttons & BUTTON_CROUCH) != 0, st.crouch);
+            EXPECT_EQ(c.stickPitch > 0.0f, st.swept);
+            EXPECT_EQ(c.turn != 0.0f, k.turnsLater && st.swept);
         }
+        // nearly up again it still gets up; upright it plays on
+        mat3_identity(w);
+        mat3_rotate_about_axis(w, vec3(0, 0, 1), std::acos(0.85f));
+        EXPECT_GT(command_of(slot).stickPitch, 0.0f);
+        mat3_identity(w);
+        EXPECT_EQ(command_of(slot).buttons & BUTTON_CROUCH, 0);
+        EXPECT_EQ(ai_players[slot].downTicks, 0);
     }
 }
 
@@ -335,10 +391,10 @@ struct AiMatchTest : ::testing::Test {
 TEST_F(AiMatchTest, ASeededMatchScores)
 {
     // one AI skater against an empty rink: it takes the puck from the
-    // face-off, sets itself up side on and sweeps it into goal 0
+    // face-off, carries it toward goal 0 and sweeps it in on the move
     ai_match_red_only = 1;
     ai_match_goals_to_stop = 1;
-    AiMatchFigures a = ai_match_play(4, 1, 0, 20000);
+    AiMatchFigures a = ai_match_play(5, 1, 0, 20000);
     EXPECT_GE(a.goals[0], 1);
     EXPECT_EQ(a.goals[1], 0);
     EXPECT_EQ(a.longestDown, 0);

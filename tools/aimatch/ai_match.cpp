@@ -21,8 +21,10 @@ int32_t ai_match_goals_to_stop = 0;
 
 namespace {
 
-constexpr float SHOT_SPEED = 0.05f;        // a shot moves at least this fast (m per tick)
-constexpr float SHOT_SLOW = 0.02f;         // a shot slower than this is over
+// A swept shot leaves at 2 to 3 m/s (the sweep skating at the goal), so a puck
+// heading into a goal mouth at over 2 m/s counts as a shot on goal.
+constexpr float SHOT_SPEED = 0.02f;        // a shot moves at least this fast (m per tick)
+constexpr float SHOT_SLOW = 0.01f;         // a shot slower than this is over
 constexpr float GOAL_HALF_WIDTH = 1.2f;
 constexpr float GOAL_HEIGHT = 1.2f;
 constexpr float BOARDS_NEAR = 0.6f;        // the puck this near the boards lies against them

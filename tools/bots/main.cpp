@@ -1,7 +1,7 @@
 // rinkbots: many headless bots in one process.
 //
 //   rinkbots [-a ADDRESS] [-p PORT] [-n COUNT] [-name PREFIX] [-t SECONDS] [-from LOCAL] [-report 1]
-//            [-ticks 1]
+//            [-ticks 1] [-watch 1]
 //   rinkbots -discover 1 [-a ADDRESS] [-p PORT] [-t SECONDS]
 //   rinkbots -discover 2 [-p PORT] [-t SECONDS]
 //
@@ -19,6 +19,9 @@
 //
 // With -ticks 1, the event lines (slot, text, goal) end in " at T", the
 // server tick of the snapshot that brought the event.
+//
+// With -watch 1, the bots stay spectators (onlookers that never join a team)
+// and only print what they see.
 //
 // With -report 1, every bot prints one summary line when the run ends (match,
 // score and period as it sees them, snapshots, datagrams, events applied,
@@ -120,6 +123,7 @@ int main(int argc, char **argv) {
     const char *from_text = nullptr;
     int discovery = 0;
     int report = 0;
+    int watch = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "-a")) address_text = argv[i + 1];
         else if (!std::strcmp(argv[i], "-p")) port = std::atoi(argv[i + 1]);
@@ -129,6 +133,7 @@ int main(int argc, char **argv) {
         else if (!std::strcmp(argv[i], "-from")) from_text = argv[i + 1];
         else if (!std::strcmp(argv[i], "-discover")) discovery = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-report")) report = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-watch")) watch = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-ticks")) bot_print_ticks = std::atoi(argv[i + 1]) != 0;
     }
     if (seconds < 1) seconds = 1;
@@ -155,7 +160,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i < count; ++i) {
         char name[BOT_NAME_SIZE];
         std::snprintf(name, sizeof name, "%s%d", prefix, i);
-        bot_add(name, ntohl(parsed.s_addr), (uint16_t)port, i % 2 ? BOT_TEAM_BLUE : BOT_TEAM_RED,
+        bot_add(name, ntohl(parsed.s_addr), (uint16_t)port, watch ? BOT_TEAM_SPECTATOR : (i % 2 ? BOT_TEAM_BLUE : BOT_TEAM_RED),
                 from ? from + (uint32_t)i : 0);
     }
     int flags = fcntl(0, F_GETFL, 0);

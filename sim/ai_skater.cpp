@@ -1,0 +1,189 @@
+// The skater's play: chasing, carrying, shooting, passing, the formation
+// of the ones that do not chase, and lining up between plays.
+#include "sim/ai_play.h"
+
+#include <cmath>
+
+#include "sim/match.h"
+#include "sim/rink.h"
+#include "sim/world.h"
+
+namespace ai_play {
+
+constexpr float SHOT_RANGE = 20.0f;         // shots from this near the goal mouth
+constexpr float SWING_REACH = 1.6f;         // swings at a puck this near the pivot
+constexpr float SWING_PUCK_SLOW = 0.03f;    // moving slower than this (m per tick)
+constexpr float AIM_ASIDE = 0.75f;          // shots aim this far from the goal's middle, away from its goalie
+constexpr float PASS_FROM = 22.0f;          // passes only from this far from the goal
+constexpr float PASS_GAIN = 8.0f;           // to a team-mate at least this much nearer it
+constexpr float PASS_LONGEST = 25.0f;
+constexpr float PASS_LEAD_TICKS = 40.0f;
+
+// ---- formation ----------------------------------------------------------------
+// Places of the skaters that do not chase, by rank on the team: across the
+// rink from its centre (the first one on the far side of the puck) and back
+// from the puck toward the own goal; deeper when the other team has the puck.
+constexpr int FORMATION_PLACES = 4;
+constexpr float formation_across[FORMATION_PLACES] = {7.0f, 0.0f, -5.0f, 5.0f};
+constexpr float formation_back[FORMATION_PLACES] = {-2.0f, 7.0f, 13.0f, 13.0f};
+constexpr float DEFEND_BACK = 6.0f;
+constexpr float FORMATION_MARGIN = 3.0f;    // from the boards across
+constexpr float FORMATION_END = 6.0f;       // from the ends
+constexpr float FACEOFF_BACK = 1.3f;        // the chaser's spot on its side of the drop
+
+// Where a shot at goal g aims: the side of the mouth its goalie leaves
+// open (the further side from the goalie across the rink; the middle when
+// the goal is empty).
+Vec3 shot_aim(int g)
+{
+    Vec3 aim = goal_mouth(g);
+    const int defender = g == attack_goal(0) ? 1 : 0;
+    const int goalie = goalie_of_team(defender);
+    if (goalie < 0 || !on_team(goalie, defender))
+        return aim;
+    const float gx = skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST].position.x;
+    aim.x += gx < aim.x ? AIM_ASIDE : -AIM_ASIDE;
+    return aim;
+}
+
+// Rank of a skater among its team's skaters that do not chase (slot order),
+// or -1 when it is the chaser: the team's skater nearest the target.
+int chase_rank(int slot, const Vec3 &target)
+{
+    const int team = player_slots[slot].team;
+    const int goalie = goalie_of_team(team);
+    int chaser = -1;
+    float best = 1e9f;
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        if (i == goalie || !on_team(i, team))
+            continue;
+        float d = flat_distance(flat(skeletons[player_slots[i].skeleton].segments[SEG_WAIST].position), target);
+        if (d < best) {
+            best = d;
+            chaser = i;
+        }
+    }
+    if (chaser == slot)
+        return -1;
+    int rank = 0;
+    for (int i = 0; i < slot; i++)
+        if (i != goalie && i != chaser && on_team(i, team))
+            rank++;
+    return rank;
+}
+
+Vec3 formation_place(int team, int rank, const Vec3 &focus, bool defending)
+{
+    const int r = rank % FORMATION_PLACES;
+    const float back_sign = goal_out(attack_goal(team));  // toward the own goal along z
+    const float centre_x = rink_width * 0.5f;
+    float across = formation_across[r];
+    if (r == 0 && focus.x > centre_x)
+        across = -across;
+    float back = formation_back[r] + (defending ? DEFEND_BACK : 0.0f);
+    Vec3 p = vec3(centre_x + across, 0.0f, focus.z + back_sign * back);
+    p.x = clampf(p.x, FORMATION_MARGIN, rink_width - FORMATION_MARGIN);
+    p.z = clampf(p.z, FORMATION_END, rink_length - FORMATION_END);
+    return p;
+}
+
+// A team-mate nearer the goal to pass to; its position ahead of it, or false.
+bool pass_target(int slot, const View &v, int goal, Vec3 &out)
+{
+    const int team = player_slots[slot].team;
+    const Vec3 mouth = goal_mouth(goal);
+    const float mine = flat_distance(v.pos, mouth);
+    if (mine < PASS_FROM)
+        return false;
+    const int goalie = goalie_of_team(team);
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        if (i == slot || i == goalie || !on_team(i, team))
+            continue;
+        const Segment &w = skeletons[player_slots[i].skeleton].segments[SEG_WAIST];
+        Vec3 p = flat(w.position);
+        vec3_add_scaled(p, p, flat(w.velocity), PASS_LEAD_TICKS);
+        if (flat_distance(p, mouth) + PASS_GAIN < mine && flat_distance(p, v.pos) < PASS_LONGEST) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
+{
+    AiPlayer &ai = ai_players[slot];
+    const int team = player_slots[slot].team;
+    const int goal = attack_goal(team);
+    const Vec3 mouth = shot_aim(goal);
+    if (swing_stick(ai, c)) {
+        // shooting on the move: skating on through the swing
+        skate_to(v, mouth, false, c);
+        return;
+    }
+    const int rank = chase_rank(slot, puck);
+    if (rank >= 0) {
+        const int holder = team_with_puck(puck);
+        skate_to(v, formation_place(team, rank, puck, holder != -1 && holder != team), true, c);
+        stick_toward(v, puck, c);
+        return;
+    }
+    stick_toward(v, puck, c);
+    const float reach = flat_distance(v.pivot, puck);
+    const float to_goal = flat_distance(puck, mouth);
+    const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
+    if (reach < SWING_REACH) {
+        Vec3 mate;
+        if ((to_goal < SHOT_RANGE && try_swing(ai, v, puck, mouth)) ||
+            (slow && pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate))) {
+            swing_stick(ai, c);
+            skate_to(v, mouth, false, c);
+            return;
+        }
+    }
+    // Push with the blade: the puck is moved only by the stick, whose blade
+    // runs ahead of the waist on the stick side, so the waist steers for the
+    // spot behind the puck from which the blade meets it on the way to goal;
+    // in range, the swing on the move sends it on along the facing.
+    Vec3 g;
+    vec3_sub(g, mouth, puck);
+    g = flat_unit(g);
+    const Vec3 across = vec3(-g.z, 0.0f, g.x);
+    Vec3 spot;
+    vec3_add_scaled(spot, puck, g, -BLADE_AHEAD);
+    vec3_add_scaled(spot, spot, across, -PIVOT_SIDE);
+    approach(v, spot, g, false, c);
+}
+
+// Between plays (a goal pause, a break, a face-off): back to the formation
+// around centre ice; the chaser takes the face-off spot on its own side.
+void line_up(int slot, const View &v, Command &c)
+{
+    const int team = player_slots[slot].team;
+    const Vec3 centre = centre_ice();
+    const int rank = chase_rank(slot, centre);
+    Vec3 spot;
+    if (ai_role(slot) == AI_ROLE_GOALIE) {
+        spot = goal_mouth(own_goal(team));
+        spot.z += goal_out(own_goal(team)) * CREASE_DEPTH;
+    } else if (rank < 0) {
+        spot = centre;
+        spot.z += goal_out(attack_goal(team)) * FACEOFF_BACK;
+    } else {
+        spot = formation_place(team, rank, centre, false);
+    }
+    if (flat_distance(v.pos, spot) > DEPTH_SLACK * 2.0f) {
+        skate_to(v, spot, true, c);
+    } else {
+        // Face the other end and stand.
+        Vec3 ahead = centre;
+        ahead.z = goal_mouth(attack_goal(team)).z;
+        c.turn = turn_toward(v, bearing(v, v.pos, ahead));
+        float along = vec3_dot(v.vel, v.facing);
+        c.forward = along > 0.004f ? -1.0f : (along < -0.004f ? 1.0f : 0.0f);
+    }
+    c.stickYaw = 0.0f;
+    c.stickPitch = BLADE_DOWN;
+}
+
+}  // namespace ai_play
