@@ -22,6 +22,7 @@
 
 #include "net/bit_stream.h"
 #include "sim/event_log.h"
+#include "sim/skater.h"
 #include "sim/vec_math.h"
 #include "sim/world.h"
 
@@ -126,14 +127,9 @@ struct SnapshotHeader {
     int32_t yourSlot;   // reads as -1 when beyond the slot table
 };
 
-// One skater as it travels: segment 0 whole, the others as joint angles.
-struct NetSkeleton {
-    int32_t inUse;
-    Vec3 position;   // segment 0 centre (0 to just under 64 m)
-    Vec3 axisY;      // segment 0 orientation row 1
-    Vec3 axisZ;      // segment 0 orientation row 2
-    float netAngles[SEGMENTS_PER_SKELETON][3];  // segments 1..14; entry 0 unused
-};
+// One skater as it travels: segment 0 whole (its centre 0 to just under
+// 64 m), the others as joint angles.
+using NetSkeleton = SkeletonPose;
 
 // One body as it travels and as the body history keeps it: quantised integers.
 struct NetBody {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "sim/vec_math.h"
+#include "sim/world.h"
 
 // One segment of the skater template.
 struct SegmentTemplate {
@@ -60,3 +61,22 @@ void skater_contacts(int a);
 
 // Centre of mass of a skeleton's fifteen segments.
 Vec3 skeleton_centre_of_mass(int s);
+
+// ---- a skater's travelling form ---------------------------------------------
+// The waist segment whole (its centre and two rows of its frame), every other
+// segment by its three joint angles as network_angles leaves them.
+struct SkeletonPose {
+    int32_t inUse;
+    Vec3 position;   // segment 0 centre
+    Vec3 axisY;      // segment 0 orientation row 1
+    Vec3 axisZ;      // segment 0 orientation row 2
+    float netAngles[SEGMENTS_PER_SKELETON][3];  // segments 1..14; entry 0 unused
+};
+
+// The inverse of network_angles: rebuilds a skater from its travelling form,
+// segment 0 whole, then every segment from its parent's frame turned by its
+// three joint angles.
+void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &pose);
+// rebuild_skeleton_pose for every skeleton in use among the first count,
+// skeletons[k] from poses[k].
+void rebuild_skeleton_poses(const SkeletonPose *poses, int count);
