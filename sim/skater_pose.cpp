@@ -19,6 +19,17 @@
 
 #include "sim/world.h"
 
+// Segment 0 travels whole: its centre and two rows of its frame; the first
+// row is their cross product.
+static void place_waist(Segment &root, const SkeletonPose &pose) {
+    root.position = pose.position;
+    root.orientation.row[1] = pose.axisY;
+    root.orientation.row[2] = pose.axisZ;
+    Vec3 x;
+    vec3_cross(x, pose.axisY, pose.axisZ);
+    vec3_normalize(root.orientation.row[0], x);
+}
+
 #if defined(__SSE2__)
 
 // cos and sin of a joint angle; a zero angle, the most common one, needs no
@@ -121,12 +132,7 @@ static void rebuild_pose_group(Skeleton *const *skeletons_out, const SkeletonPos
         const SkeletonPose &net = *nets[q];
         PoseLanes &l = lanes[q];
         Segment &root = skeleton.segments[SEG_WAIST];
-        root.position = net.position;
-        root.orientation.row[1] = net.axisY;
-        root.orientation.row[2] = net.axisZ;
-        Vec3 x;
-        vec3_cross(x, net.axisY, net.axisZ);
-        vec3_normalize(root.orientation.row[0], x);
+        place_waist(root, net);
         for (int k = 0; k < 3; ++k) l.rows[SEG_WAIST][k] = load_three(root.orientation.row[k]);
         l.frame[SEG_WAIST] = frame_lanes_from_rows(l.rows[SEG_WAIST]);
         l.position[SEG_WAIST] = load_three(root.position);
@@ -194,13 +200,7 @@ void rebuild_skeleton_poses(const SkeletonPose *poses, int pose_count) {
 #else
 
 void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &net) {
-    Segment &root = skeleton.segments[SEG_WAIST];
-    root.position = net.position;
-    root.orientation.row[1] = net.axisY;
-    root.orientation.row[2] = net.axisZ;
-    Vec3 x;
-    vec3_cross(x, net.axisY, net.axisZ);
-    vec3_normalize(root.orientation.row[0], x);
+    place_waist(skeleton.segments[SEG_WAIST], net);
     for (int s = 1; s < SEGMENTS_PER_SKELETON; ++s) {
         const SegmentTemplate &t = segment_templates[s];
         int p = t.parent;
