@@ -1,6 +1,6 @@
 #include "client/control_feed.h"
 
-#include "sim/local_control.h"
+#include "client/local_control.h"
 
 static_assert(CONTROL_FEED_KEYS == CONTROL_KEY_COUNT, "one held flag per control key");
 

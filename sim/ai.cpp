@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "sim/event_log.h"
-#include "sim/local_control.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"

@@ -178,6 +178,13 @@ struct Command {
     int32_t lookWrapSign;    // local only, not sent
 };
 
+// Limits of the command's stick and look angles.
+constexpr float STICK_YAW_LIMIT = 1.5707964f;      // pi/2
+constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised)
+constexpr float STICK_PITCH_MAX = 0.3926991f;      // pi/8 (blade lowered)
+constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8
+constexpr float LOOK_PITCH_LIMIT = 1.5707964f;     // pi/2
+
 constexpr int PLAYER_NAME_SIZE = 32;
 
 struct PlayerSlot {

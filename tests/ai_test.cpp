@@ -6,7 +6,6 @@
 #include "net/server_side.h"
 #include "sim/ai.h"
 #include "sim/event_log.h"
-#include "sim/local_control.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"

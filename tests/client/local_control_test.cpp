@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/local_control.h"
+#include "client/local_control.h"
 #include "sim/world.h"
 
 namespace {

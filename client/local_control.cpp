@@ -1,4 +1,4 @@
-#include "sim/local_control.h"
+#include "client/local_control.h"
 
 #include <cmath>
 

@@ -40,12 +40,7 @@ struct LocalInput {
 
 extern LocalInput local_input;
 
-// Mouse sensitivities and limits of the command.
-constexpr float STICK_YAW_LIMIT = 1.5707964f;      // pi/2
-constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised)
-constexpr float STICK_PITCH_MAX = 0.3926991f;      // pi/8 (blade lowered)
-constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8
-constexpr float LOOK_PITCH_LIMIT = 1.5707964f;     // pi/2
+// Blade twist per wheel notch.
 constexpr float TWIST_PER_NOTCH = 0.25f;
 
 // Fills player_slots[slot].command from local_input and the world. The wheel
