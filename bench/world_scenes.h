@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "sim/face_contacts.h"
 #include "sim/nets.h"
 #include "sim/rigid_body.h"
@@ -65,7 +66,7 @@ inline void scene_build(int skaters, bool vending_machine)
     for (int k = 0; k < skaters; k++) {
         Mat3 m;
         mat3_identity(m);
-        mat3_rotate_about_axis(m, m.row[1], (k / 8) % 2 ? 3.14159265f : 0.0f);
+        mat3_rotate_about_axis(m, m.row[1], (k / 8) % 2 ? PI : 0.0f);
         const float x = 15.0f + 1.75f * ((float)(k % 8) - (row_length - 1) / 2);
         const float z = 28.0f + 2.5f * (float)(k / 8) - (skaters > 32 ? 8.0f : 0.0f);
         const int slot = k < MAX_PLAYER_SLOTS ? k : -1;

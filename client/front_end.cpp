@@ -28,8 +28,6 @@
 static int32_t title_slot;
 
 constexpr int NAME_CAPACITY = 24;
-constexpr int HOSTED_TEAM_MAX_ACTIVE = 5;
-constexpr int HOSTED_PLAYER_LIMIT = 12;
 
 static void draw_title()
 {
@@ -50,7 +48,7 @@ static void load_everything()
 
     build_skater_templates();
     build_stick_shape();
-    player_limit = HOSTED_PLAYER_LIMIT;
+    player_limit = PLAYER_LIMIT_HOSTED;
     load_scene_assets(title_slot + 1);
     fetch_master_address();
 }
@@ -61,7 +59,7 @@ static void host_game(int mode, bool versus_computer = false)
     in_game_versus_computer = versus_computer ? 1 : 0;
     std::strncpy(active_server_name, settings.servername, 31);
     active_server_name[31] = 0;
-    team_max_active = HOSTED_TEAM_MAX_ACTIVE;
+    team_max_active = TEAM_MAX_HIGHEST;
     net_open_server(settings.port);
     hosting_flag = 1;
     game_mode = mode;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/input.h"
+#include "common/math_constants.h"
 #include "sim/world.h"
 
 LocalInput local_input;
@@ -18,12 +19,11 @@ namespace {
 constexpr float LOOK_SENSITIVITY = 650.0f;
 constexpr float STICK_YAW_SENSITIVITY = 512.0f;
 constexpr float STICK_PITCH_SENSITIVITY = 1024.0f;
-constexpr float LOOK_DOWN_AT_ICE = 0.5890486f;   // 3pi/16
-constexpr float LOOK_ASIDE_YAW = 1.1780972f;     // 3pi/8
+constexpr float LOOK_DOWN_AT_ICE = 3 * PI / 16;
+constexpr float LOOK_ASIDE_YAW = 3 * PI / 8;
 constexpr float LOOK_ASIDE_PITCH = 0.125f;
-constexpr float LOOK_UNWRAP_LIMIT = 2.7488936f;
+constexpr float LOOK_UNWRAP_LIMIT = LOOK_YAW_LIMIT;
 constexpr float LOOK_FOLLOW = 1.0f / 16.0f;
-constexpr float TWO_PI = 6.2831855f;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

@@ -53,6 +53,26 @@ constexpr int BODY_POSITION_SCALE = 1024;      // quantised body positions: 1/10
 constexpr int32_t BODY_POSITION_MAX = 0x1ffff; // 127.999 m
 constexpr int BODY_POSITION_BITS = 17;
 
+// ---- wire widths, beside the capacities they carry ----------------------------
+// Event numbers (a snapshot's first event, a ControlInput's acknowledgement)
+// travel whole: 16 bits cover the event log's ring, which wraps as they do.
+constexpr int EVENT_INDEX_BITS = 16;
+static_assert((1 << EVENT_INDEX_BITS) == EVENT_LOG_CAPACITY, "an event number names any entry of the log");
+// A snapshot's event count: 4 bits hold the window of at most 15.
+constexpr int EVENT_COUNT_BITS = 4;
+static_assert(MAX_EVENTS_PER_SNAPSHOT <= (1 << EVENT_COUNT_BITS) - 1, "the event count fits its field");
+// Player slot and skeleton indices in events: 6 bits, all ones meaning none
+// where an index may be absent (write_index_bits). Every slot index is below
+// 63. The skeleton table holds 64, so index 63 would read as none; it never
+// travels because a skeleton in a slot event is a player slot's skater, only
+// player slots get skaters during play (one each, at the lowest free index),
+// so their indices stay below MAX_PLAYER_SLOTS.
+constexpr int SLOT_INDEX_BITS = 6;
+constexpr int SKELETON_INDEX_BITS = 6;
+static_assert(MAX_PLAYER_SLOTS <= (1 << SLOT_INDEX_BITS) - 1, "every slot index differs from none");
+static_assert(MAX_SKELETONS == 1 << SKELETON_INDEX_BITS, "the skeleton field spans the skeleton table");
+static_assert(MAX_PLAYER_SLOTS < MAX_SKELETONS - 1, "player skaters never reach skeleton index 63");
+
 // ---- small messages -------------------------------------------------------------
 
 struct InfoQuery {

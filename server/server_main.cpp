@@ -52,7 +52,7 @@ void server_start()
     for (AiPlayer &ai : ai_players)
         ai.active = 0;
     ai_bots_wanted = server_options.bots;
-    player_limit = SERVER_PLAYER_LIMIT;
+    player_limit = PLAYER_LIMIT_DEDICATED;
     build_skater_templates();
     build_stick_shape();
     game_mode = GAME_MODE_GAME;

@@ -10,10 +10,6 @@
 
 #include "sim/tick_loop.h"
 
-constexpr int32_t SERVER_PLAYER_LIMIT = 16;
-constexpr int32_t TEAM_MAX_LOWEST = 2;
-constexpr int32_t TEAM_MAX_HIGHEST = 5;
-
 // Set by SIGINT or SIGTERM; the loop ends at the next pass.
 extern volatile std::sig_atomic_t server_stop_requested;
 

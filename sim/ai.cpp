@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/rink.h"
@@ -15,8 +16,6 @@ int32_t ai_bots_wanted = -1;
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-constexpr float HALF_PI = 1.57079633f;
 
 // ---- skating ----------------------------------------------------------------
 constexpr float TOP_SPEED = 0.05f;          // metres per tick, the skating speed

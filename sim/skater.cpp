@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "common/math_constants.h"
+#include "sim/bonds.h"
 #include "sim/face_contacts.h"
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
@@ -15,8 +17,12 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-constexpr float QUARTER_PI = 0.78539816f;
+// Contact bonds: a skate, the puck or a body face push with depth * stiffness
+// and damp the relative velocity; the rink damps less, two skaters push softer.
+constexpr float CONTACT_STIFFNESS = 0.0625f;
+constexpr float CONTACT_DAMPING = 0.125f;
+constexpr float RINK_CONTACT_DAMPING = 0.0625f;
+constexpr float SKATERS_CONTACT_STIFFNESS = 0.015625f;
 
 constexpr float STANCE_STANDING = 1.0f;
 constexpr float STANCE_CROUCHING = 0.625f;
@@ -72,12 +78,12 @@ bool blade_contact(int s, int foot, const Vec3 &p, float friction)
     if (b < 0)
         return true;
     Bond &bond = bonds[b];
-    bond.kind = 1;
+    bond.kind = BOND_SKATE;
     bond.skeleton = s;
     bond.segment = foot;
     bond.depth = hit.depth;
-    bond.stiffness = 0.0625f;
-    bond.damping = 0.125f;
+    bond.stiffness = CONTACT_STIFFNESS;
+    bond.damping = CONTACT_DAMPING;
     bond.friction = friction;
     bond.normal = hit.normal;
     Vec3 axis = seg.orientation.row[2];
@@ -98,12 +104,12 @@ void body_rink_contact(int s, int i)
     if (b < 0)
         return;
     Bond &bond = bonds[b];
-    bond.kind = 3;
+    bond.kind = BOND_RINK;
     bond.skeleton = s;
     bond.segment = i;
     bond.depth = hit.depth;
-    bond.stiffness = 0.0625f;
-    bond.damping = 0.0625f;
+    bond.stiffness = CONTACT_STIFFNESS;
+    bond.damping = RINK_CONTACT_DAMPING;
     bond.friction = 0.1f;
     bond.normal = hit.normal;
     vec3_sub(bond.arm, hit.point, seg.position);
@@ -341,14 +347,14 @@ void skater_contacts(int a)
                 if (k < 0)
                     return;
                 Bond &bond = bonds[k];
-                bond.kind = 7;
+                bond.kind = BOND_SKATERS;
                 bond.skeleton = a;
                 bond.segment = i;
                 bond.other = b;
                 bond.otherSegment = j;
                 bond.depth = sa.radius + sb.radius - dist;
-                bond.stiffness = 0.015625f;
-                bond.damping = 0.125f;
+                bond.stiffness = SKATERS_CONTACT_STIFFNESS;
+                bond.damping = CONTACT_DAMPING;
                 bond.friction = 0.01f;
                 vec3_normalize(bond.normal, d);
             }
@@ -373,13 +379,13 @@ void skater_contacts(int a)
                 if (k < 0)
                     return;
                 Bond &bond = bonds[k];
-                bond.kind = 8;
+                bond.kind = BOND_PUCK;
                 bond.skeleton = a;
                 bond.segment = i;
                 bond.other = body;
                 bond.depth = seg.radius + bd.radius - dist;
-                bond.stiffness = 0.0625f;
-                bond.damping = 0.125f;
+                bond.stiffness = CONTACT_STIFFNESS;
+                bond.damping = CONTACT_DAMPING;
                 bond.friction = 0.01f;
                 vec3_normalize(bond.normal, d);
             }
@@ -392,13 +398,13 @@ void skater_contacts(int a)
                 if (k < 0)
                     return;
                 Bond &bond = bonds[k];
-                bond.kind = 9;
+                bond.kind = BOND_BODY_FACE;
                 bond.skeleton = a;
                 bond.segment = i;
                 bond.other = body;
                 bond.depth = seg.radius - face_hit.depth;
-                bond.stiffness = 0.0625f;
-                bond.damping = 0.125f;
+                bond.stiffness = CONTACT_STIFFNESS;
+                bond.damping = CONTACT_DAMPING;
                 bond.friction = 1.8f;
                 bond.normal = face_hit.normal;
                 bond.arm = face_hit.point;

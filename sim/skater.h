@@ -3,8 +3,8 @@
 // command into skating, posture and contacts.
 //
 // A skater is one Skeleton of fifteen segments (see SegmentIndex in world.h)
-// joined by fourteen joints, each a ball joint (kind 4) plus an angular joint
-// (kind 10), and one stick Body that the two hands hold.
+// joined by fourteen joints, each a ball joint (BOND_BALL_JOINT) plus an
+// angular joint (BOND_ANGULAR_JOINT), and one stick Body that the two hands hold.
 #pragma once
 
 #include <cstdint>

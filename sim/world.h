@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "common/math_constants.h"
 #include "sim/vec_math.h"
 
 // ---- capacities ------------------------------------------------------------
@@ -179,11 +180,11 @@ struct Command {
 };
 
 // Limits of the command's stick and look angles.
-constexpr float STICK_YAW_LIMIT = 1.5707964f;      // pi/2
-constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised)
-constexpr float STICK_PITCH_MAX = 0.3926991f;      // pi/8 (blade lowered)
-constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8
-constexpr float LOOK_PITCH_LIMIT = 1.5707964f;     // pi/2
+constexpr float STICK_YAW_LIMIT = HALF_PI;
+constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised), one float below -5 * PI / 16
+constexpr float STICK_PITCH_MAX = PI / 8;          // blade lowered
+constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8, one float below 7 * PI / 8
+constexpr float LOOK_PITCH_LIMIT = HALF_PI;
 
 constexpr int PLAYER_NAME_SIZE = 32;
 
@@ -215,8 +216,12 @@ constexpr int SERVER_NAME_SIZE = 50;
 extern int32_t hosting_flag;     // this process runs the authoritative world
 extern int32_t dedicated_flag;   // no local player
 extern int32_t local_slot;       // client only: the local player's slot
-extern int32_t player_limit;     // 16 dedicated, 12 client-hosted
-extern int32_t team_max_active;
+extern int32_t player_limit;     // PLAYER_LIMIT_DEDICATED or PLAYER_LIMIT_HOSTED
+extern int32_t team_max_active;  // TEAM_MAX_LOWEST to TEAM_MAX_HIGHEST
+constexpr int32_t PLAYER_LIMIT_DEDICATED = 16;
+constexpr int32_t PLAYER_LIMIT_HOSTED = 12;
+constexpr int32_t TEAM_MAX_LOWEST = 2;
+constexpr int32_t TEAM_MAX_HIGHEST = 5;
 extern char active_server_name[SERVER_NAME_SIZE];
 extern int32_t tick_counter;
 extern int32_t player_count;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "net/server_side.h"
 #include "sim/ai.h"
 #include "sim/event_log.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 
 struct AiTest : ::testing::Test {
     void SetUp() override

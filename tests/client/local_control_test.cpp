@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/local_control.h"
+#include "common/math_constants.h"
 #include "sim/world.h"
 
 namespace {
@@ -184,7 +185,7 @@ TEST_F(LocalControlTest, WatchingThePuckKeepsTurningPastBehind)
     float previous = 0;
     float total = 0;
     for (int i = 0; i <= 600; i++) {
-        const double a = 1.1 * M_PI * i / 600.0;  // to 1.1 pi
+        const double a = 1.1 * PI_DOUBLE * i / 600.0;  // to 1.1 pi
         bodies[0].position = Vec3{centre.x + (float)(5 * std::sin(a)), 0,
                                   centre.z - (float)(5 * std::cos(a))};
         local_control(kSlot);
