@@ -317,6 +317,25 @@ void network_angles(int s)
     }
 }
 
+// A contact bond of skeleton a's segment i against `other` (a skeleton or a
+// body), damped by CONTACT_DAMPING; null when the bond table is full.
+static Bond *add_contact(int kind, int a, int i, int other, float depth, float stiffness, float friction)
+{
+    const int k = bond_add();
+    if (k < 0)
+        return nullptr;
+    Bond &bond = bonds[k];
+    bond.kind = kind;
+    bond.skeleton = a;
+    bond.segment = i;
+    bond.other = other;
+    bond.depth = depth;
+    bond.stiffness = stiffness;
+    bond.damping = CONTACT_DAMPING;
+    bond.friction = friction;
+    return &bond;
+}
+
 void skater_contacts(int a)
 {
     Skeleton &ska = skeletons[a];
@@ -343,20 +362,12 @@ void skater_contacts(int a)
                 const float dist = vec3_length(d);
                 if (!(dist < sa.radius + sb.radius))
                     continue;
-                const int k = bond_add();
-                if (k < 0)
+                Bond *bond = add_contact(BOND_SKATERS, a, i, b, sa.radius + sb.radius - dist,
+                                         SKATERS_CONTACT_STIFFNESS, 0.01f);
+                if (!bond)
                     return;
-                Bond &bond = bonds[k];
-                bond.kind = BOND_SKATERS;
-                bond.skeleton = a;
-                bond.segment = i;
-                bond.other = b;
-                bond.otherSegment = j;
-                bond.depth = sa.radius + sb.radius - dist;
-                bond.stiffness = SKATERS_CONTACT_STIFFNESS;
-                bond.damping = CONTACT_DAMPING;
-                bond.friction = 0.01f;
-                vec3_normalize(bond.normal, d);
+                bond->otherSegment = j;
+                vec3_normalize(bond->normal, d);
             }
         }
     }
@@ -375,39 +386,21 @@ void skater_contacts(int a)
                 const float dist = vec3_length(d);
                 if (!(dist < seg.radius + bd.radius))
                     continue;
-                const int k = bond_add();
-                if (k < 0)
+                Bond *bond = add_contact(BOND_PUCK, a, i, body, seg.radius + bd.radius - dist, CONTACT_STIFFNESS, 0.01f);
+                if (!bond)
                     return;
-                Bond &bond = bonds[k];
-                bond.kind = BOND_PUCK;
-                bond.skeleton = a;
-                bond.segment = i;
-                bond.other = body;
-                bond.depth = seg.radius + bd.radius - dist;
-                bond.stiffness = CONTACT_STIFFNESS;
-                bond.damping = CONTACT_DAMPING;
-                bond.friction = 0.01f;
-                vec3_normalize(bond.normal, d);
+                vec3_normalize(bond->normal, d);
             }
         } else if (bd.kind == BODY_VENDING_MACHINE) {
             for (int i = 0; i < SEGMENTS_PER_SKELETON; i++) {
                 const Segment &seg = ska.segments[i];
                 if (!body_faces_sphere_contact(body, seg.position, seg.radius))
                     continue;
-                const int k = bond_add();
-                if (k < 0)
+                Bond *bond = add_contact(BOND_BODY_FACE, a, i, body, seg.radius - face_hit.depth, CONTACT_STIFFNESS, 1.8f);
+                if (!bond)
                     return;
-                Bond &bond = bonds[k];
-                bond.kind = BOND_BODY_FACE;
-                bond.skeleton = a;
-                bond.segment = i;
-                bond.other = body;
-                bond.depth = seg.radius - face_hit.depth;
-                bond.stiffness = CONTACT_STIFFNESS;
-                bond.damping = CONTACT_DAMPING;
-                bond.friction = 1.8f;
-                bond.normal = face_hit.normal;
-                bond.arm = face_hit.point;
+                bond->normal = face_hit.normal;
+                bond->arm = face_hit.point;
             }
         }
     }
