@@ -4,14 +4,13 @@
 
 #include "client/input.h"
 #include "client/widgets.h"
+#include "common/math_constants.h"
 #include "sim/world.h"
 
 CameraPreset camera_presets[CAMERA_PRESET_COUNT];
 int32_t current_preset = 1;
 int32_t spectator_camera_mode;
 
-static const float PI = 3.14159265359f;
-static const float TWO_PI = 2 * 3.14159265359f;
 
 void set_camera_presets(float w, float l)
 {
@@ -23,8 +22,8 @@ void set_camera_presets(float w, float l)
         if (p == 3)
             continue;
         camera_presets[p].position = positions[p];
-        camera_presets[p].yaw = -1.5707964f;
-        camera_presets[p].pitch = 0.7853982f;
+        camera_presets[p].yaw = -HALF_PI;
+        camera_presets[p].pitch = QUARTER_PI;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "client/scene.h"
 #include "client/texture.h"
 #include "client/widgets.h"
+#include "common/math_constants.h"
 #include "sim/nets.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -17,7 +18,6 @@ static const float stick_wood[3] = {0.6862745f, 0.49019608f, 0.20784314f};
 static const float goal_frame_colour[2][3] = {{0, 0, 0.25f}, {0.25f, 0, 0}};
 static const float net_line_grey = 0.75f;
 
-constexpr float QUARTER_PI = 0.78539816f;
 static const float c45 = (float)std::cos(QUARTER_PI);
 
 // Vertex of a stick's body frame that carries the blade centre.

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "client/camera.h"
-#include "client/control_feed.h"
 #include "client/drawn_view.h"
 #include "client/hud.h"
 #include "client/input.h"
+#include "client/local_control.h"
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/widgets.h"
@@ -344,29 +344,24 @@ static void spectator_keys()
         camera_presets[current_preset].track_puck = !camera_presets[current_preset].track_puck;
 }
 
-// The local player's keys and mouse for one tick of local control.
+// The local player's keys and mouse for one tick of local control; the wheel
+// notches it does not consume stay waiting.
 static void feed_local_control()
 {
-    static const int keys[CONTROL_FEED_KEYS] = {
-        key_for_letter('w'), key_for_letter('s'), key_for_letter('a'), key_for_letter('d'),
-        key_for_letter('q'), key_for_letter('e'), key_for_letter('r'), KEY_1, KEY_1 + 1, KEY_0,
-        KEY_SPACE, KEY_LEFT_CTRL, KEY_LEFT_SHIFT,
-    };
-    ControlFeed feed{};
-    for (int k = 0; k < CONTROL_FEED_KEYS; k++)
-        feed.held[k] = key_held(keys[k]) ? 1 : 0;
-    feed.mouse_dx = mouse.dx;
-    feed.mouse_dy = mouse.dy;
-    feed.wheel_up = mouse.wheel_up;
-    feed.wheel_down = mouse.wheel_down;
-    feed.left_button = (uint8_t)mouse.left;
-    feed.right_button = (uint8_t)mouse.right;
-    feed.stick_on_ice = (uint8_t)stick_on_ice;
-    feed.look_follows_stick = (uint8_t)look_follows_stick;
-    feed.spectator_camera_mode = (uint8_t)spectator_camera_mode;
-    run_control_feed(local_slot, feed);
-    mouse.wheel_up = feed.wheel_up;
-    mouse.wheel_down = feed.wheel_down;
+    for (int k = 0; k < CONTROL_KEY_COUNT; k++)
+        local_input.held[k] = key_held(control_key_codes[k]) ? 1 : 0;
+    local_input.mouseDx = mouse.dx;
+    local_input.mouseDy = mouse.dy;
+    local_input.wheelUp = mouse.wheel_up;
+    local_input.wheelDown = mouse.wheel_down;
+    local_input.leftButton = (uint8_t)mouse.left;
+    local_input.rightButton = (uint8_t)mouse.right;
+    local_input.stickOnIce = (uint8_t)stick_on_ice;
+    local_input.lookFollowsStick = (uint8_t)look_follows_stick;
+    local_input.spectatorCameraMode = (uint8_t)spectator_camera_mode;
+    local_control(local_slot);
+    mouse.wheel_up = local_input.wheelUp;
+    mouse.wheel_down = local_input.wheelDown;
 }
 
 static void run_local_control()
@@ -374,7 +369,7 @@ static void run_local_control()
     if (frame_state != FRAME_PLAYING || keyboard_taken) {
         // A key held when the chat field or the menu took over would
         // otherwise keep skating, turning or crouching until control returns.
-        clear_control_tick(local_slot);
+        clear_tick_command(local_slot);
         return;
     }
     read_mouse_relative();

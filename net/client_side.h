@@ -82,6 +82,3 @@ void client_apply_snapshot(ClientSide &c, BitReader &r);
 // starts at or before event_count is taken; events already held are kept, so
 // event_count never moves back.
 void client_store_events(const SnapshotEvents &events);
-// Rebuilds a skater from its travelling form: segment 0 whole, then every
-// segment from its parent's frame turned by its three joint angles.
-void rebuild_skeleton_pose(Skeleton &skeleton, const NetSkeleton &net);

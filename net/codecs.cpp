@@ -41,7 +41,9 @@ int read_signed_bits(BitReader &r, int32_t &destination, int width) {
 
 // ---- angle ----------------------------------------------------------------------
 
-// The circle constant of the angle codec, as every peer uses it.
+// The circle constant of the angle codec, as every peer uses it: 2 pi to
+// eleven decimals, a double of its own (not 2 * PI_DOUBLE), since the angles'
+// bytes on the wire follow from exactly this value.
 static constexpr double ANGLE_CIRCLE = 6.28318530718;
 
 uint32_t angle_encode(float angle, int width) {

@@ -84,7 +84,7 @@ int write_control_input(BitWriter &w, const ControlInput &m) {
              net_write_float(w, m.stickYaw) && net_write_float(w, m.stickPitch) &&
              net_write_float(w, m.lookYaw) && net_write_float(w, m.lookPitch) &&
              net_write_int32(w, m.buttons) && net_write_int32(w, m.snapshotAck) &&
-             net_write_bits(w, (uint32_t)m.eventAck, 16) && net_write_bits(w, m.hasChat ? 1u : 0u, 1);
+             net_write_bits(w, (uint32_t)m.eventAck, EVENT_INDEX_BITS) && net_write_bits(w, m.hasChat ? 1u : 0u, 1);
     if (!ok || !m.hasChat) return ok;
     int length = m.chatLength;
     if (length < 0) length = 0;
@@ -100,7 +100,7 @@ int read_control_input(BitReader &r, ControlInput &m) {
              net_read_float(r, m.forward) && net_read_float(r, m.stickYaw) &&
              net_read_float(r, m.stickPitch) && net_read_float(r, m.lookYaw) &&
              net_read_float(r, m.lookPitch) && net_read_int32(r, m.buttons) &&
-             net_read_int32(r, m.snapshotAck) && net_read_bits_int(r, m.eventAck, 16) &&
+             net_read_int32(r, m.snapshotAck) && net_read_bits_int(r, m.eventAck, EVENT_INDEX_BITS) &&
              net_read_bits_int(r, m.hasChat, 1);
     if (!ok || !m.hasChat) return ok;
     // The line goes into a cleared buffer and counts only when read whole.
@@ -372,15 +372,15 @@ static int write_event(BitWriter &w, const NetEvent &e) {
     if (!net_write_bits(w, (uint32_t)e.kind, 6)) return 0;
     switch (e.kind) {
     case EVENT_SLOT:
-        return net_write_bits(w, (uint32_t)e.slot, 6) && net_write_bits(w, e.inUse ? 1u : 0u, 1) &&
-               write_index_bits(w, e.team, 2) && write_index_bits(w, e.skeleton, 6) &&
+        return net_write_bits(w, (uint32_t)e.slot, SLOT_INDEX_BITS) && net_write_bits(w, e.inUse ? 1u : 0u, 1) &&
+               write_index_bits(w, e.team, 2) && write_index_bits(w, e.skeleton, SKELETON_INDEX_BITS) &&
                write_chars7(w, e.text, EVENT_NAME_CHARACTERS, EVENT_TEXT_SIZE);
     case EVENT_GOAL:
-        return net_write_bits(w, (uint32_t)e.team, 2) && write_index_bits(w, e.scorer, 6) &&
-               write_index_bits(w, e.assister, 6);
+        return net_write_bits(w, (uint32_t)e.team, 2) && write_index_bits(w, e.scorer, SLOT_INDEX_BITS) &&
+               write_index_bits(w, e.assister, SLOT_INDEX_BITS);
     case EVENT_TEXT: {
         int length = clamp_text_length(e.length);
-        return write_index_bits(w, e.sender, 6) && net_write_bits(w, (uint32_t)length, 6) &&
+        return write_index_bits(w, e.sender, SLOT_INDEX_BITS) && net_write_bits(w, (uint32_t)length, 6) &&
                write_chars7(w, e.text, length, EVENT_TEXT_SIZE);
     }
     default:
@@ -390,9 +390,9 @@ static int write_event(BitWriter &w, const NetEvent &e) {
 
 int net_event_cost(const NetEvent &e) {
     switch (e.kind) {
-    case EVENT_SLOT: return 6 + 6 + 1 + 2 + 6 + 7 * EVENT_NAME_CHARACTERS;
-    case EVENT_GOAL: return 6 + 2 + 6 + 6;
-    case EVENT_TEXT: return 6 + 6 + 6 + 7 * clamp_text_length(e.length);
+    case EVENT_SLOT: return 6 + SLOT_INDEX_BITS + 1 + 2 + SKELETON_INDEX_BITS + 7 * EVENT_NAME_CHARACTERS;
+    case EVENT_GOAL: return 6 + 2 + 2 * SLOT_INDEX_BITS;
+    case EVENT_TEXT: return 6 + SLOT_INDEX_BITS + 6 + 7 * clamp_text_length(e.length);
     default: return 6;
     }
 }
@@ -406,19 +406,19 @@ static int read_event(BitReader &r, NetEvent &e) {
     if (!net_read_bits_int(r, e.kind, 6)) return 0;
     switch (e.kind) {
     case EVENT_SLOT:
-        if (!net_read_bits_int(r, e.slot, 6) || !net_read_bits_int(r, e.inUse, 1) ||
-            !read_index_bits(r, e.team, 2) || !read_index_bits(r, e.skeleton, 6) ||
+        if (!net_read_bits_int(r, e.slot, SLOT_INDEX_BITS) || !net_read_bits_int(r, e.inUse, 1) ||
+            !read_index_bits(r, e.team, 2) || !read_index_bits(r, e.skeleton, SKELETON_INDEX_BITS) ||
             !read_chars7(r, e.text, EVENT_NAME_CHARACTERS))
             return 0;
         e.length = (int32_t)strlen(e.text);
         return e.slot < MAX_PLAYER_SLOTS && e.team <= 1 && e.skeleton < MAX_SKELETONS;
     case EVENT_GOAL:
-        if (!net_read_bits_int(r, e.team, 2) || !read_index_bits(r, e.scorer, 6) ||
-            !read_index_bits(r, e.assister, 6))
+        if (!net_read_bits_int(r, e.team, 2) || !read_index_bits(r, e.scorer, SLOT_INDEX_BITS) ||
+            !read_index_bits(r, e.assister, SLOT_INDEX_BITS))
             return 0;
         return e.team <= 1 && slot_or_none_valid(e.scorer) && slot_or_none_valid(e.assister);
     case EVENT_TEXT:
-        if (!read_index_bits(r, e.sender, 6) || !net_read_bits_int(r, e.length, 6) ||
+        if (!read_index_bits(r, e.sender, SLOT_INDEX_BITS) || !net_read_bits_int(r, e.length, 6) ||
             !read_chars7(r, e.text, e.length))
             return 0;
         return slot_or_none_valid(e.sender);
@@ -431,7 +431,8 @@ static int write_snapshot_events(BitWriter &w, const SnapshotEvents &events) {
     int count = events.count;
     if (count < 0) count = 0;
     if (count > MAX_EVENTS_PER_SNAPSHOT) count = MAX_EVENTS_PER_SNAPSHOT;
-    if (!net_write_bits(w, (uint32_t)count, 4) || !net_write_bits(w, (uint32_t)events.firstEvent, 16)) return 0;
+    if (!net_write_bits(w, (uint32_t)count, EVENT_COUNT_BITS) ||
+        !net_write_bits(w, (uint32_t)events.firstEvent, EVENT_INDEX_BITS)) return 0;
     for (int i = 0; i < count; ++i)
         if (!write_event(w, events.events[i])) return 0;
     return 1;
@@ -440,7 +441,7 @@ static int write_snapshot_events(BitWriter &w, const SnapshotEvents &events) {
 int read_snapshot_events(BitReader &r, SnapshotEvents &events) {
     int32_t count, first;
     events.count = 0;
-    if (!net_read_bits_int(r, count, 4) || !net_read_bits_int(r, first, 16)) return 0;
+    if (!net_read_bits_int(r, count, EVENT_COUNT_BITS) || !net_read_bits_int(r, first, EVENT_INDEX_BITS)) return 0;
     events.firstEvent = first;
     if (count > MAX_EVENTS_PER_SNAPSHOT) return 0;  // cannot happen with 4 bits; kept for the table
     for (int i = 0; i < count; ++i) {

@@ -22,6 +22,7 @@
 
 #include "net/bit_stream.h"
 #include "sim/event_log.h"
+#include "sim/skater.h"
 #include "sim/vec_math.h"
 #include "sim/world.h"
 
@@ -51,6 +52,26 @@ constexpr int MASTER_LIST_CAPACITY = 8192; // a reply announcing this many or mo
 constexpr int BODY_POSITION_SCALE = 1024;      // quantised body positions: 1/1024 m
 constexpr int32_t BODY_POSITION_MAX = 0x1ffff; // 127.999 m
 constexpr int BODY_POSITION_BITS = 17;
+
+// ---- wire widths, beside the capacities they carry ----------------------------
+// Event numbers (a snapshot's first event, a ControlInput's acknowledgement)
+// travel whole: 16 bits cover the event log's ring, which wraps as they do.
+constexpr int EVENT_INDEX_BITS = 16;
+static_assert((1 << EVENT_INDEX_BITS) == EVENT_LOG_CAPACITY, "an event number names any entry of the log");
+// A snapshot's event count: 4 bits hold the window of at most 15.
+constexpr int EVENT_COUNT_BITS = 4;
+static_assert(MAX_EVENTS_PER_SNAPSHOT <= (1 << EVENT_COUNT_BITS) - 1, "the event count fits its field");
+// Player slot and skeleton indices in events: 6 bits, all ones meaning none
+// where an index may be absent (write_index_bits). Every slot index is below
+// 63. The skeleton table holds 64, so index 63 would read as none; it never
+// travels because a skeleton in a slot event is a player slot's skater, only
+// player slots get skaters during play (one each, at the lowest free index),
+// so their indices stay below MAX_PLAYER_SLOTS.
+constexpr int SLOT_INDEX_BITS = 6;
+constexpr int SKELETON_INDEX_BITS = 6;
+static_assert(MAX_PLAYER_SLOTS <= (1 << SLOT_INDEX_BITS) - 1, "every slot index differs from none");
+static_assert(MAX_SKELETONS == 1 << SKELETON_INDEX_BITS, "the skeleton field spans the skeleton table");
+static_assert(MAX_PLAYER_SLOTS < MAX_SKELETONS - 1, "player skaters never reach skeleton index 63");
 
 // ---- small messages -------------------------------------------------------------
 
@@ -126,14 +147,9 @@ struct SnapshotHeader {
     int32_t yourSlot;   // reads as -1 when beyond the slot table
 };
 
-// One skater as it travels: segment 0 whole, the others as joint angles.
-struct NetSkeleton {
-    int32_t inUse;
-    Vec3 position;   // segment 0 centre (0 to just under 64 m)
-    Vec3 axisY;      // segment 0 orientation row 1
-    Vec3 axisZ;      // segment 0 orientation row 2
-    float netAngles[SEGMENTS_PER_SKELETON][3];  // segments 1..14; entry 0 unused
-};
+// One skater as it travels: segment 0 whole (its centre 0 to just under
+// 64 m), the others as joint angles.
+using NetSkeleton = SkeletonPose;
 
 // One body as it travels and as the body history keeps it: quantised integers.
 struct NetBody {

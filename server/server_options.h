@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sim/world.h"
+
 struct ServerOptions {
     int32_t log;                // --log: one line per event on stdout
     int32_t port;               // --port N: overrides port=; -1 when not given
@@ -36,7 +38,7 @@ struct ServerOptionRow {
 };
 
 constexpr int SERVER_OPTION_COUNT = 6;
-constexpr int32_t SERVER_BOTS_MOST = 10;  // --bots: at most five a side
+constexpr int32_t SERVER_BOTS_MOST = 2 * TEAM_MAX_HIGHEST;  // --bots: at most a full team a side
 extern const ServerOptionRow server_option_table[SERVER_OPTION_COUNT];
 
 // The defaults: no log, port from the settings, "config.txt", no shutdown.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "common/settings.h"
 #include "net/master_web.h"
 #include "net/udp.h"
@@ -150,7 +151,6 @@ static void server_follow_match() {
 
 // ---- command fields ---------------------------------------------------------
 
-static const float PI_F = 3.14159265358979f;
 
 static void store_clamped(float &field, float value, float low, float high) {
     if (!std::isfinite(value)) return;
@@ -165,11 +165,11 @@ void store_received_command(PlayerSlot &slot, const ControlInput &r) {
     store_clamped(c.turn, r.turn, -1.0f, 1.0f);
     store_clamped(c.unusedAxis, r.unusedAxis, 0.0f, 0.0f);
     store_clamped(c.forward, r.forward, -1.0f, 1.0f);
-    store_clamped(c.stickYaw, r.stickYaw, -PI_F / 2, PI_F / 2);
+    store_clamped(c.stickYaw, r.stickYaw, -PI / 2, PI / 2);
     store_clamped(c.stickPitch, r.stickPitch, -0.9817477f, 0.3926991f);
     // Watching the puck lets the look turn past a half turn; a full turn bounds it.
-    store_clamped(c.lookYaw, r.lookYaw, -2 * PI_F, 2 * PI_F);
-    store_clamped(c.lookPitch, r.lookPitch, -PI_F / 2, PI_F / 2);
+    store_clamped(c.lookYaw, r.lookYaw, -2 * PI, 2 * PI);
+    store_clamped(c.lookPitch, r.lookPitch, -PI / 2, PI / 2);
     c.buttons = r.buttons;
 }
 

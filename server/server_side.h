@@ -78,8 +78,6 @@ constexpr int32_t CHAT_CREDIT_LIMIT = CHAT_BURST_LINES * CHAT_TICKS_PER_LINE;
 constexpr int32_t ADMIN_WRONG_PER_ADDRESS = 10;
 constexpr int32_t ADMIN_LOCK_TICKS = 10 * 60 * 100;
 constexpr int ADMIN_GUESS_TABLE_SIZE = 1024;
-constexpr int32_t PLAYER_LIMIT_DEDICATED = 16;
-constexpr int32_t PLAYER_LIMIT_HOSTED = 12;
 // Datagrams handled in one receive pass at most: sixteen players send about
 // eight a tick, so only a flood reaches it.
 constexpr int32_t SERVER_DATAGRAMS_PER_TICK = 512;

@@ -7,11 +7,10 @@
 
 #include <cstdint>
 
-// Players a side: the configured "teammax" is kept within these.
-constexpr int32_t TEAM_MAX_LOWEST = 2;
-constexpr int32_t TEAM_MAX_HIGHEST = 5;
-// A hosted game always plays five a side.
-constexpr int32_t TEAM_MAX_HOSTED = 5;
+#include "sim/world.h"
+
+// A hosted game always plays five a side, the most a team fields.
+constexpr int32_t TEAM_MAX_HOSTED = TEAM_MAX_HIGHEST;
 
 struct ServerStart {
     int32_t dedicated;       // 1: the dedicated server, no local player

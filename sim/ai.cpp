@@ -6,7 +6,6 @@
 
 #include "sim/event_log.h"
 #include "sim/ai_play.h"
-#include "sim/local_control.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"

@@ -6,14 +6,11 @@
 
 #include <cstdint>
 
+#include "common/math_constants.h"
 #include "sim/ai.h"
-#include "sim/local_control.h"
 #include "sim/world.h"
 
 namespace ai_play {
-
-constexpr float PI = 3.14159265f;
-constexpr float HALF_PI = 1.57079633f;
 
 // ---- skating ----------------------------------------------------------------
 constexpr float TOP_SPEED = 0.05f;          // metres per tick, the skating speed

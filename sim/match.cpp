@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/math_constants.h"
 #include "sim/event_log.h"
 #include "sim/face_contacts.h"
 #include "sim/rigid_body.h"
@@ -20,7 +21,6 @@ constexpr float FACEOFF_HEIGHT = 1.125f;       // puck held over centre ice
 constexpr float FACEOFF_FALL_SPEED = 1.0f / 30.0f;
 constexpr float MACHINE_DISTANCE = 20.0f;      // machine in front of the target goal
 constexpr float FETCH_DISTANCE = 1.75f;        // Practice: puck in front of the waist
-constexpr float PI = 3.14159265358979f;
 
 constexpr uint32_t RANDOM_DEFAULT_STATE = 0x2545f491u;
 uint32_t match_random_state = RANDOM_DEFAULT_STATE;

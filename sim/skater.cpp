@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "common/math_constants.h"
+#include "sim/bonds.h"
 #include "sim/face_contacts.h"
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
@@ -15,8 +17,12 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-constexpr float QUARTER_PI = 0.78539816f;
+// Contact bonds: a skate, the puck or a body face push with depth * stiffness
+// and damp the relative velocity; the rink damps less, two skaters push softer.
+constexpr float CONTACT_STIFFNESS = 0.0625f;
+constexpr float CONTACT_DAMPING = 0.125f;
+constexpr float RINK_CONTACT_DAMPING = 0.0625f;
+constexpr float SKATERS_CONTACT_STIFFNESS = 0.015625f;
 
 constexpr float STANCE_STANDING = 1.0f;
 constexpr float STANCE_CROUCHING = 0.625f;
@@ -72,12 +78,12 @@ bool blade_contact(int s, int foot, const Vec3 &p, float friction)
     if (b < 0)
         return true;
     Bond &bond = bonds[b];
-    bond.kind = 1;
+    bond.kind = BOND_SKATE;
     bond.skeleton = s;
     bond.segment = foot;
     bond.depth = hit.depth;
-    bond.stiffness = 0.0625f;
-    bond.damping = 0.125f;
+    bond.stiffness = CONTACT_STIFFNESS;
+    bond.damping = CONTACT_DAMPING;
     bond.friction = friction;
     bond.normal = hit.normal;
     Vec3 axis = seg.orientation.row[2];
@@ -98,12 +104,12 @@ void body_rink_contact(int s, int i)
     if (b < 0)
         return;
     Bond &bond = bonds[b];
-    bond.kind = 3;
+    bond.kind = BOND_RINK;
     bond.skeleton = s;
     bond.segment = i;
     bond.depth = hit.depth;
-    bond.stiffness = 0.0625f;
-    bond.damping = 0.0625f;
+    bond.stiffness = CONTACT_STIFFNESS;
+    bond.damping = RINK_CONTACT_DAMPING;
     bond.friction = 0.1f;
     bond.normal = hit.normal;
     vec3_sub(bond.arm, hit.point, seg.position);
@@ -311,6 +317,25 @@ void network_angles(int s)
     }
 }
 
+// A contact bond of skeleton a's segment i against `other` (a skeleton or a
+// body), damped by CONTACT_DAMPING; null when the bond table is full.
+static Bond *add_contact(int kind, int a, int i, int other, float depth, float stiffness, float friction)
+{
+    const int k = bond_add();
+    if (k < 0)
+        return nullptr;
+    Bond &bond = bonds[k];
+    bond.kind = kind;
+    bond.skeleton = a;
+    bond.segment = i;
+    bond.other = other;
+    bond.depth = depth;
+    bond.stiffness = stiffness;
+    bond.damping = CONTACT_DAMPING;
+    bond.friction = friction;
+    return &bond;
+}
+
 void skater_contacts(int a)
 {
     Skeleton &ska = skeletons[a];
@@ -337,20 +362,12 @@ void skater_contacts(int a)
                 const float dist = vec3_length(d);
                 if (!(dist < sa.radius + sb.radius))
                     continue;
-                const int k = bond_add();
-                if (k < 0)
+                Bond *bond = add_contact(BOND_SKATERS, a, i, b, sa.radius + sb.radius - dist,
+                                         SKATERS_CONTACT_STIFFNESS, 0.01f);
+                if (!bond)
                     return;
-                Bond &bond = bonds[k];
-                bond.kind = 7;
-                bond.skeleton = a;
-                bond.segment = i;
-                bond.other = b;
-                bond.otherSegment = j;
-                bond.depth = sa.radius + sb.radius - dist;
-                bond.stiffness = 0.015625f;
-                bond.damping = 0.125f;
-                bond.friction = 0.01f;
-                vec3_normalize(bond.normal, d);
+                bond->otherSegment = j;
+                vec3_normalize(bond->normal, d);
             }
         }
     }
@@ -369,39 +386,21 @@ void skater_contacts(int a)
                 const float dist = vec3_length(d);
                 if (!(dist < seg.radius + bd.radius))
                     continue;
-                const int k = bond_add();
-                if (k < 0)
+                Bond *bond = add_contact(BOND_PUCK, a, i, body, seg.radius + bd.radius - dist, CONTACT_STIFFNESS, 0.01f);
+                if (!bond)
                     return;
-                Bond &bond = bonds[k];
-                bond.kind = 8;
-                bond.skeleton = a;
-                bond.segment = i;
-                bond.other = body;
-                bond.depth = seg.radius + bd.radius - dist;
-                bond.stiffness = 0.0625f;
-                bond.damping = 0.125f;
-                bond.friction = 0.01f;
-                vec3_normalize(bond.normal, d);
+                vec3_normalize(bond->normal, d);
             }
         } else if (bd.kind == BODY_VENDING_MACHINE) {
             for (int i = 0; i < SEGMENTS_PER_SKELETON; i++) {
                 const Segment &seg = ska.segments[i];
                 if (!body_faces_sphere_contact(body, seg.position, seg.radius))
                     continue;
-                const int k = bond_add();
-                if (k < 0)
+                Bond *bond = add_contact(BOND_BODY_FACE, a, i, body, seg.radius - face_hit.depth, CONTACT_STIFFNESS, 1.8f);
+                if (!bond)
                     return;
-                Bond &bond = bonds[k];
-                bond.kind = 9;
-                bond.skeleton = a;
-                bond.segment = i;
-                bond.other = body;
-                bond.depth = seg.radius - face_hit.depth;
-                bond.stiffness = 0.0625f;
-                bond.damping = 0.125f;
-                bond.friction = 1.8f;
-                bond.normal = face_hit.normal;
-                bond.arm = face_hit.point;
+                bond->normal = face_hit.normal;
+                bond->arm = face_hit.point;
             }
         }
     }

@@ -3,13 +3,14 @@
 // command into skating, posture and contacts.
 //
 // A skater is one Skeleton of fifteen segments (see SegmentIndex in world.h)
-// joined by fourteen joints, each a ball joint (kind 4) plus an angular joint
-// (kind 10), and one stick Body that the two hands hold.
+// joined by fourteen joints, each a ball joint (BOND_BALL_JOINT) plus an
+// angular joint (BOND_ANGULAR_JOINT), and one stick Body that the two hands hold.
 #pragma once
 
 #include <cstdint>
 
 #include "sim/vec_math.h"
+#include "sim/world.h"
 
 // One segment of the skater template.
 struct SegmentTemplate {
@@ -60,3 +61,22 @@ void skater_contacts(int a);
 
 // Centre of mass of a skeleton's fifteen segments.
 Vec3 skeleton_centre_of_mass(int s);
+
+// ---- a skater's travelling form ---------------------------------------------
+// The waist segment whole (its centre and two rows of its frame), every other
+// segment by its three joint angles as network_angles leaves them.
+struct SkeletonPose {
+    int32_t inUse;
+    Vec3 position;   // segment 0 centre
+    Vec3 axisY;      // segment 0 orientation row 1
+    Vec3 axisZ;      // segment 0 orientation row 2
+    float netAngles[SEGMENTS_PER_SKELETON][3];  // segments 1..14; entry 0 unused
+};
+
+// The inverse of network_angles: rebuilds a skater from its travelling form,
+// segment 0 whole, then every segment from its parent's frame turned by its
+// three joint angles.
+void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &pose);
+// rebuild_skeleton_pose for every skeleton in use among the first count,
+// skeletons[k] from poses[k].
+void rebuild_skeleton_poses(const SkeletonPose *poses, int count);

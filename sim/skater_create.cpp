@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/math_constants.h"
+#include "sim/bonds.h"
 #include "sim/rigid_body.h"
 #include "sim/skater.h"
 #include "sim/world.h"
@@ -33,7 +35,7 @@ void add_joint(int s, int p, int c)
     int b = bond_add();
     if (b >= 0) {
         Bond &ball = bonds[b];
-        ball.kind = 4;
+        ball.kind = BOND_BALL_JOINT;
         ball.lifetime = BOND_PERMANENT;
         ball.skeleton = s;
         ball.segment = p;
@@ -44,7 +46,7 @@ void add_joint(int s, int p, int c)
     b = bond_add();
     if (b >= 0) {
         Bond &angular = bonds[b];
-        angular.kind = 10;
+        angular.kind = BOND_ANGULAR_JOINT;
         angular.lifetime = BOND_PERMANENT;
         angular.skeleton = s;
         angular.segment = p;
@@ -126,8 +128,8 @@ int create_skater(int slot, const Vec3 &position, const Mat3 &orientation)
     if (b >= 0) {
         Body &stick = bodies[b];
         stick.orientation = orientation;
-        mat3_rotate_about_axis(stick.orientation, stick.orientation.row[1], 1.5707964f);
-        mat3_rotate_about_axis(stick.orientation, stick.orientation.row[0], -0.78539819f);
+        mat3_rotate_about_axis(stick.orientation, stick.orientation.row[1], HALF_PI);
+        mat3_rotate_about_axis(stick.orientation, stick.orientation.row[0], -QUARTER_PI);
         stick.ownerSkeleton = s;
         stick.ownerSlot = slot;
     }
@@ -141,7 +143,7 @@ void remove_skeleton(int index)
     skeletons[index].inUse = 0;
     for (int i = 0; i < bond_count; i++) {
         Bond &b = bonds[i];
-        if ((b.kind == 4 || b.kind == 10) && b.skeleton == index)
+        if ((b.kind == BOND_BALL_JOINT || b.kind == BOND_ANGULAR_JOINT) && b.skeleton == index)
             b.lifetime = 0;
     }
     for (int i = 0; i < MAX_BODIES; i++)

@@ -1,6 +1,7 @@
 // The skater's segment template and the stick's shape, filled once at start.
 #include <cmath>
 
+#include "common/math_constants.h"
 #include "sim/skater.h"
 #include "sim/world.h"
 
@@ -81,7 +82,7 @@ void build_skater_templates()
 void build_stick_shape()
 {
     // The blade frame: the stick frame turned 45 degrees about its x axis.
-    const float c = (float)std::cos(M_PI / 4.0);
+    const float c = (float)std::cos(PI_DOUBLE / 4.0);
     const Vec3 b1{0, c, c};
     const Vec3 b2{0, -c, c};
     const Vec3 v{-0.0234375f, -0.05f, 0.5f * c - 0.875f};

@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "common/math_constants.h"
 #include "sim/skater.h"
 #include "sim/world.h"
 
 namespace {
 
-constexpr float QUARTER_PI = 0.78539816f;
-constexpr float PI = 3.14159265f;
-constexpr float HALF_PI = 1.57079633f;
 
 // Blade 1.4375 m out along the stick from a point ahead of the waist on side 1.
 constexpr float BLADE_REACH = 1.4375f;

@@ -1,12 +1,12 @@
 #include "sim/teams.h"
 
+#include "common/math_constants.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
 #include "sim/world.h"
 
-constexpr float PI = 3.14159265358979f;
 
 int find_free_slot()
 {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "common/math_constants.h"
 #include "sim/face_contacts.h"
 #include "sim/nets.h"
 #include "sim/vec_math.h"
@@ -20,6 +21,10 @@ constexpr int MAX_BONDS = 16384;
 constexpr int MAX_SKELETONS = 64;
 constexpr int MAX_BODIES = 32;
 constexpr int MAX_PLAYER_SLOTS = 32;
+// player_limit: players admitted on a dedicated and on a client-hosted server.
+constexpr int32_t PLAYER_LIMIT_DEDICATED = 16, PLAYER_LIMIT_HOSTED = 12;
+// team_max_active: skaters a team fields, as config.txt's teammax= allows.
+constexpr int32_t TEAM_MAX_LOWEST = 2, TEAM_MAX_HIGHEST = 5;
 constexpr int SEGMENTS_PER_SKELETON = 15;
 constexpr int BODY_MAX_VERTICES = 64;
 constexpr int BODY_MAX_FACES = 64;
@@ -180,6 +185,13 @@ struct Command {
     int32_t lookWrapSign;    // local only, not sent
 };
 
+// Limits of the command's stick and look angles.
+constexpr float STICK_YAW_LIMIT = HALF_PI;
+constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised), one float below -5 * PI / 16
+constexpr float STICK_PITCH_MAX = PI / 8;          // blade lowered
+constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8, one float below 7 * PI / 8
+constexpr float LOOK_PITCH_LIMIT = HALF_PI;
+
 constexpr int PLAYER_NAME_SIZE = 32;
 
 struct PlayerSlot {
@@ -241,8 +253,8 @@ constexpr int SERVER_NAME_SIZE = 50;
 extern int32_t hosting_flag;     // this process runs the authoritative world
 extern int32_t dedicated_flag;   // no local player
 extern int32_t local_slot;       // client only: the local player's slot
-extern int32_t player_limit;     // 16 dedicated, 12 client-hosted
-extern int32_t team_max_active;
+extern int32_t player_limit;     // PLAYER_LIMIT_DEDICATED or PLAYER_LIMIT_HOSTED
+extern int32_t team_max_active;  // TEAM_MAX_LOWEST to TEAM_MAX_HIGHEST
 extern char active_server_name[SERVER_NAME_SIZE];
 extern int32_t tick_counter;
 extern int32_t player_count;

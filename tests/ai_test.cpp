@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "server/server_side.h"
 #include "sim/ai.h"
 #include "sim/event_log.h"
-#include "sim/local_control.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 
 struct AiTest : ::testing::Test {
     void SetUp() override

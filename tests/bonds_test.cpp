@@ -98,7 +98,7 @@ TEST_F(Bonds, BallJointSharesCorrectionsByTheOtherMembersMass)
     Segment &a = make_segment(0, 0, Vec3{15, 1, 30}, 1);
     Segment &b = make_segment(0, 1, Vec3{15, 1, 30.5f}, 3);
     Bond &j = bonds[bond_add()];
-    j.kind = 4;
+    j.kind = BOND_BALL_JOINT;
     j.lifetime = BOND_PERMANENT;
     j.skeleton = 0;
     j.segment = 0;
@@ -120,7 +120,7 @@ TEST_F(Bonds, BallJointClosesAnOffCentreGap)
     make_segment(0, 0, Vec3{15, 1, 30}, 1);
     make_segment(0, 1, Vec3{15.3f, 1.6f, 30.1f}, 1);
     Bond &j = bonds[bond_add()];
-    j.kind = 4;
+    j.kind = BOND_BALL_JOINT;
     j.lifetime = BOND_PERMANENT;
     j.skeleton = 0;
     j.segment = 0;
@@ -170,7 +170,7 @@ TEST_F(Bonds, AngularJointErrorAndCorrectionTurnTheSecondSegmentBack)
     Segment &b = make_segment(0, 1, Vec3{15, 1.5f, 30}, 1);
     mat3_rotate_about_axis(b.orientation, Vec3{1, 0, 0}, 0.3f);
     Bond &j = bonds[bond_add()];
-    j.kind = 10;
+    j.kind = BOND_ANGULAR_JOINT;
     j.lifetime = BOND_PERMANENT;
     j.skeleton = 0;
     j.segment = 0;
@@ -215,7 +215,7 @@ TEST_F(Bonds, GripCorrectionIsCappedAndSharedByMass)
     Segment &hand = make_segment(0, 5, Vec3{15, 1, 30}, 0.6f);
     int stick = create_body(BODY_STICK, Vec3{15, 1, 31}, 0);
     Bond &g = bonds[bond_add()];
-    g.kind = 6;
+    g.kind = BOND_GRIP;
     g.skeleton = 0;
     g.segment = 5;
     g.other = stick;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/math_constants.h"
 #include "net/codecs.h"
 
 namespace {
@@ -58,8 +59,8 @@ TEST(Codecs, SignedSixBits) {
 TEST(Codecs, Angle) {
     EXPECT_NE(angle_encode(-0.5f, 16) & 0x8000u, 0u);
     EXPECT_EQ(angle_encode(0.5f, 16) & 0x8000u, 0u);
-    EXPECT_NEAR(angle_decode(angle_encode(7.0f, 16), 16), 7.0f - 6.28318530718f, 1e-3f);
-    const float step = 6.28318530718f / 32768.0f;
+    EXPECT_NEAR(angle_decode(angle_encode(7.0f, 16), 16), 7.0f - TWO_PI, 1e-3f);
+    const float step = TWO_PI / 32768.0f;
     for (float a : {0.0f, 0.1f, -0.5f, 1.0f, -3.0f, 3.14159f, 6.2f}) {
         Stream s;
         write_angle(s.w, a, 16);
@@ -115,7 +116,7 @@ static float angle_between_degrees(const Vec3 &a, const Vec3 &b) {
     double cy = (double)a.z * b.x - (double)a.x * b.z;
     double cz = (double)a.x * b.y - (double)a.y * b.x;
     double d = (double)a.x * b.x + (double)a.y * b.y + (double)a.z * b.z;
-    return (float)(std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), d) * 180.0 / M_PI);
+    return (float)(std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), d) * 180.0 / PI_DOUBLE);
 }
 
 TEST(Codecs, AxisDirectionsPickTheSameCornerEveryStep) {

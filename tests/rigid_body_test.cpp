@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/math_constants.h"
+#include "sim/bonds.h"
 #include "sim/physics_constants.h"
 #include "sim/world_step.h"
 #include "tests/physics_world.h"
@@ -30,7 +32,7 @@ TEST_F(RigidBody, AngularVelocityFollowsMomentumThroughTheBodyAxes)
     expect_vec(body.angularVelocity, 0, 4, 0);
 
     // Turned a quarter about y, the body's own x axis lies along world z.
-    mat3_rotate_about_axis(body.orientation, Vec3{0, 1, 0}, 1.5707964f);
+    mat3_rotate_about_axis(body.orientation, Vec3{0, 1, 0}, HALF_PI);
     body.angularMomentum = Vec3{0, 0, 1};
     angular_velocity_from_momentum(body);
     expect_vec(body.angularVelocity, 0, 0, 2);
@@ -185,7 +187,7 @@ TEST_F(RigidBody, CreateBodySetsKindFiguresAndFailsWhenFull)
     EXPECT_FLOAT_EQ(p.inverseInertia.y, 1.0f / (0.125f * 0.125f / 2));
     EXPECT_FLOAT_EQ(p.inverseInertia.x, 12.0f / (3 * 0.125f * 0.125f + 0.0825f * 0.0825f));
     EXPECT_EQ(p.ownerSkeleton, -1);
-    int stick = create_body(BODY_STICK, Vec3{15, 1, 30}, 1.5707964f);
+    int stick = create_body(BODY_STICK, Vec3{15, 1, 30}, HALF_PI);
     EXPECT_FLOAT_EQ(bodies[stick].inverseInertia.x, 12.0f / (0.0625f + 4.0f));
     EXPECT_EQ(bodies[stick].faces[0][0], 4);  // box corner 3 is stick point 4
     expect_vec(bodies[stick].orientation.row[0], 0, 0, 1, 1e-6f);
@@ -212,7 +214,7 @@ TEST_F(RigidBody, StickGripHoldsTheStickInBothHands)
     const int segment[4] = {5, 5, 5, 8};
     const float stiffness[4] = {0.125f, 0.125f, 0.125f, 0.03125f};
     for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(bonds[i].kind, 6);
+        EXPECT_EQ(bonds[i].kind, BOND_GRIP);
         EXPECT_EQ(bonds[i].skeleton, 3);
         EXPECT_EQ(bonds[i].segment, segment[i]);
         EXPECT_EQ(bonds[i].other, stick);
@@ -236,7 +238,7 @@ TEST_F(RigidBody, OnlyAnUprightVendingMachineDriftsTowardThePuck)
                0.0001f * 10.0f / std::sqrt(0.96f * 0.96f + 100.0f), 1e-9f);
 
     vec3_zero(bodies[m].velocity);
-    mat3_rotate_about_axis(bodies[m].orientation, Vec3{0, 0, 1}, 1.5707964f);
+    mat3_rotate_about_axis(bodies[m].orientation, Vec3{0, 0, 1}, HALF_PI);
     vending_machine_drift(m);
     expect_vec(bodies[m].velocity, 0, 0, 0, 0.0f);
 }

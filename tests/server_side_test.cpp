@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/math_constants.h"
 #include "common/settings.h"
 #include "net/udp.h"
 #include "server/server_side.h"
@@ -199,7 +200,7 @@ TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped) {
     EXPECT_FLOAT_EQ(p.command.stickPitch, 0.25f * 0 + p.command.stickPitch);
     EXPECT_TRUE(std::isfinite(p.command.stickPitch)); // infinity dropped
     EXPECT_LE(p.command.lookYaw, 6.2832f);
-    EXPECT_FLOAT_EQ(p.command.lookPitch, -3.14159265f / 2);
+    EXPECT_FLOAT_EQ(p.command.lookPitch, -PI / 2);
     EXPECT_EQ(p.command.buttons, BUTTON_JOIN_RED);
     EXPECT_EQ(connections[0].snapshotAck, 17);
     EXPECT_EQ(connections[0].eventAck, 65535);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/math_constants.h"
 #include "fixtures/empty_world.h"
 #include "sim/bonds.h"
 #include "sim/face_contacts.h"
@@ -63,9 +64,9 @@ protected:
         skater_step();
         for (int i = bond_count_at_step_start; i < bond_count; i++) {
             const Bond &b = bonds[i];
-            if (b.kind == 1)
+            if (b.kind == BOND_SKATE)
                 c.blade[b.skeleton][b.segment == SEG_FOOT1 ? 0 : 1]++;
-            if (b.kind == 7)
+            if (b.kind == BOND_SKATERS)
                 c.skaters++;
         }
         solve();
@@ -170,8 +171,8 @@ TEST_F(SkaterMotionTest, TurnsSteadilyAndLiftsTheInsideFoot)
         for (int t = 0; t < 300; t++) {
             step();
             float d = heading(s) - previous;
-            if (d > 3.14159265f) d -= 6.2831853f;
-            if (d < -3.14159265f) d += 6.2831853f;
+            if (d > PI) d -= TWO_PI;
+            if (d < -PI) d += TWO_PI;
             previous = heading(s);
             // A right turn (positive) turns the facing from -z toward +x, so
             // atan2(facing x, facing z) falls.
@@ -192,7 +193,7 @@ TEST_F(SkaterMotionTest, TurnsSteadilyAndLiftsTheInsideFoot)
         EXPECT_GT(lift, 0.03f);
         std::printf("[figures] turn %+.0f: %.1f degrees per second, inside foot lift %.3f m, "
                     "lowest waist up %.4f\n",
-                    turn, -turned / 3.0f * 57.29578f, lift, lowest_up);
+                    turn, radians_to_degrees(-turned / 3.0f), lift, lowest_up);
     }
 }
 
@@ -234,7 +235,7 @@ TEST_F(SkaterMotionTest, FallenSkaterGetsUpOnlyWhileCrouching)
 {
     Mat3 m;
     mat3_identity(m);
-    mat3_rotate_about_axis(m, m.row[2], 1.5707964f);  // on its side
+    mat3_rotate_about_axis(m, m.row[2], HALF_PI);  // on its side
     player_slots[0].inUse = 1;
     player_slots[0].skeleton = -1;
     const int s = create_skater(0, Vec3{15, 0.3f, 32.5f}, m);
@@ -264,7 +265,7 @@ TEST_F(SkaterMotionTest, SkatersCollideInsteadOfPassingThrough)
     // Each settles turned a few degrees toward its stick side; the start
     // points allow for that so the two meet head on.
     const int a = add_skater(0, Vec3{14.73f, 1.25f, 34});
-    const int b = add_skater(1, Vec3{15.27f, 1.25f, 29}, 3.14159265f);
+    const int b = add_skater(1, Vec3{15.27f, 1.25f, 29}, PI);
     for (int t = 0; t < 100; t++)
         step();
     skeletons[a].control[CONTROL_FORWARD] = 1;
@@ -389,7 +390,7 @@ TEST_F(StickSwingTest, SwingSendsThePuckOffAndRecordsTheTouch)
 TEST_F(StickSwingTest, ScriptedShotScoresInGoalOne)
 {
     // Side-on to goal 1, 4 m out: the swing drives the puck toward +z.
-    const Swing r = swing(1, Vec3{15.96f, 1.25f, 53.13f}, 1.5707964f, Vec3{17.18f, 0.045f, 53.0f});
+    const Swing r = swing(1, Vec3{15.96f, 1.25f, 53.13f}, HALF_PI, Vec3{17.18f, 0.045f, 53.0f});
     EXPECT_TRUE(r.goalOne);
     EXPECT_EQ(puck_touches[(puck_touch_head - 1) & 3], 1);
     std::printf("[figures] shot: puck speed %.3f m per tick, crossed goal 1's line: %d\n", r.puckSpeed,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "net/client_side.h"
 #include "net/udp.h"
 #include "sim/event_log.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int POSE_STREAM_SNAPSHOTS = 240;
-constexpr float POSE_PI = 3.14159265f;
 
 ClientSide pose_client;
 BodyHistory pose_sender_history;
@@ -43,9 +43,9 @@ float pose_uniform(uint32_t &state, float low, float high)
 void random_frame(uint32_t &state, Mat3 &m)
 {
     mat3_identity(m);
-    mat3_rotate_about_axis(m, m.row[1], pose_uniform(state, -POSE_PI, POSE_PI));
+    mat3_rotate_about_axis(m, m.row[1], pose_uniform(state, -PI, PI));
     mat3_rotate_about_axis(m, m.row[0], pose_uniform(state, -1.5f, 1.5f));
-    mat3_rotate_about_axis(m, m.row[2], pose_uniform(state, -POSE_PI, POSE_PI));
+    mat3_rotate_about_axis(m, m.row[2], pose_uniform(state, -PI, PI));
 }
 
 // A joint angle as the skaters send them: a third exactly zero (some of them

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/math_constants.h"
 #include "sim/skater.h"
 #include "sim/stick_play.h"
 #include "sim/world.h"
@@ -32,7 +33,7 @@ protected:
 
 TEST_F(StickPlayTest, AimRateChangesByAtMostTheStepPerTick)
 {
-    sk().control[CONTROL_STICK_YAW] = 1.5707964f;
+    sk().control[CONTROL_STICK_YAW] = HALF_PI;
     sk().control[CONTROL_STICK_PITCH] = -0.9817477f;
     float rate[2] = {0, 0};
     float largest = 0;
@@ -47,7 +48,7 @@ TEST_F(StickPlayTest, AimRateChangesByAtMostTheStepPerTick)
         rate[1] = sk().stickAimRate[1];
     }
     EXPECT_NEAR(largest, STICK_AIM_RATE_STEP, 1e-6);
-    EXPECT_NEAR(sk().stickAim[0], 1.5707964f, 1e-3);
+    EXPECT_NEAR(sk().stickAim[0], HALF_PI, 1e-3);
     EXPECT_NEAR(sk().stickAim[1], -0.9817477f, 1e-3);
 }
 
@@ -66,7 +67,7 @@ TEST_F(StickPlayTest, BladeTargetNeverBelowLimitUnderWaist)
     // Crouched, leaning forward and blade pressed down as far as it goes.
     mat3_rotate_about_axis(sk().segments[SEG_WAIST].orientation, Vec3{1, 0, 0}, -0.6f);
     for (float pitch : {-0.9817477f, 0.0f, 0.3926991f}) {
-        for (float yaw : {-1.5707964f, 0.0f, 1.5707964f}) {
+        for (float yaw : {-HALF_PI, 0.0f, HALF_PI}) {
             sk().stickAim[0] = yaw;
             sk().stickAim[1] = pitch;
             const StickTarget t = stick_target(kSkeleton);
@@ -98,7 +99,7 @@ TEST_F(StickPlayTest, BladeTargetFollowsTheAimYaw)
 TEST_F(StickPlayTest, FarGripLeavesTheArmStraight)
 {
     // Aim far out to the side: the grip lies beyond the arm's reach.
-    sk().stickAim[0] = -1.5707964f;
+    sk().stickAim[0] = -HALF_PI;
     sk().stickAim[1] = -0.9817477f;
     arm_posture(kSkeleton, 1);
     // A straight arm: the forearm's target is the identity (kappa = 0).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/math_constants.h"
 #include "sim/vec_math.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(VecMath, RotationIsClockwiseAboutTheAxis)
 {
     Mat3 m;
     mat3_identity(m);
-    mat3_rotate_about_axis(m, Vec3{0, 1, 0}, (float)M_PI / 2);
+    mat3_rotate_about_axis(m, Vec3{0, 1, 0}, PI / 2);
     expect_vec(m.row[0], 0, 0, 1, 1e-6f);
     expect_vec(m.row[1], 0, 1, 0, 1e-6f);
     expect_vec(m.row[2], -1, 0, 0, 1e-6f);

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WorldDeterminismTest, ::testing::ValuesIn(kCase
 TEST(WorldDeterminismScene, SkatingSceneMakesEveryContactKind)
 {
     scene_build(16, true);
-    int seen[11] = {};
+    int seen[BOND_ANGULAR_JOINT + 1] = {};
     for (int t = 0; t < 500; t++) {
         scene_commands(t, SCENE_SKATING);
         bond_count_at_step_start = bond_count;
@@ -60,12 +60,13 @@ TEST(WorldDeterminismScene, SkatingSceneMakesEveryContactKind)
         nets_step();
         skater_step();
         for (int i = 0; i < bond_count; i++)
-            if (bonds[i].kind >= 0 && bonds[i].kind <= 10)
+            if (bonds[i].kind >= 0 && bonds[i].kind <= BOND_ANGULAR_JOINT)
                 seen[bonds[i].kind]++;
         solve();
         bonds_age();
     }
-    for (int kind : {1, 3, 4, 6, 7, 8, 9, 10})
+    for (int kind : {BOND_SKATE, BOND_RINK, BOND_BALL_JOINT, BOND_GRIP, BOND_SKATERS, BOND_PUCK,
+                     BOND_BODY_FACE, BOND_ANGULAR_JOINT})
         EXPECT_GT(seen[kind], 0) << "kind " << kind;
 }
 

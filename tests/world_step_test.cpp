@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/bonds.h"
 #include "sim/physics_constants.h"
 #include "sim/world_step.h"
 #include "tests/physics_world.h"
@@ -68,7 +69,7 @@ TEST_F(WorldStep, ContactsAreCutOffAndRetiredJointsAgedOut)
     create_body(BODY_PUCK, Vec3{15, 0.5f, 20}, 0);
     for (int lifetime : {BOND_PERMANENT, 0, BOND_PERMANENT}) {
         Bond &j = bonds[bond_add()];
-        j.kind = 4;
+        j.kind = BOND_BALL_JOINT;
         j.lifetime = lifetime;
         j.skeleton = 0;
         j.segment = SEG_HAND1;

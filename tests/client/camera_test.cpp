@@ -7,11 +7,11 @@
 
 #include "client/camera.h"
 #include "client/input.h"
+#include "common/math_constants.h"
 #include "sim/world.h"
 
 namespace {
 
-const float PI = 3.14159265359f;
 
 struct CameraTicks : ::testing::Test {
     void SetUp() override
@@ -56,20 +56,20 @@ TEST_F(CameraTicks, PresetsAroundTheRinkAndPresetThreeUntouched)
     EXPECT_FLOAT_EQ(camera_presets[7].position.x, 30.25f);
     EXPECT_FLOAT_EQ(camera_presets[3].position.x, 1);
     EXPECT_FLOAT_EQ(camera_presets[3].yaw, 0);
-    EXPECT_FLOAT_EQ(camera_presets[5].yaw, -1.5707964f);
-    EXPECT_FLOAT_EQ(camera_presets[5].pitch, 0.7853982f);
+    EXPECT_FLOAT_EQ(camera_presets[5].yaw, -HALF_PI);
+    EXPECT_FLOAT_EQ(camera_presets[5].pitch, QUARTER_PI);
     EXPECT_FLOAT_EQ(camera_presets[0].zoom, 0.5f);
 }
 
 TEST_F(CameraTicks, PresetOrientationLooksAlongYawAndDownWithPitch)
 {
     CameraPreset p{};
-    p.yaw = -1.5707964f;   // towards -x
-    p.pitch = 0.7853982f;
+    p.yaw = -HALF_PI;   // towards -x
+    p.pitch = QUARTER_PI;
     const Mat3 m = preset_orientation(p);
     // The camera looks along -z of its frame.
-    EXPECT_NEAR(-m.row[2].x, -std::cos(0.7853982f), 1e-5f);
-    EXPECT_NEAR(-m.row[2].y, -std::sin(0.7853982f), 1e-5f);
+    EXPECT_NEAR(-m.row[2].x, -std::cos(QUARTER_PI), 1e-5f);
+    EXPECT_NEAR(-m.row[2].y, -std::sin(QUARTER_PI), 1e-5f);
     EXPECT_NEAR(-m.row[2].z, 0, 1e-5f);
     Vec3 c;
     vec3_cross(c, m.row[0], m.row[1]);   // right-handed

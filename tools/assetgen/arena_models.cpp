@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/math_constants.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/rink_layout.h"
 #include "tools/assetgen/textures.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const V3 ARENA_LIGHT = {0.25f, 1.0f, 0.35f};
-constexpr float PI = 3.14159265f;
 
 constexpr float BOARD_THICKNESS = 0.15f;
 constexpr float GLASS_OFFSET = 0.06f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/math_constants.h"
 #include "tools/assetgen/rink_layout.h"
 
 namespace {
@@ -160,7 +161,7 @@ void make_ice_texture(Image &img, const FontFace &bold) {
             x = 1.0f + noise_unit(k, 1, 22) * (RINK_WIDTH - 2.0f);
             z = 1.0f + noise_unit(k, 2, 22) * (RINK_LENGTH - 2.0f);
         }
-        float heading = noise_unit(k, 3, 23) * 6.2831853f, bend = (noise_unit(k, 4, 23) - 0.5f) * 0.5f;
+        float heading = noise_unit(k, 3, 23) * TWO_PI, bend = (noise_unit(k, 4, 23) - 0.5f) * 0.5f;
         float length = 1.5f + noise_unit(k, 5, 23) * 6.0f, width = 0.012f + 0.02f * noise_unit(k, 6, 23);
         Colour cut = rgba(0.74f, 0.8f, 0.88f, 0.06f + 0.08f * noise_unit(k, 7, 23));
         const int pieces = 16;

@@ -1,3 +1,4 @@
+#include "common/math_constants.h"
 #include "tools/assetgen/mesh_builder.h"
 
 #include <algorithm>
@@ -220,11 +221,10 @@ void mesh_loft_banded(MeshBuilder &mesh, const Ring *rings, int ring_count, int 
                       const Material *const *band_materials) {
     if (ring_count < 2 || around < 3) return;
     std::vector<V3> grid(static_cast<size_t>(ring_count) * around);
-    const float two_pi = 6.28318531f;
     for (int i = 0; i < ring_count; i++)
         for (int j = 0; j < around; j++) {
             const Ring &r = rings[i];
-            V3 p = superellipse(two_pi * j / around, r.hx, r.hz, r.exponent);
+            V3 p = superellipse(TWO_PI * j / around, r.hx, r.hz, r.exponent);
             grid[static_cast<size_t>(i) * around + j] = V3{p.x + r.cx, r.y, p.z + r.cz};
         }
     auto at = [&](int i, int j) { return grid[static_cast<size_t>(i) * around + ((j % around) + around) % around]; };
@@ -281,10 +281,9 @@ float loft_surface_offset(const Ring *rings, int ring_count, float x, float y) {
 
 void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around,
                    const Material &side, const Material &cap) {
-    const float two_pi = 6.28318531f;
     std::vector<int> lo(around), hi(around), lo_cap(around), hi_cap(around);
     for (int j = 0; j < around; j++) {
-        float a = two_pi * j / around;
+        float a = TWO_PI * j / around;
         V3 dir{std::cos(a), 0.0f, std::sin(a)};
         V3 p0 = base + dir * radius + v3(0, y0, 0), p1 = base + dir * radius + v3(0, y1, 0);
         lo[j] = mesh_point(mesh, p0, dir, side, 0, 0);
@@ -308,7 +307,7 @@ void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1,
 void mesh_ellipsoid(MeshBuilder &mesh, V3 c, V3 r, int around, int ring_count, const Material &m) {
     std::vector<Ring> rings(static_cast<size_t>(ring_count) + 1);
     for (int i = 0; i <= ring_count; i++) {
-        float phi = 3.14159265f * i / ring_count;
+        float phi = PI * i / ring_count;
         float s = i == 0 || i == ring_count ? 0.0f : std::sin(phi);
         rings[static_cast<size_t>(i)] = Ring{c.y - r.y * std::cos(phi), r.x * s, r.z * s, c.x, c.z, 2.0f};
     }

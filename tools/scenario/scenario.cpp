@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/math_constants.h"
 #include "sim/face_contacts.h"
 #include "sim/rigid_body.h"
 #include "sim/rink.h"
@@ -245,9 +246,9 @@ int main(int argc, char **argv)
     for (int k = 0; k < sc.skaterCount; k++) {
         Mat3 m;
         mat3_identity(m);
-        mat3_rotate_about_axis(m, m.row[1], sc.skaterYaw[k] * 3.14159265f / 180.0f);
+        mat3_rotate_about_axis(m, m.row[1], degrees_to_radians(sc.skaterYaw[k]));
         if (sc.skaterLaid[k])
-            mat3_rotate_about_axis(m, m.row[2], 1.5707964f);
+            mat3_rotate_about_axis(m, m.row[2], HALF_PI);
         slots[k] = k;
         player_slots[k].inUse = 1;
         player_slots[k].team = 0;
@@ -277,7 +278,7 @@ int main(int argc, char **argv)
             const Segment &h = sk.segments[SEG_HEAD];
             const float speed = std::sqrt(w.velocity.x * w.velocity.x + w.velocity.z * w.velocity.z);
             const Vec3 &z = w.orientation.row[2];
-            const float heading = std::atan2(-z.x, -z.z) * 180.0f / 3.14159265f;
+            const float heading = radians_to_degrees(std::atan2(-z.x, -z.z));
             Vec3 blade{0, 0, 0};
             for (const Body &b : bodies)
                 if (b.inUse && b.kind == BODY_STICK && b.ownerSkeleton == s)

@@ -1,32 +1,37 @@
 // Local control: the local player's keys and mouse turned into the command of
-// their player slot. The input arrives in `local_input`, which the client
-// fills from its window events every tick (tests and tools fill it directly),
-// so the translation itself needs no window.
+// their player slot. The input arrives in `local_input`, which the game fills
+// from its window's keys and mouse every tick (tests fill it directly), so the
+// translation itself needs no window.
 #pragma once
 
 #include <cstdint>
 
-// The keys the local control reads, by physical position.
-enum ControlKey {
-    KEY_FORWARD = 0,   // W
-    KEY_BACKWARD,      // S
-    KEY_TURN_LEFT,     // A
-    KEY_TURN_RIGHT,    // D
-    KEY_LOOK_LEFT,     // Q
-    KEY_LOOK_RIGHT,    // E
-    KEY_FETCH_PUCK,    // R
-    KEY_JOIN_RED,      // 1
-    KEY_JOIN_BLUE,     // 2
-    KEY_SPECTATE,      // 0
-    KEY_JUMP,          // Space
-    KEY_LEFT_CTRL,     // crouch
-    KEY_LEFT_SHIFT,    // crouch
-    CONTROL_KEY_COUNT
+// The keys the local control reads, by role. Scoped: the window's physical
+// key names (KEY_* in client/input.h) live beside them.
+enum class ControlKey : uint8_t {
+    Forward,      // W
+    Backward,     // S
+    TurnLeft,     // A
+    TurnRight,    // D
+    LookLeft,     // Q
+    LookRight,    // E
+    FetchPuck,    // R
+    JoinRed,      // 1
+    JoinBlue,     // 2
+    Spectate,     // 0
+    Jump,         // Space
+    LeftCtrl,     // crouch
+    LeftShift,    // crouch
+    Count
 };
+constexpr int CONTROL_KEY_COUNT = (int)ControlKey::Count;
+
+// The physical key (a KeyIndex of client/input.h) of each control key.
+extern const int control_key_codes[CONTROL_KEY_COUNT];
 
 // Everything local_control reads besides the world.
 struct LocalInput {
-    uint8_t held[CONTROL_KEY_COUNT];  // 1 while the key is held this tick
+    uint8_t held[CONTROL_KEY_COUNT];  // by ControlKey: 1 while the key is held this tick
     int32_t mouseDx;                  // pixels moved right since the last tick
     int32_t mouseDy;                  // pixels moved down since the last tick
     int32_t wheelUp;                  // notches not yet consumed
@@ -40,17 +45,12 @@ struct LocalInput {
 
 extern LocalInput local_input;
 
-// Mouse sensitivities and limits of the command.
-constexpr float STICK_YAW_LIMIT = 1.5707964f;      // pi/2
-constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised)
-constexpr float STICK_PITCH_MAX = 0.3926991f;      // pi/8 (blade lowered)
-constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8
-constexpr float LOOK_PITCH_LIMIT = 1.5707964f;     // pi/2
+// Blade twist per wheel notch.
 constexpr float TWIST_PER_NOTCH = 0.25f;
 
 // Fills player_slots[slot].command from local_input and the world. The wheel
 // notches are consumed (zeroed) when the slot controls a skater; the mouse
-// motion is read as given, so the feeder writes it afresh every tick.
+// motion is read as given, so the game writes it afresh every tick.
 void local_control(int slot);
 
 // local_control's first step alone: the parts of the command that last one

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/local_control.h"
+#include "client/local_control.h"
+#include "common/math_constants.h"
 #include "sim/world.h"
 
 namespace {
@@ -38,19 +39,19 @@ TEST_F(LocalControlTest, KeysSetAxesAndButtons)
         int buttons;
     };
     const Case cases[] = {
-        {{KEY_FORWARD}, 1, 1, 0, 0},
-        {{KEY_FORWARD, KEY_BACKWARD}, 2, 0, 0, 0},
-        {{KEY_BACKWARD, KEY_TURN_LEFT}, 2, -1, -1, 0},
-        {{KEY_TURN_RIGHT, KEY_JUMP}, 2, 0, 1, BUTTON_JUMP},
-        {{KEY_LEFT_SHIFT}, 1, 0, 0, BUTTON_CROUCH},
-        {{KEY_LEFT_CTRL, KEY_FETCH_PUCK}, 2, 0, 0, BUTTON_CROUCH | BUTTON_FETCH_PUCK},
-        {{KEY_JOIN_RED, KEY_JOIN_BLUE, KEY_SPECTATE}, 3, 0, 0,
+        {{ControlKey::Forward}, 1, 1, 0, 0},
+        {{ControlKey::Forward, ControlKey::Backward}, 2, 0, 0, 0},
+        {{ControlKey::Backward, ControlKey::TurnLeft}, 2, -1, -1, 0},
+        {{ControlKey::TurnRight, ControlKey::Jump}, 2, 0, 1, BUTTON_JUMP},
+        {{ControlKey::LeftShift}, 1, 0, 0, BUTTON_CROUCH},
+        {{ControlKey::LeftCtrl, ControlKey::FetchPuck}, 2, 0, 0, BUTTON_CROUCH | BUTTON_FETCH_PUCK},
+        {{ControlKey::JoinRed, ControlKey::JoinBlue, ControlKey::Spectate}, 3, 0, 0,
          BUTTON_JOIN_RED | BUTTON_JOIN_BLUE | BUTTON_SPECTATE},
     };
     for (const Case &c : cases) {
         std::memset(local_input.held, 0, sizeof local_input.held);
         for (int i = 0; i < c.count; i++)
-            local_input.held[c.keys[i]] = 1;
+            local_input.held[(int)c.keys[i]] = 1;
         cmd().buttons = 0x7f;
         local_control(kSlot);
         EXPECT_EQ(cmd().forward, c.forward);
@@ -63,10 +64,10 @@ TEST_F(LocalControlTest, SpectatorSendsMovesButNotStickOrJump)
 {
     player_slots[kSlot].skeleton = -1;
     cmd().stickYaw = 0.25f;
-    local_input.held[KEY_FORWARD] = 1;
-    local_input.held[KEY_JUMP] = 1;
-    local_input.held[KEY_LEFT_CTRL] = 1;
-    local_input.held[KEY_JOIN_BLUE] = 1;
+    local_input.held[(int)ControlKey::Forward] = 1;
+    local_input.held[(int)ControlKey::Jump] = 1;
+    local_input.held[(int)ControlKey::LeftCtrl] = 1;
+    local_input.held[(int)ControlKey::JoinBlue] = 1;
     local_input.mouseDx = 200;
     local_input.wheelUp = 2;
     local_control(kSlot);
@@ -80,8 +81,8 @@ TEST_F(LocalControlTest, SpectatorSendsMovesButNotStickOrJump)
 TEST_F(LocalControlTest, SpectatorCameraKeepsTheNumberKeys)
 {
     local_input.spectatorCameraMode = 1;
-    local_input.held[KEY_JOIN_RED] = 1;
-    local_input.held[KEY_SPECTATE] = 1;
+    local_input.held[(int)ControlKey::JoinRed] = 1;
+    local_input.held[(int)ControlKey::Spectate] = 1;
     local_control(kSlot);
     EXPECT_EQ(cmd().buttons, 0);
 }
@@ -151,13 +152,13 @@ TEST_F(LocalControlTest, LookEasesTowardItsTargets)
         ControlKey key;
         float yaw, pitch;
     };
-    const Case cases[] = {{CONTROL_KEY_COUNT, 0, 0.5890486f},
-                          {KEY_LOOK_LEFT, -1.1780972f, 0.125f},
-                          {KEY_LOOK_RIGHT, 1.1780972f, 0.125f}};
+    const Case cases[] = {{ControlKey::Count, 0, 0.5890486f},
+                          {ControlKey::LookLeft, -1.1780972f, 0.125f},
+                          {ControlKey::LookRight, 1.1780972f, 0.125f}};
     for (const Case &c : cases) {
         std::memset(local_input.held, 0, sizeof local_input.held);
-        if (c.key != CONTROL_KEY_COUNT)
-            local_input.held[c.key] = 1;
+        if (c.key != ControlKey::Count)
+            local_input.held[(int)c.key] = 1;
         cmd().lookYaw = 0;
         cmd().lookPitch = 0;
         local_control(kSlot);
@@ -169,7 +170,7 @@ TEST_F(LocalControlTest, LookEasesTowardItsTargets)
         EXPECT_NEAR(cmd().lookPitch, c.pitch, 1e-5);
     }
     // E wins over Q.
-    local_input.held[KEY_LOOK_LEFT] = 1;
+    local_input.held[(int)ControlKey::LookLeft] = 1;
     local_control(kSlot);
     EXPECT_GT(cmd().lookYaw, 1.1f);
 }
@@ -184,7 +185,7 @@ TEST_F(LocalControlTest, WatchingThePuckKeepsTurningPastBehind)
     float previous = 0;
     float total = 0;
     for (int i = 0; i <= 600; i++) {
-        const double a = 1.1 * M_PI * i / 600.0;  // to 1.1 pi
+        const double a = 1.1 * PI_DOUBLE * i / 600.0;  // to 1.1 pi
         bodies[0].position = Vec3{centre.x + (float)(5 * std::sin(a)), 0,
                                   centre.z - (float)(5 * std::cos(a))};
         local_control(kSlot);

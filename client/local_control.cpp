@@ -1,26 +1,33 @@
-#include "sim/local_control.h"
+#include "client/local_control.h"
 
 #include <cmath>
 
+#include "client/input.h"
+#include "common/math_constants.h"
 #include "sim/world.h"
 
 LocalInput local_input;
+
+const int control_key_codes[CONTROL_KEY_COUNT] = {
+    key_for_letter('w'), key_for_letter('s'), key_for_letter('a'), key_for_letter('d'),
+    key_for_letter('q'), key_for_letter('e'), key_for_letter('r'), KEY_1, KEY_1 + 1, KEY_0,
+    KEY_SPACE, KEY_LEFT_CTRL, KEY_LEFT_SHIFT,
+};
 
 namespace {
 
 constexpr float LOOK_SENSITIVITY = 650.0f;
 constexpr float STICK_YAW_SENSITIVITY = 512.0f;
 constexpr float STICK_PITCH_SENSITIVITY = 1024.0f;
-constexpr float LOOK_DOWN_AT_ICE = 0.5890486f;   // 3pi/16
-constexpr float LOOK_ASIDE_YAW = 1.1780972f;     // 3pi/8
+constexpr float LOOK_DOWN_AT_ICE = 3 * PI / 16;
+constexpr float LOOK_ASIDE_YAW = 3 * PI / 8;
 constexpr float LOOK_ASIDE_PITCH = 0.125f;
-constexpr float LOOK_UNWRAP_LIMIT = 2.7488936f;
+constexpr float LOOK_UNWRAP_LIMIT = LOOK_YAW_LIMIT;
 constexpr float LOOK_FOLLOW = 1.0f / 16.0f;
-constexpr float TWO_PI = 6.2831855f;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-bool held(ControlKey k) { return local_input.held[k] != 0; }
+bool held(ControlKey k) { return local_input.held[(int)k] != 0; }
 
 // Turn the head toward the puck (body 0), keeping the yaw continuous while
 // the puck passes behind the skater.
@@ -66,22 +73,22 @@ void local_control(int slot)
     Command &cmd = ps.command;
 
     clear_tick_command(slot);
-    if (held(KEY_FORWARD))
+    if (held(ControlKey::Forward))
         cmd.forward += 1;
-    if (held(KEY_BACKWARD))
+    if (held(ControlKey::Backward))
         cmd.forward -= 1;
-    if (held(KEY_TURN_LEFT))
+    if (held(ControlKey::TurnLeft))
         cmd.turn -= 1;
-    if (held(KEY_TURN_RIGHT))
+    if (held(ControlKey::TurnRight))
         cmd.turn += 1;
-    if (held(KEY_FETCH_PUCK))
+    if (held(ControlKey::FetchPuck))
         cmd.buttons |= BUTTON_FETCH_PUCK;
     if (!local_input.spectatorCameraMode) {
-        if (held(KEY_JOIN_RED))
+        if (held(ControlKey::JoinRed))
             cmd.buttons |= BUTTON_JOIN_RED;
-        if (held(KEY_JOIN_BLUE))
+        if (held(ControlKey::JoinBlue))
             cmd.buttons |= BUTTON_JOIN_BLUE;
-        if (held(KEY_SPECTATE))
+        if (held(ControlKey::Spectate))
             cmd.buttons |= BUTTON_SPECTATE;
     }
 
@@ -115,11 +122,11 @@ void local_control(int slot)
             float pitch_target = LOOK_DOWN_AT_ICE;
             if (local_input.lookFollowsStick)
                 pitch_target = LOOK_DOWN_AT_ICE + cmd.stickPitch * 0.5f;
-            if (held(KEY_LOOK_LEFT)) {
+            if (held(ControlKey::LookLeft)) {
                 yaw_target = -LOOK_ASIDE_YAW;
                 pitch_target = LOOK_ASIDE_PITCH;
             }
-            if (held(KEY_LOOK_RIGHT)) {
+            if (held(ControlKey::LookRight)) {
                 yaw_target = LOOK_ASIDE_YAW;
                 pitch_target = LOOK_ASIDE_PITCH;
             }
@@ -131,8 +138,8 @@ void local_control(int slot)
     cmd.stickYaw = clampf(cmd.stickYaw, -STICK_YAW_LIMIT, STICK_YAW_LIMIT);
     cmd.stickPitch = clampf(cmd.stickPitch, STICK_PITCH_MIN, STICK_PITCH_MAX);
 
-    if (held(KEY_JUMP))
+    if (held(ControlKey::Jump))
         cmd.buttons |= BUTTON_JUMP;
-    if (held(KEY_LEFT_CTRL) || held(KEY_LEFT_SHIFT))
+    if (held(ControlKey::LeftCtrl) || held(ControlKey::LeftShift))
         cmd.buttons |= BUTTON_CROUCH;
 }
