@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int MOTION_BENCH_SKATERS = 16;
-constexpr int MOTION_BENCH_SPACING = 20;   // ticks between snapshots
+constexpr int MOTION_BENCH_SPACING = 20;  // ticks between snapshots
 
 MotionView bench_view;
 DrawnWorld bench_drawn;

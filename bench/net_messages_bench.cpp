@@ -12,13 +12,15 @@ namespace {
 
 using Scene = SnapshotScene;
 
-Scene &scene() {
+Scene &scene()
+{
     static Scene s;
     return s;
 }
 
 // A full rink: 16 skaters spread over the ice, a stick each, the puck.
-void build_scene(Scene &s, int moved_bodies) {
+void build_scene(Scene &s, int moved_bodies)
+{
     memset(&s.header, 0, sizeof s.header);
     memset(&s.world, 0, sizeof s.world);
     memset(&s.events, 0, sizeof s.events);
@@ -31,12 +33,14 @@ void build_scene(Scene &s, int moved_bodies) {
     // Snapshot 1 is the baseline; snapshot 2 moves some bodies a little.
     s.world.snapshotNumber = 1;
     memcpy(s.history.entries[1], s.world.bodies, sizeof s.world.bodies);
-    for (int b = 0; b < moved_bodies; ++b) s.world.bodies[b].position[0] += 40;
+    for (int b = 0; b < moved_bodies; ++b)
+        s.world.bodies[b].position[0] += 40;
     s.world.snapshotNumber = 2;
     memcpy(s.history.entries[2], s.world.bodies, sizeof s.world.bodies);
 }
 
-void encode(benchmark::State &state, int baseline) {
+void encode(benchmark::State &state, int baseline)
+{
     Scene &s = scene();
     build_scene(s, 8);
     s.world.baselineNumber = baseline;
@@ -51,7 +55,8 @@ void encode(benchmark::State &state, int baseline) {
 void BM_SnapshotEncodeRaw(benchmark::State &state) { encode(state, -1); }
 void BM_SnapshotEncodeDelta(benchmark::State &state) { encode(state, 1); }
 
-void decode(benchmark::State &state, int baseline) {
+void decode(benchmark::State &state, int baseline)
+{
     Scene &s = scene();
     build_scene(s, 8);
     s.world.baselineNumber = baseline;
@@ -79,7 +84,8 @@ void BM_SnapshotDecodeRaw(benchmark::State &state) { decode(state, -1); }
 void BM_SnapshotDecodeDelta(benchmark::State &state) { decode(state, 1); }
 
 // Quantising the bodies once per send tick (the server's history fill).
-void BM_BodyQuantise(benchmark::State &state) {
+void BM_BodyQuantise(benchmark::State &state)
+{
     static Body bodies[MAX_BODIES];
     for (int b = 0; b < MAX_BODIES; ++b) {
         bodies[b].inUse = 1;
@@ -88,7 +94,8 @@ void BM_BodyQuantise(benchmark::State &state) {
     }
     static NetBody out[MAX_BODIES];
     for (auto _ : state) {
-        for (int b = 0; b < MAX_BODIES; ++b) net_body_from_world(out[b], bodies[b]);
+        for (int b = 0; b < MAX_BODIES; ++b)
+            net_body_from_world(out[b], bodies[b]);
         benchmark::DoNotOptimize(out);
     }
 }

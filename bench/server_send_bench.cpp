@@ -18,7 +18,8 @@ namespace {
 constexpr int SKATERS = 16;
 
 // 16 skaters spread over the rink, each in some pose, a puck and 16 sticks.
-void fill_rink(float phase) {
+void fill_rink(float phase)
+{
     std::memset(skeletons, 0, sizeof skeletons);
     std::memset(bodies, 0, sizeof bodies);
     for (int k = 0; k < SKATERS; ++k) {
@@ -28,7 +29,8 @@ void fill_rink(float phase) {
             Segment &seg = s.segments[g];
             seg.position = vec3(3.0f + (float)(k % 4) * 6.0f + phase, 1.0f, 10.0f + (float)(k / 4) * 10.0f);
             mat3_identity(seg.orientation);
-            for (int a = 0; a < 3; ++a) seg.netAngles[a] = 0.1f * (float)(g + a) + phase;
+            for (int a = 0; a < 3; ++a)
+                seg.netAngles[a] = 0.1f * (float)(g + a) + phase;
         }
     }
     for (int b = 0; b <= SKATERS; ++b) {
@@ -41,7 +43,8 @@ void fill_rink(float phase) {
     }
 }
 
-void setup_server() {
+void setup_server()
+{
     hosting_flag = 1;
     dedicated_flag = 1;
     server_clear();
@@ -56,7 +59,8 @@ void setup_server() {
 // Bytes of the last message built for each client.
 int last_snapshot_bytes() { return net_packet.length; }
 
-void BM_ServerSendSixteenClients(benchmark::State &state) {
+void BM_ServerSendSixteenClients(benchmark::State &state)
+{
     const bool delta = state.range(0) != 0;
     setup_server();
     float phase = 0;
@@ -79,7 +83,8 @@ BENCHMARK(BM_ServerSendSixteenClients)->Arg(0)->Arg(1)->ArgName("delta");
 
 ClientSide bench_client;
 
-void BM_ClientApplySnapshot(benchmark::State &state) {
+void BM_ClientApplySnapshot(benchmark::State &state)
+{
     const bool delta = state.range(0) != 0;
     build_skater_templates();
     setup_server();

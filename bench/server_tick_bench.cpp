@@ -42,25 +42,22 @@
 
 // The measured tick in a function of its own, so callgrind can count exactly
 // these ticks: valgrind --tool=callgrind --toggle-collect=server_tick_measured
-extern "C" __attribute__((noinline)) void server_tick_measured()
-{
-    server_tick();
-}
+extern "C" __attribute__((noinline)) void server_tick_measured() { server_tick(); }
 
 namespace {
 
 constexpr int TICK_PLAYERS = 16;
 constexpr int TICK_MEASURED = 3000;
-constexpr int TICK_JOIN_SPACING = 40;     // ticks between two players' joins
-constexpr int TICK_SETTLE = 300;          // ticks after the last join before measuring
+constexpr int TICK_JOIN_SPACING = 40;          // ticks between two players' joins
+constexpr int TICK_SETTLE = 300;               // ticks after the last join before measuring
 constexpr int32_t TICK_BYTE_BUDGET = 8000000;  // bytes a second for all players together
 
 struct TickPlayer {
     int handle;
     uint16_t port;
-    int team;            // 0 Red, 1 Blue
-    int slot;            // -1 until the server admitted it
-    int32_t snapshotAck; // last snapshot received, -1 none
+    int team;             // 0 Red, 1 Blue
+    int slot;             // -1 until the server admitted it
+    int32_t snapshotAck;  // last snapshot received, -1 none
 };
 
 TickPlayer tick_players[TICK_PLAYERS];

@@ -11,7 +11,6 @@ CameraPreset camera_presets[CAMERA_PRESET_COUNT];
 int32_t current_preset = 1;
 int32_t spectator_camera_mode;
 
-
 void set_camera_presets(float w, float l)
 {
     const Vec3 end_low = {0.75f * w, 2.5f, l - 0.5f};
@@ -41,8 +40,10 @@ void zoom_camera(int preset)
     p.zoom_target -= ZOOM_STEP * (float)mouse.wheel_down;
     mouse.wheel_up = 0;
     mouse.wheel_down = 0;
-    if (p.zoom_target < 0) p.zoom_target = 0;
-    if (p.zoom_target > ZOOM_MAX) p.zoom_target = ZOOM_MAX;
+    if (p.zoom_target < 0)
+        p.zoom_target = 0;
+    if (p.zoom_target > ZOOM_MAX)
+        p.zoom_target = ZOOM_MAX;
     p.zoom += (p.zoom_target - p.zoom) / 64;
 }
 

@@ -22,12 +22,10 @@ int client_main(int argc, char **argv)
     const ClientOptionsResult parsed = parse_client_options(argc, argv, stdout, stderr);
     if (parsed != OPTIONS_RUN)
         return parsed == OPTIONS_HELP ? 0 : 2;
-    if (!display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                           std::getenv("SDL_VIDEODRIVER"))) {
-        std::fprintf(stderr,
-                     "rinkgame: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is "
-                     "set); to use another video driver set SDL_VIDEODRIVER, or run the dedicated "
-                     "server, rinkserver, instead\n");
+    if (!display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"))) {
+        std::fprintf(stderr, "rinkgame: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is "
+                             "set); to use another video driver set SDL_VIDEODRIVER, or run the dedicated "
+                             "server, rinkserver, instead\n");
         return 1;
     }
     if (client_options.frame_trace != nullptr && !frame_trace_open(client_options.frame_trace))

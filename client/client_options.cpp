@@ -65,18 +65,16 @@ bool accept_dedicated(const char *) { return true; }
 
 struct OptionRow {
     const char *name;
-    const char *value;   // the value's name in the usage; nullptr: a switch
+    const char *value;  // the value's name in the usage; nullptr: a switch
     const char *help;
-    bool (*apply)(const char *value);   // false: the value is not valid
+    bool (*apply)(const char *value);  // false: the value is not valid
 };
 
 const OptionRow option_table[] = {
     {"--connect", "HOST[:PORT]",
-     "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port",
-     set_connect},
+     "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port", set_connect},
     {"--frame-trace", "FILE",
-     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each",
-     set_frame_trace},
+     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each", set_frame_trace},
     {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
 };
 
@@ -85,8 +83,7 @@ void print_usage(FILE *to)
     std::fprintf(to, "usage: rinkgame [options]\n\noptions:\n");
     for (const OptionRow &row : option_table) {
         char left[64];
-        std::snprintf(left, sizeof left, "%s%s%s", row.name, row.value ? " " : "",
-                      row.value ? row.value : "");
+        std::snprintf(left, sizeof left, "%s%s%s", row.name, row.value ? " " : "", row.value ? row.value : "");
         std::fprintf(to, "  %-24s %s\n", left, row.help);
     }
     std::fprintf(to, "  %-24s %s\n", "--help", "show this help and exit");

@@ -8,18 +8,18 @@
 
 // What the command line asked for.
 struct ClientOptions {
-    int32_t connect;            // 1: start by joining the server below
-    uint32_t connect_address;   // host order
-    uint16_t connect_port;      // 0: the configured port
-    const char *frame_trace;    // file of the drawn positions, or nullptr
+    int32_t connect;           // 1: start by joining the server below
+    uint32_t connect_address;  // host order
+    uint16_t connect_port;     // 0: the configured port
+    const char *frame_trace;   // file of the drawn positions, or nullptr
 };
 
 extern ClientOptions client_options;
 
 enum ClientOptionsResult {
-    OPTIONS_RUN = 0,      // start the client
-    OPTIONS_HELP = 1,     // usage printed; exit 0
-    OPTIONS_ERROR = 2,    // reason and usage printed; exit 2
+    OPTIONS_RUN = 0,    // start the client
+    OPTIONS_HELP = 1,   // usage printed; exit 0
+    OPTIONS_ERROR = 2,  // reason and usage printed; exit 2
 };
 
 // Fills client_options from the arguments after the program name (both

@@ -76,8 +76,8 @@ static void draw_skaters()
                 continue;
             const int part = segment_part[seg];
             const DrawnPose &pose = drawn_world.segments[k][seg];
-            draw_model(scene_assets.body_models[team][part], scene_assets.body_textures[team][part],
-                       pose.position, pose.orientation);
+            draw_model(scene_assets.body_models[team][part], scene_assets.body_textures[team][part], pose.position,
+                       pose.orientation);
         }
     }
 }
@@ -117,8 +117,7 @@ static void draw_stick(int index, const DrawnPose &b)
     Vec3 shaft;
     vec3_add_scaled(shaft, b.position, o.row[2], 0.2f * c45);
     vec3_add_scaled(shaft, shaft, o.row[1], -0.05f);
-    draw_box(shaft, o, 0.03125f, 0.05f, 1.75f - 0.5f * c45, stick_wood[0], stick_wood[1],
-             stick_wood[2]);
+    draw_box(shaft, o, 0.03125f, 0.05f, 1.75f - 0.5f * c45, stick_wood[0], stick_wood[1], stick_wood[2]);
     const Mat3 frame = blade_frame(b);
     Body &body = bodies[index];
     Vec3 blade = body.vertices[STICK_BLADE_VERTEX];
@@ -146,11 +145,9 @@ static void draw_bodies()
             Vec3 base;
             vec3_add_scaled(base, b.position, b.orientation.row[1], -0.9375f);
             for (int p = 0; p < VENDING_PARTS; p++)
-                draw_model(scene_assets.vending_models[p], scene_assets.vending_textures[p], base,
-                           b.orientation);
+                draw_model(scene_assets.vending_models[p], scene_assets.vending_textures[p], base, b.orientation);
             for (int p = 0; p < VENDING_OPTIONS; p++)
-                draw_model(scene_assets.option_models[p], scene_assets.option_textures[p], base,
-                           b.orientation);
+                draw_model(scene_assets.option_models[p], scene_assets.option_textures[p], base, b.orientation);
             glDisable(GL_TEXTURE_2D);
         } else if (kind == BODY_STICK) {
             draw_stick(i, b);
@@ -168,8 +165,7 @@ static void draw_goal_frames()
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     for (int i = 0; i < goal_bar_count && i < MAX_GOAL_BARS; i++) {
         const GoalBar &bar = goal_bars[i];
-        if (bar.first < 0 || bar.first >= MAX_GOAL_POINTS || bar.second < 0 ||
-            bar.second >= MAX_GOAL_POINTS)
+        if (bar.first < 0 || bar.first >= MAX_GOAL_POINTS || bar.second < 0 || bar.second >= MAX_GOAL_POINTS)
             continue;
         const int goal = (i < 2 || (i >= 4 && i < 8)) ? 0 : 1;
         glColor3fv(goal_frame_colour[goal]);

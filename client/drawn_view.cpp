@@ -28,9 +28,9 @@ void drawn_view_end_game()
 {
     // With a trace open, the joined game's last clock estimates go beside it.
     if (frame_trace_file != nullptr && motion_view_target != nullptr && joined_motion.count > 0)
-        std::fprintf(stderr,
-                     "rinkgame: frame trace: render delay %.1f ms (snapshot interval %.1f ms, arrival jitter %.1f ms)\n",
-                     joined_motion.delayMs, joined_motion.intervalMs, joined_motion.jitterMs);
+        std::fprintf(
+            stderr, "rinkgame: frame trace: render delay %.1f ms (snapshot interval %.1f ms, arrival jitter %.1f ms)\n",
+            joined_motion.delayMs, joined_motion.intervalMs, joined_motion.jitterMs);
     motion_view_target = nullptr;
     motion_view_clear(joined_motion);
 }

@@ -62,7 +62,7 @@ int measure_font(Font &f, int slot)
             advance = 0.375f * fcell;
         advance = advance / fcell;
 
-        float (*uv)[2] = f.glyph_uv[i];
+        float(*uv)[2] = f.glyph_uv[i];
         if (i != 0) {
             const float gx = (float)(x0 + 1), gy = (float)(y0 + 1);
             const float left = gx + 1.0f / 32, right = gx + fcell * advance - 1.0f / 32;
@@ -94,8 +94,7 @@ int load_font(int slot, const char *path)
 {
     Font &f = font();
     f.texture_slot = slot;
-    load_texture(slot, path, 1, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR,
-                 GL_LINEAR_MIPMAP_LINEAR);
+    load_texture(slot, path, 1, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
     if (slot < 0 || slot >= MAX_TEXTURES || textures[slot].width == 0 || !measure_font(f, slot))
         return 0;
     build_mipmaps(slot);
@@ -109,6 +108,6 @@ void load_interface_font()
     current_font = 0;
     init_font(0);
     load_font(FONT_TEXTURE_SLOT, "texture/font01.png");
-    load_texture(CURSOR_TEXTURE_SLOT, "texture/mouse01.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                 GL_LINEAR, GL_LINEAR);
+    load_texture(CURSOR_TEXTURE_SLOT, "texture/mouse01.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR,
+                 GL_LINEAR);
 }

@@ -12,15 +12,15 @@ constexpr int FONT_GLYPHS = 256;
 enum GlyphCorner { GLYPH_TOP_LEFT = 0, GLYPH_TOP_RIGHT = 1, GLYPH_BOTTOM_RIGHT = 2, GLYPH_BOTTOM_LEFT = 3 };
 
 struct Font {
-    int32_t ui_width;       // UI space: 1024
-    int32_t ui_height;      // 640
+    int32_t ui_width;   // UI space: 1024
+    int32_t ui_height;  // 640
     int32_t texture_slot;
     float advance[FONT_GLYPHS];         // in units of the text size
     float glyph_uv[FONT_GLYPHS][4][2];  // corners, GlyphCorner order
 };
 
 extern Font fonts[MAX_FONTS];
-extern int32_t current_font;   // 0 for the whole run
+extern int32_t current_font;  // 0 for the whole run
 
 inline Font &font() { return fonts[current_font]; }
 

@@ -40,8 +40,7 @@ static void draw_title()
 static void load_everything()
 {
     title_slot = 0;
-    load_texture_any_size(title_slot, "data/title.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                          GL_LINEAR, GL_LINEAR);
+    load_texture_any_size(title_slot, "data/title.png", 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
     draw_title();
     draw_text("Loading...", 512, 320, 16, TEXT_CENTRE_X, 0, 0, 0, 1);
     show_frame();
@@ -74,7 +73,7 @@ static void declare_menu()
         int key;
     };
     static const MenuButton buttons[] = {
-        {"Game", 382, key_for_letter('g')},    {"Skills", 408, key_for_letter('s')},
+        {"Game", 382, key_for_letter('g')},     {"Skills", 408, key_for_letter('s')},
         {"Practice", 434, key_for_letter('a')}, {"Join", 460, key_for_letter('j')},
         {"Options", 486, key_for_letter('o')},  {"Exit", 512, KEY_ESCAPE},
     };
@@ -106,8 +105,7 @@ void front_end_run()
     load_everything();
     if (client_options.connect == 1)
         join_server_directly(client_options.connect_address,
-                             client_options.connect_port != 0 ? client_options.connect_port
-                                                              : (uint16_t)settings.port);
+                             client_options.connect_port != 0 ? client_options.connect_port : (uint16_t)settings.port);
     clear_widget_selection();
     while (quit_requested == 0) {
         declare_menu();

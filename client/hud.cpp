@@ -19,10 +19,7 @@ static const float red[3] = {0.75f, 0, 0};
 static const float blue[3] = {0, 0, 0.75f};
 static const float grey[3] = {0.75f, 0.75f, 0.75f};
 
-static const float *team_colour(int team)
-{
-    return team == 0 ? red : team == 1 ? blue : grey;
-}
+static const float *team_colour(int team) { return team == 0 ? red : team == 1 ? blue : grey; }
 
 void clock_digits(int32_t clock, int32_t out[3])
 {
@@ -95,8 +92,7 @@ static void draw_feed()
     float y = 368;
     for (int k = 0; k < n; k++) {
         const FeedLine &line = message_feed[lines[k]];
-        draw_text("/s", 0, y, 20, TEXT_SHADOW, 1, 1, 1, (float)line.timer / FEED_FADE_TICKS,
-                  line.text);
+        draw_text("/s", 0, y, 20, TEXT_SHADOW, 1, 1, 1, (float)line.timer / FEED_FADE_TICKS, line.text);
         y += 20;
     }
 }
@@ -227,8 +223,7 @@ static void draw_puck_and_post_markers()
     }
     for (int i = 0; i < 4 && i < goal_bar_count; i++) {
         const GoalBar &bar = goal_bars[i];
-        if (bar.first < 0 || bar.first >= MAX_GOAL_POINTS || bar.second < 0 ||
-            bar.second >= MAX_GOAL_POINTS)
+        if (bar.first < 0 || bar.first >= MAX_GOAL_POINTS || bar.second < 0 || bar.second >= MAX_GOAL_POINTS)
             continue;
         if (i < 2)
             glColor3f(0, 0, 0.75f);
@@ -291,8 +286,8 @@ void draw_overhead_map(int local_slot, float x, float y, float size)
     if (rink_length <= 0)
         return;
     const float scale = size / rink_length;
-    const bool blue_side = local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS &&
-                           player_slots[local_slot].inUse && player_slots[local_slot].team == 1;
+    const bool blue_side = local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS && player_slots[local_slot].inUse &&
+                           player_slots[local_slot].team == 1;
     glPushMatrix();
     glLoadIdentity();
     glTranslatef(x, y, 0);
@@ -300,14 +295,13 @@ void draw_overhead_map(int local_slot, float x, float y, float size)
     // Seen from above: rink x to the right, rink z down the screen, up towards
     // the viewer. A Blue player sees it turned half round.
     const float s = blue_side ? -1.0f : 1.0f;
-    const GLfloat view[16] = {s, 0, 0, 0,  0, 0, -1, 0,  0, s, 0, 0,  0, 0, 0, 1};
+    const GLfloat view[16] = {s, 0, 0, 0, 0, 0, -1, 0, 0, s, 0, 0, 0, 0, 0, 1};
     glMultMatrixf(view);
     glTranslatef(-rink_width / 2, 0, -rink_length / 2);
 
     draw_map_ice();
     const Mat3 turned = {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-    draw_model(scene_assets.arena_model, scene_assets.arena_texture,
-               Vec3{rink_width / 2, 0, rink_length / 2}, turned);
+    draw_model(scene_assets.arena_model, scene_assets.arena_texture, Vec3{rink_width / 2, 0, rink_length / 2}, turned);
     glDisable(GL_TEXTURE_2D);
     draw_skater_markers(local_slot);
     draw_puck_and_post_markers();

@@ -62,7 +62,7 @@ const KeyHelp key_help[KEY_HELP_COUNT] = {
 // What the watch on the server heard last.
 static int32_t heard_snapshots;
 static int32_t heard_match_number;
-static uint32_t heard_ms;   // clock_ms when it was heard
+static uint32_t heard_ms;  // clock_ms when it was heard
 
 // Whether a text field had the keyboard in the previous frame.
 static int32_t keyboard_was_taken;
@@ -71,8 +71,7 @@ static bool slot_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; 
 
 static bool has_skater(int slot)
 {
-    return slot_valid(slot) && player_slots[slot].skeleton >= 0 &&
-           player_slots[slot].skeleton < MAX_SKELETONS;
+    return slot_valid(slot) && player_slots[slot].skeleton >= 0 && player_slots[slot].skeleton < MAX_SKELETONS;
 }
 
 // The spectator cameras follow the puck as drawn (a hosted game draws its world).
@@ -134,8 +133,7 @@ static void declare_widgets()
         for (int i = 0; i < connection_count && i < MAX_WIDGETS; i++) {
             const int slot = connections[i].slot;
             // Player names are labels here, and labels are drawn literally.
-            const char *label = slot_valid(slot) && player_slots[slot].inUse ? player_slots[slot].name
-                                                                             : "Anonymous";
+            const char *label = slot_valid(slot) && player_slots[slot].inUse ? player_slots[slot].name : "Anonymous";
             add_widget(label, 4, 320.0f + 20.0f * (float)i, 192, 20, 16, 0, 1, 1, 1, 1);
             widget_set_choice(&kick_target, i);
         }
@@ -382,8 +380,7 @@ static void run_local_control()
 // Times the silence of the server; ends the game after SERVER_GONE_MS of it.
 static void watch_server(uint32_t now_ms)
 {
-    if (client_side.snapshotsApplied != heard_snapshots ||
-        client_side.announcedMatchNumber != heard_match_number) {
+    if (client_side.snapshotsApplied != heard_snapshots || client_side.announcedMatchNumber != heard_match_number) {
         heard_snapshots = client_side.snapshotsApplied;
         heard_match_number = client_side.announcedMatchNumber;
         heard_ms = now_ms;

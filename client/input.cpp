@@ -19,20 +19,11 @@ int32_t caret;
 int32_t anchor;
 int32_t overwrite;
 
-bool key_held(int key)
-{
-    return key >= 0 && key < KEY_STATE_SIZE && key_state[key] == 1;
-}
+bool key_held(int key) { return key >= 0 && key < KEY_STATE_SIZE && key_state[key] == 1; }
 
-bool key_went_down(int key)
-{
-    return key_held(key) && previous_key_state[key] == 0;
-}
+bool key_went_down(int key) { return key_held(key) && previous_key_state[key] == 0; }
 
-bool left_button_went_down()
-{
-    return mouse.left == 1 && previous_mouse.left == 0;
-}
+bool left_button_went_down() { return mouse.left == 1 && previous_mouse.left == 0; }
 
 void pump_events()
 {
@@ -103,19 +94,13 @@ void set_relative_mouse_mode(int on)
 struct PunctuationKey {
     int key;
     char plain;
-    char shifted;   // 0: this key types nothing with Shift
+    char shifted;  // 0: this key types nothing with Shift
 };
 
 static const PunctuationKey punctuation_keys[] = {
-    {KEY_SLASH, '/', '?'},
-    {KEY_SEMICOLON, ';', ':'},
-    {KEY_MINUS, '-', '_'},
-    {KEY_KEYPAD_MINUS, 0, '-'},
-    {KEY_EQUALS, '=', '+'},
-    {KEY_PERIOD, 0, '>'},
-    {KEY_COMMA, ',', '<'},
-    {KEY_BACKSLASH, '\\', '|'},
-    {KEY_APOSTROPHE, '\'', '"'},
+    {KEY_SLASH, '/', '?'},      {KEY_SEMICOLON, ';', ':'},  {KEY_MINUS, '-', '_'},
+    {KEY_KEYPAD_MINUS, 0, '-'}, {KEY_EQUALS, '=', '+'},     {KEY_PERIOD, 0, '>'},
+    {KEY_COMMA, ',', '<'},      {KEY_BACKSLASH, '\\', '|'}, {KEY_APOSTROPHE, '\'', '"'},
 };
 constexpr int PUNCTUATION_KEY_COUNT = sizeof(punctuation_keys) / sizeof(punctuation_keys[0]);
 
@@ -198,9 +183,13 @@ int read_typed_key(int classes)
     if (moved && !shift)
         anchor = caret;
 
-    if (anchor < 0) anchor = 0;
-    if (anchor > length) anchor = length;
-    if (caret < 0) caret = 0;
-    if (caret > length) caret = length;
+    if (anchor < 0)
+        anchor = 0;
+    if (anchor > length)
+        anchor = length;
+    if (caret < 0)
+        caret = 0;
+    if (caret > length)
+        caret = length;
     return code;
 }

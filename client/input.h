@@ -50,8 +50,8 @@ extern uint8_t key_state[KEY_STATE_SIZE];
 extern uint8_t previous_key_state[KEY_STATE_SIZE];
 
 struct Mouse {
-    int32_t x, y;       // UI space (absolute mode), or (512, 320) in relative mode
-    int32_t dx, dy;     // relative motion in window pixels, y down
+    int32_t x, y;    // UI space (absolute mode), or (512, 320) in relative mode
+    int32_t dx, dy;  // relative motion in window pixels, y down
     int32_t left, right;
     int32_t wheel_up, wheel_down;  // notches not yet consumed
 };
@@ -79,7 +79,7 @@ enum TypedKeyClass {
 enum TypedKeyCode {
     TYPED_DELETE = 9,
     TYPED_BACKSPACE = 10,
-    TYPED_DONE = 11,        // Enter or Escape
+    TYPED_DONE = 11,  // Enter or Escape
     TYPED_TAB = 12,
     TYPED_SHIFT_TAB = 13,
 };
@@ -96,8 +96,8 @@ extern int32_t overwrite;
 // Where the samples come from: the window system, unless a test feeds its own.
 struct InputSource {
     const uint8_t *(*keyboard)(int *count);
-    uint32_t (*absolute_mouse)(int *x, int *y);   // window pixels; button bits
-    uint32_t (*relative_mouse)(int *dx, int *dy); // motion since the last call
+    uint32_t (*absolute_mouse)(int *x, int *y);    // window pixels; button bits
+    uint32_t (*relative_mouse)(int *dx, int *dy);  // motion since the last call
 };
 extern InputSource input_source;
 

@@ -130,15 +130,14 @@ void join_outcome_text(JoinOutcome outcome, const ConnectWait &wait, char *out, 
         std::snprintf(out, (size_t)size, "The server did not answer in %d seconds", seconds);
         break;
     case JOIN_OTHER_VERSION:
-        std::snprintf(out, (size_t)size, "The server runs version %d.%d%d; this game is %d.%d%d",
-                      theirs[0], theirs[1], theirs[2], ours[0], ours[1], ours[2]);
+        std::snprintf(out, (size_t)size, "The server runs version %d.%d%d; this game is %d.%d%d", theirs[0], theirs[1],
+                      theirs[2], ours[0], ours[1], ours[2]);
         break;
     case JOIN_FULL:
         std::snprintf(out, (size_t)size, "The server is full (%d players)", wait.info_players);
         break;
     case JOIN_CONNECTION_LOST:
-        std::snprintf(out, (size_t)size,
-                      "Connection lost: nothing heard from the server for %d seconds", gone);
+        std::snprintf(out, (size_t)size, "Connection lost: nothing heard from the server for %d seconds", gone);
         break;
     default:
         if (size > 0)
@@ -203,10 +202,10 @@ JoinOutcome connecting_screen_run()
 // ---- the join screen -------------------------------------------------------------
 
 struct JoinScreen {
-    int32_t selected;   // server list index, -1 none
+    int32_t selected;  // server list index, -1 none
     int32_t page;
     char typed[DIRECT_IP_CAPACITY + 1];
-    char notice[JOIN_NOTICE_SIZE];   // why the last try to join failed; empty: none
+    char notice[JOIN_NOTICE_SIZE];  // why the last try to join failed; empty: none
 };
 
 static JoinScreen join;
@@ -217,8 +216,10 @@ static int page_rows()
 {
     const int first = join.page * JOIN_ROWS_PER_PAGE;
     int rows = server_count - first;
-    if (rows < 0) rows = 0;
-    if (rows > JOIN_ROWS_PER_PAGE) rows = JOIN_ROWS_PER_PAGE;
+    if (rows < 0)
+        rows = 0;
+    if (rows > JOIN_ROWS_PER_PAGE)
+        rows = JOIN_ROWS_PER_PAGE;
     return rows;
 }
 
@@ -331,8 +332,8 @@ static void open_join_screen()
 static bool try_to_join(uint32_t address, uint16_t port)
 {
     std::fprintf(stderr, "rinkgame: joining %u.%u.%u.%u:%u\n", (unsigned)(address >> 24),
-                 (unsigned)(address >> 16) & 255u, (unsigned)(address >> 8) & 255u,
-                 (unsigned)address & 255u, (unsigned)port);
+                 (unsigned)(address >> 16) & 255u, (unsigned)(address >> 8) & 255u, (unsigned)address & 255u,
+                 (unsigned)port);
     joined_client_begin(address, port);
     const JoinOutcome outcome = connecting_screen_run();
     joined_client_begin(0, 0);

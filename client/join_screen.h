@@ -11,12 +11,12 @@ constexpr int DIRECT_IP_CAPACITY = 24;
 
 // How a try to join ended.
 enum JoinOutcome {
-    JOIN_WAITING = 0,       // still connecting
-    JOIN_DONE,              // the player left the game, cancelled, or closed the window
-    JOIN_NO_ANSWER,         // nothing came back in CONNECT_GIVE_UP_MS
-    JOIN_OTHER_VERSION,     // its InfoReply names another version
-    JOIN_FULL,              // no answer, and its InfoReply counts a full house
-    JOIN_CONNECTION_LOST,   // the game ended: the server fell silent (or kicked us)
+    JOIN_WAITING = 0,      // still connecting
+    JOIN_DONE,             // the player left the game, cancelled, or closed the window
+    JOIN_NO_ANSWER,        // nothing came back in CONNECT_GIVE_UP_MS
+    JOIN_OTHER_VERSION,    // its InfoReply names another version
+    JOIN_FULL,             // no answer, and its InfoReply counts a full house
+    JOIN_CONNECTION_LOST,  // the game ended: the server fell silent (or kicked us)
 };
 
 constexpr uint32_t CONNECT_GIVE_UP_MS = 15000;
@@ -28,7 +28,7 @@ constexpr int32_t FULL_SERVER_PLAYERS = 12;
 // What the connecting screen has learnt of the chosen server.
 struct ConnectWait {
     uint32_t started_ms;
-    int32_t info_seen;      // an InfoReply came from the server
+    int32_t info_seen;  // an InfoReply came from the server
     int32_t info_version;
     int32_t info_players;
 };

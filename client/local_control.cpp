@@ -9,9 +9,13 @@
 LocalInput local_input;
 
 const int control_key_codes[CONTROL_KEY_COUNT] = {
-    key_for_letter('w'), key_for_letter('s'), key_for_letter('a'), key_for_letter('d'),
-    key_for_letter('q'), key_for_letter('e'), key_for_letter('r'), KEY_1, KEY_1 + 1, KEY_0,
-    KEY_SPACE, KEY_LEFT_CTRL, KEY_LEFT_SHIFT,
+    key_for_letter('w'), key_for_letter('s'),
+    key_for_letter('a'), key_for_letter('d'),
+    key_for_letter('q'), key_for_letter('e'),
+    key_for_letter('r'), KEY_1,
+    KEY_1 + 1,           KEY_0,
+    KEY_SPACE,           KEY_LEFT_CTRL,
+    KEY_LEFT_SHIFT,
 };
 
 namespace {

@@ -9,19 +9,19 @@
 // The keys the local control reads, by role. Scoped: the window's physical
 // key names (KEY_* in client/input.h) live beside them.
 enum class ControlKey : uint8_t {
-    Forward,      // W
-    Backward,     // S
-    TurnLeft,     // A
-    TurnRight,    // D
-    LookLeft,     // Q
-    LookRight,    // E
-    FetchPuck,    // R
-    JoinRed,      // 1
-    JoinBlue,     // 2
-    Spectate,     // 0
-    Jump,         // Space
-    LeftCtrl,     // crouch
-    LeftShift,    // crouch
+    Forward,    // W
+    Backward,   // S
+    TurnLeft,   // A
+    TurnRight,  // D
+    LookLeft,   // Q
+    LookRight,  // E
+    FetchPuck,  // R
+    JoinRed,    // 1
+    JoinBlue,   // 2
+    Spectate,   // 0
+    Jump,       // Space
+    LeftCtrl,   // crouch
+    LeftShift,  // crouch
     Count
 };
 constexpr int CONTROL_KEY_COUNT = (int)ControlKey::Count;
@@ -36,11 +36,11 @@ struct LocalInput {
     int32_t mouseDy;                  // pixels moved down since the last tick
     int32_t wheelUp;                  // notches not yet consumed
     int32_t wheelDown;
-    uint8_t leftButton;               // held: watch the puck
-    uint8_t rightButton;              // held: free look
-    uint8_t stickOnIce;               // "Stick on the ice": the blade cannot be lifted
-    uint8_t lookFollowsStick;         // the look pitch follows the stick pitch
-    uint8_t spectatorCameraMode;      // the spectator camera has the number keys
+    uint8_t leftButton;           // held: watch the puck
+    uint8_t rightButton;          // held: free look
+    uint8_t stickOnIce;           // "Stick on the ice": the blade cannot be lifted
+    uint8_t lookFollowsStick;     // the look pitch follows the stick pitch
+    uint8_t spectatorCameraMode;  // the spectator camera has the number keys
 };
 
 extern LocalInput local_input;

@@ -50,29 +50,29 @@ void clear_model(int index)
 // Reads everything into the staging area; false abandons the file.
 static bool read_model(FILE *f, int32_t &point_count, int32_t &triangle_count)
 {
-    skip_bytes(f, 4 + 1 + 4);           // magic, version character, version number
+    skip_bytes(f, 4 + 1 + 4);  // magic, version character, version number
     point_count = read_i32(f);
-    read_i32(f);                        // primitive count: the block's triangle count governs
-    skip_bytes(f, 24);                  // group and attribute counts
+    read_i32(f);        // primitive count: the block's triangle count governs
+    skip_bytes(f, 24);  // group and attribute counts
     if (point_count < 0 || point_count > MODEL_STAGING_POINTS)
         return false;
     for (int a = 0; a < 3; a++) {
         uint32_t name_length = read_u16(f);
         skip_bytes(f, name_length);
-        skip_bytes(f, 2 + 16);          // size, type and three defaults
+        skip_bytes(f, 2 + 16);  // size, type and three defaults
     }
     for (int32_t p = 0; p < point_count; p++) {
         float *v = staging_vertices + (size_t)p * MESH_VERTEX_STRIDE;
         v[0] = read_f32(f);
         v[1] = read_f32(f);
         v[2] = read_f32(f);
-        read_f32(f);                    // w
+        read_f32(f);  // w
         v[5] = read_f32(f);
         v[6] = read_f32(f);
         v[7] = read_f32(f);
         v[3] = read_f32(f);
         v[4] = read_f32(f);
-        read_f32(f);                    // third value of the texture attribute
+        read_f32(f);  // third value of the texture attribute
         v[8] = read_f32(f);
         v[9] = read_f32(f);
         v[10] = read_f32(f);
@@ -90,10 +90,10 @@ static bool read_model(FILE *f, int32_t &point_count, int32_t &triangle_count)
     for (int32_t t = 0; t < triangle_count; t++) {
         if (read_i32(f) != 3)
             return false;
-        skip_bytes(f, 1);               // closed flag
+        skip_bytes(f, 1);  // closed flag
         for (int k = 0; k < 3; k++) {
             int32_t index = (int32_t)read_u16(f);
-            if (index >= point_count)   // also what a file cut short yields (65535)
+            if (index >= point_count)  // also what a file cut short yields (65535)
                 return false;
             staging_triangles[t * 3 + k] = index;
         }

@@ -14,7 +14,7 @@ struct Mesh {
     int32_t vertex_stride;
     float *vertices;
     int32_t triangle_count;
-    int32_t *triangles;   // 3 vertex indices per triangle, file order
+    int32_t *triangles;  // 3 vertex indices per triangle, file order
 };
 
 extern Mesh meshes[MAX_MESHES];

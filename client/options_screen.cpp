@@ -12,14 +12,14 @@
 #include "common/settings.h"
 
 struct OptionsScreen {
-    int32_t selected_mode;   // index into display_modes, -1 none
+    int32_t selected_mode;  // index into display_modes, -1 none
     int32_t opening_mode;
-    int32_t fullscreen;      // the full-screen choice
+    int32_t fullscreen;  // the full-screen choice
     int32_t mode_page;
-    int32_t page;            // OptionsPage
-    int32_t port_typed;      // the Other page's fields
+    int32_t page;        // OptionsPage
+    int32_t port_typed;  // the Other page's fields
     int32_t bandwidth_typed;
-    const char *notice;      // why a typed number was not taken, or null
+    const char *notice;  // why a typed number was not taken, or null
 };
 
 static OptionsScreen options;
@@ -44,8 +44,14 @@ bool mode_offered(int index)
     return display_modes[index].width >= 640 && display_modes[index].colour_depth == 32;
 }
 
-enum OptionsWidget { OPTIONS_BACK, OPTIONS_APPLY, OPTIONS_VIDEO_PAGE, OPTIONS_OTHER_PAGE, OPTIONS_PORT,
-                     OPTIONS_BANDWIDTH };
+enum OptionsWidget {
+    OPTIONS_BACK,
+    OPTIONS_APPLY,
+    OPTIONS_VIDEO_PAGE,
+    OPTIONS_OTHER_PAGE,
+    OPTIONS_PORT,
+    OPTIONS_BANDWIDTH
+};
 
 int take_typed_number(int32_t &typed, int32_t &setting, int32_t low, int32_t high, int editing)
 {
@@ -107,8 +113,7 @@ static void declare_widgets()
             if (!mode_offered(index))
                 continue;
             char label[32];
-            std::snprintf(label, sizeof(label), "%dx%d", display_modes[index].width,
-                          display_modes[index].height);
+            std::snprintf(label, sizeof(label), "%dx%d", display_modes[index].width, display_modes[index].height);
             add_widget(label, 16, y, 128, 16, size, 0, 1, 1, 1, 1);
             widget_set_choice(&options.selected_mode, index);
             y += 16;
@@ -148,8 +153,7 @@ static void apply_video_choice()
 void options_screen_run()
 {
     options = OptionsScreen{};
-    options.selected_mode =
-        matching_display_mode(window_state.width, window_state.height, window_state.colour_depth);
+    options.selected_mode = matching_display_mode(window_state.width, window_state.height, window_state.colour_depth);
     options.opening_mode = options.selected_mode;
     options.fullscreen = window_state.fullscreen;
     options.page = OPTIONS_VIDEO;

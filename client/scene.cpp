@@ -18,12 +18,12 @@ SceneAssets scene_assets;
 const int32_t segment_part[15] = {0, 2, 3, 6, 8, 10, 7, 9, 11, 12, 14, 16, 13, 15, 17};
 
 const char *const body_part_names[BODY_PARTS] = {
-    "waist", nullptr, "chest", "head", nullptr, nullptr, "bicep1", "bicep2", "forearm1",
-    "forearm2", "hand1", "hand2", "thigh1", "thigh2", "calf1", "calf2", "foot1", "foot2",
+    "waist",    nullptr, "chest", "head",   nullptr,  nullptr, "bicep1", "bicep2", "forearm1",
+    "forearm2", "hand1", "hand2", "thigh1", "thigh2", "calf1", "calf2",  "foot1",  "foot2",
 };
 
-void viewport_for_ui_rect(int x, int y, int w, int h, int window_width, int window_height,
-                          int ui_width, int ui_height, int out[4])
+void viewport_for_ui_rect(int x, int y, int w, int h, int window_width, int window_height, int ui_width, int ui_height,
+                          int out[4])
 {
     if (ui_width <= 0 || ui_height <= 0) {
         out[0] = out[1] = out[2] = out[3] = 0;
@@ -38,14 +38,13 @@ void viewport_for_ui_rect(int x, int y, int w, int h, int window_width, int wind
 void set_view_3d(int x, int y, int w, int h, float near_plane, float far_plane, float fov_scale)
 {
     int v[4];
-    viewport_for_ui_rect(x, y, w, h, window_state.width, window_state.height, font().ui_width,
-                         font().ui_height, v);
+    viewport_for_ui_rect(x, y, w, h, window_state.width, window_state.height, font().ui_width, font().ui_height, v);
     glViewport(v[0], v[1], v[2], v[3]);
     const float a = w != 0 ? (float)h / (float)w : 1.0f;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-fov_scale * near_plane, fov_scale * near_plane, -fov_scale * a * near_plane,
-              fov_scale * a * near_plane, near_plane, far_plane);
+    glFrustum(-fov_scale * near_plane, fov_scale * near_plane, -fov_scale * a * near_plane, fov_scale * a * near_plane,
+              near_plane, far_plane);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -107,11 +106,9 @@ void draw_model(int model, int texture_slot, const Vec3 &position, const Mat3 &o
 // Unit cube corners and the six faces of a box, each wound clockwise from outside.
 static const float cube_corners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
                                          {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
-static const int box_faces[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0},
-                                    {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
+static const int box_faces[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
 
-void draw_box(const Vec3 &centre, const Mat3 &orientation, float sx, float sy, float sz, float r,
-              float g, float b)
+void draw_box(const Vec3 &centre, const Mat3 &orientation, float sx, float sy, float sz, float r, float g, float b)
 {
     const GLboolean was_textured = glIsEnabled(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_2D);
@@ -151,8 +148,8 @@ void draw_box_shadow(const Vec3 &centre, const Mat3 &orientation, float sx, floa
     for (int f = 0; f < 6; f++) {
         for (int k = 0; k < 4; k++) {
             const float *c = cube_corners[box_faces[f][k]];
-            shadow_vertex(centre, orientation, (c[0] - 0.5f) * sx * 1.125f,
-                          (c[1] - 0.5f) * sy * 1.125f, (c[2] - 0.5f) * sz * 1.125f);
+            shadow_vertex(centre, orientation, (c[0] - 0.5f) * sx * 1.125f, (c[1] - 0.5f) * sy * 1.125f,
+                          (c[2] - 0.5f) * sz * 1.125f);
         }
     }
     glEnd();
@@ -161,11 +158,10 @@ void draw_box_shadow(const Vec3 &centre, const Mat3 &orientation, float sx, floa
 }
 
 constexpr int CYLINDER_STEPS = 32;
-constexpr float CYLINDER_STEP = 0.19634954f;   // pi / 16
+constexpr float CYLINDER_STEP = 0.19634954f;  // pi / 16
 
 // The side quads and the two caps of a cylinder, through a vertex emitter.
-template <typename Emit>
-static void cylinder_vertices(float r, float h, Emit emit)
+template <typename Emit> static void cylinder_vertices(float r, float h, Emit emit)
 {
     glBegin(GL_QUADS);
     for (int i = 0; i < CYLINDER_STEPS; i++) {
@@ -204,15 +200,13 @@ void draw_cylinder(const Vec3 &centre, const Mat3 &orientation, float radius, fl
         glEnable(GL_TEXTURE_2D);
 }
 
-void draw_cylinder_shadow(const Vec3 &centre, const Mat3 &orientation, float radius,
-                          float half_length)
+void draw_cylinder_shadow(const Vec3 &centre, const Mat3 &orientation, float radius, float half_length)
 {
     const GLboolean was_textured = glIsEnabled(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_2D);
     glColor4f(0, 0, 0, 0.25f);
-    cylinder_vertices(radius * 1.125f, half_length, [&](float x, float y, float z) {
-        shadow_vertex(centre, orientation, x, y, z);
-    });
+    cylinder_vertices(radius * 1.125f, half_length,
+                      [&](float x, float y, float z) { shadow_vertex(centre, orientation, x, y, z); });
     if (was_textured)
         glEnable(GL_TEXTURE_2D);
 }

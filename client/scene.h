@@ -10,11 +10,11 @@
 
 // ---- camera (set every frame by the in-game frame) ---------------------------
 extern Vec3 camera_position;
-extern Mat3 camera_orientation;   // rows: the camera's axes; it looks along -z
-extern float camera_fov_scale;    // horizontal half-width of the view at distance 1
+extern Mat3 camera_orientation;  // rows: the camera's axes; it looks along -z
+extern float camera_fov_scale;   // horizontal half-width of the view at distance 1
 
 // ---- the models and textures of the scene ----------------------------------
-constexpr int BODY_PARTS = 18;        // parts 1, 4 and 5 are not used
+constexpr int BODY_PARTS = 18;  // parts 1, 4 and 5 are not used
 constexpr int VENDING_PARTS = 2;
 constexpr int VENDING_OPTIONS = 6;
 
@@ -25,7 +25,7 @@ struct SceneAssets {
     int32_t vending_models[VENDING_PARTS], vending_textures[VENDING_PARTS];
     int32_t option_models[VENDING_OPTIONS], option_textures[VENDING_OPTIONS];
     int32_t puck_model, puck_texture;
-    int32_t body_models[2][BODY_PARTS];     // by team, then body part
+    int32_t body_models[2][BODY_PARTS];  // by team, then body part
     int32_t body_textures[2][BODY_PARTS];
 };
 
@@ -45,21 +45,19 @@ int load_scene_assets(int first_texture_slot);
 
 // ---- drawing operations ------------------------------------------------------
 // The GL viewport of a rectangle of UI space (integer arithmetic, truncating).
-void viewport_for_ui_rect(int x, int y, int w, int h, int window_width, int window_height,
-                          int ui_width, int ui_height, int out[4]);
+void viewport_for_ui_rect(int x, int y, int w, int h, int window_width, int window_height, int ui_width, int ui_height,
+                          int out[4]);
 void set_view_3d(int x, int y, int w, int h, float near_plane, float far_plane, float fov_scale);
 // Either pointer may be null and is then skipped.
 void apply_camera(const Vec3 *position, const Mat3 *orientation);
 void apply_object_transform(const Vec3 *position, const Mat3 *orientation);
 // Texture slot -1 draws the model untextured.
 void draw_model(int model, int texture_slot, const Vec3 &position, const Mat3 &orientation);
-void draw_box(const Vec3 &centre, const Mat3 &orientation, float sx, float sy, float sz, float r,
-              float g, float b);
+void draw_box(const Vec3 &centre, const Mat3 &orientation, float sx, float sy, float sz, float r, float g, float b);
 void draw_box_shadow(const Vec3 &centre, const Mat3 &orientation, float sx, float sy, float sz);
 // A closed cylinder along the frame's y axis.
 void draw_cylinder(const Vec3 &centre, const Mat3 &orientation, float radius, float half_length);
-void draw_cylinder_shadow(const Vec3 &centre, const Mat3 &orientation, float radius,
-                          float half_length);
+void draw_cylinder_shadow(const Vec3 &centre, const Mat3 &orientation, float radius, float half_length);
 // One frame of the world (GL state on entry: depth test on with less-or-equal,
 // colour and depth cleared).
 void draw_scene(float x, float y, float w, float h, float fov_scale);

@@ -61,7 +61,7 @@ int format_text(char *out, const char *format, const TextArg *args, int arg_coun
             continue;
         }
         if (std::strchr("iuxIfsc", letter) == nullptr) {
-            p++;    // the slash is dropped; the letter is taken as it stands
+            p++;  // the slash is dropped; the letter is taken as it stands
             continue;
         }
         p += 2;
@@ -119,7 +119,7 @@ static void emit_glyphs(const char *text, int length, float x, float y, float si
     for (int i = 0; i < length; i++) {
         const unsigned char c = (unsigned char)text[i];
         const float w = size * f.advance[c];
-        const float (*uv)[2] = f.glyph_uv[c];
+        const float(*uv)[2] = f.glyph_uv[c];
         glTexCoord2fv(uv[GLYPH_TOP_LEFT]);
         glVertex2f(px, y);
         glTexCoord2fv(uv[GLYPH_TOP_RIGHT]);
@@ -132,8 +132,8 @@ static void emit_glyphs(const char *text, int length, float x, float y, float si
     }
 }
 
-void draw_text_args(const char *format, float x, float y, float size, int flags, float r, float g,
-                    float b, float a, const TextArg *args, int arg_count)
+void draw_text_args(const char *format, float x, float y, float size, int flags, float r, float g, float b, float a,
+                    const TextArg *args, int arg_count)
 {
     if (format == nullptr)
         return;
@@ -192,8 +192,7 @@ void align_rect(float &x, float &y, float w, float h, int flags)
         y -= h;
 }
 
-void draw_rect(int slot, float x, float y, float w, float h, int flags, float r, float g, float b,
-               float a)
+void draw_rect(int slot, float x, float y, float w, float h, int flags, float r, float g, float b, float a)
 {
     align_rect(x, y, w, h, flags);
     const bool textured = slot >= 0 && slot < MAX_TEXTURES;
@@ -216,8 +215,7 @@ void draw_rect(int slot, float x, float y, float w, float h, int flags, float r,
         glEnable(GL_TEXTURE_2D);
 }
 
-void draw_gradient_rect(float x, float y, float w, float h, int flags, float r, float g, float b,
-                        float a)
+void draw_gradient_rect(float x, float y, float w, float h, int flags, float r, float g, float b, float a)
 {
     align_rect(x, y, w, h, flags);
     glDisable(GL_TEXTURE_2D);

@@ -32,10 +32,7 @@ constexpr int TEXT_MAX_ARGS = 16;
 
 // The integer view of a double argument: 0 when the value has none (NaN,
 // infinities, beyond 32 bits), where a plain conversion is undefined.
-inline int32_t text_arg_int(double v)
-{
-    return v >= -2147483648.0 && v < 2147483648.0 ? (int32_t)v : 0;
-}
+inline int32_t text_arg_int(double v) { return v >= -2147483648.0 && v < 2147483648.0 ? (int32_t)v : 0; }
 
 // One argument of a format, whatever its type; each escape reads the field it needs.
 struct TextArg {
@@ -54,12 +51,12 @@ int format_text(char *out, const char *format, const TextArg *args, int arg_coun
 // Sum of size x advance over the text's characters.
 float text_width(const char *text, float size);
 
-void draw_text_args(const char *format, float x, float y, float size, int flags, float r, float g,
-                    float b, float a, const TextArg *args, int arg_count);
+void draw_text_args(const char *format, float x, float y, float size, int flags, float r, float g, float b, float a,
+                    const TextArg *args, int arg_count);
 
 template <typename... Args>
-void draw_text(const char *format, float x, float y, float size, int flags, float r, float g,
-               float b, float a, Args... args)
+void draw_text(const char *format, float x, float y, float size, int flags, float r, float g, float b, float a,
+               Args... args)
 {
     static_assert(sizeof...(Args) <= TEXT_MAX_ARGS, "too many text arguments");
     const TextArg list[sizeof...(Args) + 1] = {TextArg(args)..., TextArg(0)};
@@ -69,11 +66,9 @@ void draw_text(const char *format, float x, float y, float size, int flags, floa
 // Switches into the 2D pass for the rest of the frame.
 void begin_2d();
 // A quad; slot -1 draws it untextured, otherwise the texture spans it with v = 1 at the top.
-void draw_rect(int slot, float x, float y, float w, float h, int flags, float r, float g, float b,
-               float a);
+void draw_rect(int slot, float x, float y, float w, float h, int flags, float r, float g, float b, float a);
 // Untextured; alpha a along the top edge, a/2 along the bottom.
-void draw_gradient_rect(float x, float y, float w, float h, int flags, float r, float g, float b,
-                        float a);
+void draw_gradient_rect(float x, float y, float w, float h, int flags, float r, float g, float b, float a);
 // The four edges as separate smoothed lines: top, right, bottom, left.
 void draw_outline(float x, float y, float w, float h, int flags, float r, float g, float b, float a);
 

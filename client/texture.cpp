@@ -21,10 +21,7 @@ uint32_t pack_pixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     return ((uint32_t)a << 24) | ((uint32_t)b << 16) | ((uint32_t)g << 8) | r;
 }
 
-uint8_t pixel_alpha(uint32_t pixel)
-{
-    return byte_order_flag ? (uint8_t)(pixel & 0xFF) : (uint8_t)(pixel >> 24);
-}
+uint8_t pixel_alpha(uint32_t pixel) { return byte_order_flag ? (uint8_t)(pixel & 0xFF) : (uint8_t)(pixel >> 24); }
 
 bool decode_image(const char *path)
 {
@@ -62,8 +59,7 @@ static void free_levels(Texture &t, int from)
     }
 }
 
-static int store_staged(int slot, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLenum mag_filter,
-                        GLenum min_filter)
+static int store_staged(int slot, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLenum mag_filter, GLenum min_filter)
 {
     Texture &t = textures[slot];
     const size_t count = (size_t)staging_width * staging_height;
@@ -88,8 +84,8 @@ static int store_staged(int slot, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLe
     return 1;
 }
 
-int load_texture(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t,
-                 GLenum mag_filter, GLenum min_filter)
+int load_texture(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLenum mag_filter,
+                 GLenum min_filter)
 {
     if (slot < 0 || slot >= MAX_TEXTURES || !decode_image(path))
         return 0;
@@ -98,8 +94,8 @@ int load_texture(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum 
     return store_staged(slot, mipmaps, wrap_s, wrap_t, mag_filter, min_filter);
 }
 
-int load_texture_any_size(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t,
-                          GLenum mag_filter, GLenum min_filter)
+int load_texture_any_size(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLenum mag_filter,
+                          GLenum min_filter)
 {
     if (slot < 0 || slot >= MAX_TEXTURES || !decode_image(path))
         return 0;
@@ -135,8 +131,8 @@ void build_mipmaps(int slot)
                 const uint32_t *b = a + pw;
                 uint32_t result = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = ((a[0] >> shift) & 0xFF) + ((a[1] >> shift) & 0xFF) +
-                                   ((b[0] >> shift) & 0xFF) + ((b[1] >> shift) & 0xFF);
+                    uint32_t sum = ((a[0] >> shift) & 0xFF) + ((a[1] >> shift) & 0xFF) + ((b[0] >> shift) & 0xFF) +
+                                   ((b[1] >> shift) & 0xFF);
                     result |= (sum >> 2) << shift;
                 }
                 out[(size_t)y * w + x] = result;
@@ -160,8 +156,8 @@ int upload_texture(int slot)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)t.mag_filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)t.min_filter);
     for (int l = 0; l < t.level_count; l++) {
-        glTexImage2D(GL_TEXTURE_2D, l, (GLint)t.internal_format, t.width >> l, t.height >> l, 0,
-                     t.pixel_format, GL_UNSIGNED_BYTE, t.levels[l]);
+        glTexImage2D(GL_TEXTURE_2D, l, (GLint)t.internal_format, t.width >> l, t.height >> l, 0, t.pixel_format,
+                     GL_UNSIGNED_BYTE, t.levels[l]);
     }
     return t.level_count;
 }

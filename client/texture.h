@@ -36,11 +36,11 @@ extern int32_t staging_height;
 // Decodes a PNG into the staging area as RGBA, flipped so the bottom row comes
 // first. False when the file cannot be decoded or is larger than the staging area.
 bool decode_image(const char *path);
-int load_texture(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t,
-                 GLenum mag_filter, GLenum min_filter);
+int load_texture(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLenum mag_filter,
+                 GLenum min_filter);
 // The same without the power-of-two test.
-int load_texture_any_size(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t,
-                          GLenum mag_filter, GLenum min_filter);
+int load_texture_any_size(int slot, const char *path, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLenum mag_filter,
+                          GLenum min_filter);
 // Rebuilds levels 1.. by a 2x2 box filter from level 0 (RGBA and RGB records only).
 void build_mipmaps(int slot);
 // Binds the slot's GL name, sets its parameters and uploads every level.

@@ -19,8 +19,8 @@ int32_t keyboard_taken;
 
 void begin_widgets() { widget_count = 0; }
 
-int add_widget(const char *text, float x, float y, float w, float h, float size, int align, float r,
-               float g, float b, float a)
+int add_widget(const char *text, float x, float y, float w, float h, float size, int align, float r, float g, float b,
+               float a)
 {
     if (widget_count >= MAX_WIDGETS)
         return -1;
@@ -201,8 +201,10 @@ static bool delete_selection()
     int from = anchor < caret ? anchor : caret;
     int to = anchor < caret ? caret : anchor;
     const int length = edit_length();
-    if (from < 0) from = 0;
-    if (to > length) to = length;
+    if (from < 0)
+        from = 0;
+    if (to > length)
+        to = length;
     caret = from;
     anchor = from;
     if (to <= from)
@@ -252,9 +254,11 @@ static void store_edit_buffer(const Widget &w)
         errno = 0;
         long long v = std::strtoll(start, &end, 10);
         if (end == start)
-            return;   // no number: the integer stays as it was
-        if (v > INT32_MAX) v = INT32_MAX;
-        if (v < INT32_MIN) v = INT32_MIN;
+            return;  // no number: the integer stays as it was
+        if (v > INT32_MAX)
+            v = INT32_MAX;
+        if (v < INT32_MIN)
+            v = INT32_MIN;
         *(int32_t *)w.target = (int32_t)v;
     } else {
         char *out = (char *)w.target;
@@ -284,10 +288,14 @@ static void edit_text_field()
     }
     const int key = read_typed_key(TYPED_ALL);
     const int length = edit_length();
-    if (anchor < 0) anchor = 0;
-    if (anchor > length) anchor = length;
-    if (caret < 0) caret = 0;
-    if (caret > length) caret = length;
+    if (anchor < 0)
+        anchor = 0;
+    if (anchor > length)
+        anchor = length;
+    if (caret < 0)
+        caret = 0;
+    if (caret > length)
+        caret = length;
 
     // Only an edit writes the buffer back: a field that is merely selected
     // keeps its text even when that is longer than the field's capacity (a
@@ -342,11 +350,9 @@ void update_widgets()
             if (w.selected)
                 w.lit = 1;
         }
-        if (w.kind == WIDGET_BIT_TOGGLE && w.target != nullptr &&
-            (*(const int32_t *)w.target & w.value) == w.value)
+        if (w.kind == WIDGET_BIT_TOGGLE && w.target != nullptr && (*(const int32_t *)w.target & w.value) == w.value)
             w.lit = 1;
-        if (w.kind == WIDGET_VALUE_CHOICE && w.target != nullptr &&
-            *(const int32_t *)w.target == w.value)
+        if (w.kind == WIDGET_VALUE_CHOICE && w.target != nullptr && *(const int32_t *)w.target == w.value)
             w.lit = 1;
         if (w.lit)
             w.ease += (-1 - w.ease) / 8;
@@ -465,8 +471,7 @@ void draw_widgets()
         }
         if (!w.frameless)
             draw_gradient_rect(w.x, w.y, w.w, w.h, 0, w.r, w.g, w.b, w.a * (0.25f - w.ease / 8));
-        draw_text(w.text, w.label_x, w.label_y, w.size, (w.label_align & 15) | TEXT_LITERAL, w.r,
-                  w.g, w.b, w.a);
+        draw_text(w.text, w.label_x, w.label_y, w.size, (w.label_align & 15) | TEXT_LITERAL, w.r, w.g, w.b, w.a);
         if (!w.frameless)
             draw_outline(w.x, w.y, w.w, w.h, 0, w.r, w.g, w.b, w.a / 4);
     }

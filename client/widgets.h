@@ -16,7 +16,7 @@ enum WidgetKind {
 };
 
 constexpr int MAX_WIDGETS = 256;
-constexpr int WIDGET_TEXT_SIZE = 64;   // 63 characters and the terminator
+constexpr int WIDGET_TEXT_SIZE = 64;  // 63 characters and the terminator
 
 typedef void (*WidgetAction)();
 
@@ -24,10 +24,10 @@ struct Widget {
     int32_t kind;
     char text[WIDGET_TEXT_SIZE];
     float label_x, label_y;
-    float label_size;      // text size of a text field's label
+    float label_size;  // text size of a text field's label
     int32_t label_align;
     float x, y, w, h;
-    float size;            // text size of the content
+    float size;  // text size of the content
     int32_t align;
     float r, g, b, a;
     int32_t shortcut_key;  // key index, 0 none
@@ -36,20 +36,20 @@ struct Widget {
     int32_t hovered;
     int32_t lit;
     int32_t frameless;
-    float ease;            // -1 .. 1: towards -1 while lit, +1 otherwise
-    int32_t selected;      // persists across frames
+    float ease;        // -1 .. 1: towards -1 while lit, +1 otherwise
+    int32_t selected;  // persists across frames
     int32_t was_selected;
-    int32_t value;         // mask (bit toggle) or value (value choice)
-    int32_t number_format; // text fields: 0 text, 1 signed decimal integer
-    int32_t capacity;      // text fields: most characters accepted
-    void *target;          // text buffer or int32_t
+    int32_t value;          // mask (bit toggle) or value (value choice)
+    int32_t number_format;  // text fields: 0 text, 1 signed decimal integer
+    int32_t capacity;       // text fields: most characters accepted
+    void *target;           // text buffer or int32_t
     WidgetAction on_select;
 };
 
 extern Widget widgets[MAX_WIDGETS];
 extern int32_t widget_count;
-extern int32_t current_widget;   // the widget whose action runs
-extern int32_t keyboard_taken;   // a text field used the keyboard this frame
+extern int32_t current_widget;  // the widget whose action runs
+extern int32_t keyboard_taken;  // a text field used the keyboard this frame
 
 // A key of the game's own (skating, the side view, the spectator camera) held
 // while no text field has the keyboard: typing never acts in the game.
@@ -60,8 +60,8 @@ void begin_widgets();
 // edge; 4 centre y, else 8 bottom edge); the label is centred in it. Selection
 // and easing carry over from last frame's widget at this index. Returns the
 // index, or -1 when the table is full (the declaration is then ignored).
-int add_widget(const char *text, float x, float y, float w, float h, float size, int align, float r,
-               float g, float b, float a);
+int add_widget(const char *text, float x, float y, float w, float h, float size, int align, float r, float g, float b,
+               float a);
 // Occupies an index without showing or doing anything, so that the widgets
 // declared after it keep their indices when a screen leaves one out.
 int add_blank_widget();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/settings.h"   // WindowState window_state: the live window values
+#include "common/settings.h"  // WindowState window_state: the live window values
 
 struct SDL_Window;
 
@@ -16,7 +16,7 @@ extern void *gl_context;
 struct DisplayMode {
     int32_t width;
     int32_t height;
-    int32_t colour_depth;   // always 32
+    int32_t colour_depth;  // always 32
 };
 
 constexpr int MAX_DISPLAY_MODES = 4096;

@@ -45,10 +45,7 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"serverpassword=", nullptr, settings.serverpassword, 0, nullptr},
 };
 
-void copy_text(char *out, const char *in)
-{
-    std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in);
-}
+void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }
 
 // 64 bits from the operating system's random source.
 uint64_t system_random64()
@@ -71,10 +68,7 @@ void make_default_password(char *out)
     std::snprintf(out, SETTINGS_TEXT_SIZE, "%llu", password);
 }
 
-bool is_number_byte(char c)
-{
-    return (c >= '0' && c <= '9') || c == '-';
-}
+bool is_number_byte(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
 }  // namespace
 
@@ -119,8 +113,7 @@ int32_t config_read_int(int32_t fallback)
     while (t.cursor < t.length && !is_number_byte(t.bytes[t.cursor]))
         t.cursor++;
     int digits = 0;
-    while (t.cursor < t.length && digits < CONFIG_NUMBER_CAPACITY - 1 &&
-           is_number_byte(t.bytes[t.cursor]))
+    while (t.cursor < t.length && digits < CONFIG_NUMBER_CAPACITY - 1 && is_number_byte(t.bytes[t.cursor]))
         t.number[digits++] = t.bytes[t.cursor++];
     t.number[digits] = 0;
 

@@ -13,13 +13,15 @@
 
 ClientSide client_side;
 
-void client_reset_counters(ClientSide &c) {
+void client_reset_counters(ClientSide &c)
+{
     c.clientTicks = 0;
     c.ticksAtSnapshot = 0;
     c.lastSnapshotNumber = -1;
 }
 
-void client_begin(ClientSide &c, uint32_t address, uint16_t port) {
+void client_begin(ClientSide &c, uint32_t address, uint16_t port)
+{
     std::memset(&c, 0, sizeof c);
     c.serverAddress = address;
     c.serverPort = port;
@@ -28,7 +30,8 @@ void client_begin(ClientSide &c, uint32_t address, uint16_t port) {
 
 // ---- sending ------------------------------------------------------------------
 
-void client_write_input(ClientSide &c, BitWriter &w) {
+void client_write_input(ClientSide &c, BitWriter &w)
+{
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = match_number;
@@ -55,14 +58,17 @@ void client_write_input(ClientSide &c, BitWriter &w) {
     write_control_input(w, m);
 }
 
-void client_send_input(ClientSide &c) {
+void client_send_input(ClientSide &c)
+{
     net_begin_packet();
     client_write_input(c, net_packet);
     net_send(c.serverAddress, c.serverPort);
 }
 
-void client_submit_chat(ClientSide &c, const char *text) {
-    if (text == nullptr) return;
+void client_submit_chat(ClientSide &c, const char *text)
+{
+    if (text == nullptr)
+        return;
     size_t n = strnlen(text, CHAT_LINE_SIZE - 1);
     std::memset(c.chatLine, 0, sizeof c.chatLine);
     std::memcpy(c.chatLine, text, n);
@@ -71,7 +77,8 @@ void client_submit_chat(ClientSide &c, const char *text) {
 
 void client_write_leave(BitWriter &w) { write_leave(w); }
 
-void client_leave(ClientSide &c) {
+void client_leave(ClientSide &c)
+{
     net_begin_packet();
     client_write_leave(net_packet);
     net_send(c.serverAddress, c.serverPort);
@@ -81,32 +88,41 @@ void client_leave(ClientSide &c) {
 
 static int16_t signed16(int32_t v) { return (int16_t)(uint16_t)(v & 0xffff); }
 
-void client_store_events(const SnapshotEvents &events) {
+void client_store_events(const SnapshotEvents &events)
+{
     int count = events.count;
-    if (count < 0) count = 0;
-    if (count > MAX_EVENTS_PER_SNAPSHOT) count = MAX_EVENTS_PER_SNAPSHOT;
+    if (count < 0)
+        count = 0;
+    if (count > MAX_EVENTS_PER_SNAPSHOT)
+        count = MAX_EVENTS_PER_SNAPSHOT;
     for (int i = 0; i < count; ++i) {
         int32_t index = (events.firstEvent + i) & 0xffff;
         int16_t ahead = signed16(index - (int32_t)event_count);
-        if (ahead < 0) continue;  // already held (and perhaps applied)
-        if (ahead > 0) return;    // a gap: wait for a window that fills it
+        if (ahead < 0)
+            continue;  // already held (and perhaps applied)
+        if (ahead > 0)
+            return;  // a gap: wait for a window that fills it
         net_event_to_log(event_log_append(), events.events[i]);
     }
 }
 
-void client_apply_snapshot(ClientSide &c, BitReader &r) {
+void client_apply_snapshot(ClientSide &c, BitReader &r)
+{
     // Fields a cut datagram does not reach keep their present values.
     SnapshotHeader h;
     snapshot_header_from_match(h);
     h.chatEcho = c.chatEcho;
     h.yourSlot = local_slot;
     int whole = read_snapshot_header(r, h);
-    if (h.matchNumber != match_number) return;
+    if (h.matchNumber != match_number)
+        return;
     int64_t behind = (int64_t)tick_counter - (int64_t)h.serverTick;
-    if (behind > 0 && behind < 100) return;  // older than what is shown
+    if (behind > 0 && behind < 100)
+        return;  // older than what is shown
     tick_counter = h.serverTick;
     game_over = h.gameOver;
-    if (h.gameMode >= 0 && h.gameMode < GAME_MODE_COUNT) game_mode = h.gameMode;
+    if (h.gameMode >= 0 && h.gameMode < GAME_MODE_COUNT)
+        game_mode = h.gameMode;
     score[0] = h.redScore;
     score[1] = h.blueScore;
     period_clock = h.periodClock;
@@ -115,24 +131,29 @@ void client_apply_snapshot(ClientSide &c, BitReader &r) {
     period = h.period;
     c.chatEcho = h.chatEcho & 7;
     local_slot = h.yourSlot;
-    if (!whole) return;
+    if (!whole)
+        return;
 
     // World section; what a cut datagram does not reach stays as shown.
     SnapshotWorld &w = c.scratchWorld;
     w.snapshotNumber = c.lastSnapshotNumber;
     w.baselineNumber = -1;
-    for (int k = 0; k < NET_SKELETON_COUNT; ++k) net_skeleton_from_world(w.skeletons[k], skeletons[k]);
+    for (int k = 0; k < NET_SKELETON_COUNT; ++k)
+        net_skeleton_from_world(w.skeletons[k], skeletons[k]);
     if (c.lastSnapshotNumber != -1) {
         std::memcpy(w.bodies, c.history.entries[c.lastSnapshotNumber & (BODY_HISTORY_SIZE - 1)], sizeof w.bodies);
     } else {
-        for (int b = 0; b < MAX_BODIES; ++b) net_body_from_world(w.bodies[b], bodies[b]);
+        for (int b = 0; b < MAX_BODIES; ++b)
+            net_body_from_world(w.bodies[b], bodies[b]);
     }
     whole = read_snapshot_world(r, w, c.history);
     // Only a world section read whole is acknowledged: the server codes the
     // next ones against the acknowledged snapshot's bodies, and a cut one
     // left its history entry partly written.
-    if (whole) c.lastSnapshotNumber = w.snapshotNumber;
-    for (int k = 0; k < NET_SKELETON_COUNT; ++k) skeletons[k].inUse = w.skeletons[k].inUse ? 1 : 0;
+    if (whole)
+        c.lastSnapshotNumber = w.snapshotNumber;
+    for (int k = 0; k < NET_SKELETON_COUNT; ++k)
+        skeletons[k].inUse = w.skeletons[k].inUse ? 1 : 0;
     rebuild_skeleton_poses(w.skeletons, NET_SKELETON_COUNT);
     for (int b = 0; b < MAX_BODIES; ++b) {
         int was_in_use = bodies[b].inUse;
@@ -148,7 +169,8 @@ void client_apply_snapshot(ClientSide &c, BitReader &r) {
         float scale = 1.0f / (float)ticks;
         for (int b = 0; b < MAX_BODIES; ++b) {
             Body &body = bodies[b];
-            if (!body.inUse) continue;
+            if (!body.inUse)
+                continue;
             Vec3 moved;
             vec3_sub(moved, body.position, body.previousPosition);
             vec3_scale(body.velocity, moved, scale);
@@ -158,7 +180,8 @@ void client_apply_snapshot(ClientSide &c, BitReader &r) {
     c.ticksAtSnapshot = c.clientTicks;
     c.snapshotsApplied += 1;
     motion_view_note_snapshot();
-    if (!whole) return;
+    if (!whole)
+        return;
 
     SnapshotEvents &e = c.scratchEvents;
     e.count = 0;
@@ -166,9 +189,11 @@ void client_apply_snapshot(ClientSide &c, BitReader &r) {
     client_store_events(e);
 }
 
-void client_handle_datagram(ClientSide &c, BitReader &r) {
+void client_handle_datagram(ClientSide &c, BitReader &r)
+{
     int32_t kind = -1;
-    if (!read_message_kind(r, kind)) return;
+    if (!read_message_kind(r, kind))
+        return;
     if (kind == MSG_MATCH_NOTICE) {
         MatchNotice notice;
         notice.matchNumber = c.announcedMatchNumber;
@@ -183,10 +208,12 @@ void client_handle_datagram(ClientSide &c, BitReader &r) {
     }
 }
 
-void client_receive(ClientSide &c) {
+void client_receive(ClientSide &c)
+{
     int32_t left = CLIENT_DATAGRAMS_PER_PASS;
     while (net_receive_within(left)) {
-        if (net_sender_address != c.serverAddress || net_sender_port != c.serverPort) continue;
+        if (net_sender_address != c.serverAddress || net_sender_port != c.serverPort)
+            continue;
         client_handle_datagram(c, net_datagram);
     }
 }
@@ -195,13 +222,17 @@ void client_receive(ClientSide &c) {
 
 int client_input_due(const ClientSide &c) { return (c.clientTicks & 1) == 0; }
 
-void client_tick_network(ClientSide &c) {
-    if (client_input_due(c)) client_send_input(c);
+void client_tick_network(ClientSide &c)
+{
+    if (client_input_due(c))
+        client_send_input(c);
     client_receive(c);
 }
 
-int client_follow_match(ClientSide &c) {
-    if (!c.noticeReceived || c.announcedMatchNumber == match_number) return 0;
+int client_follow_match(ClientSide &c)
+{
+    if (!c.noticeReceived || c.announcedMatchNumber == match_number)
+        return 0;
     server_match_number = c.announcedMatchNumber;
     match_number = c.announcedMatchNumber;
     match_reset();
@@ -209,7 +240,8 @@ int client_follow_match(ClientSide &c) {
     return 1;
 }
 
-ClientTickFinish client_tick_finish(ClientSide &c) {
+ClientTickFinish client_tick_finish(ClientSide &c)
+{
     ClientTickFinish done;
     done.matchReset = client_follow_match(c);
     done.firstApplied = event_read;

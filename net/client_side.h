@@ -14,7 +14,7 @@
 #include "net/messages.h"
 
 struct ClientSide {
-    uint32_t serverAddress;        // host order
+    uint32_t serverAddress;  // host order
     uint16_t serverPort;
     int32_t announcedMatchNumber;  // from the last MatchNotice
     int32_t noticeReceived;        // a MatchNotice has arrived since joining
@@ -23,8 +23,8 @@ struct ClientSide {
     int32_t lastSnapshotNumber;    // reported as snapshotAck, -1 after every reset
     int32_t snapshotsApplied;      // accepted Snapshots since joining (for tools and tests)
     char chatLine[CHAT_LINE_SIZE];
-    int32_t chatSequence;          // 0..7
-    int32_t chatEcho;              // last chatEcho received
+    int32_t chatSequence;  // 0..7
+    int32_t chatEcho;      // last chatEcho received
     BodyHistory history;
     SnapshotWorld scratchWorld;
     SnapshotEvents scratchEvents;

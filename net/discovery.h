@@ -9,9 +9,9 @@
 
 constexpr int QUERY_ADDRESS_CAPACITY = 9216;
 constexpr int SERVER_LIST_CAPACITY = 8192;
-constexpr int LAN_ADDRESS_MAX = 16;          // local addresses taken from the host name
-constexpr int DISCOVERY_PASS_PAUSE = 10;     // steps between two passes over the list
-constexpr int32_t DISCOVERY_STEP_MS = 10;    // a step needs the clock to advance by more than this
+constexpr int LAN_ADDRESS_MAX = 16;        // local addresses taken from the host name
+constexpr int DISCOVERY_PASS_PAUSE = 10;   // steps between two passes over the list
+constexpr int32_t DISCOVERY_STEP_MS = 10;  // a step needs the clock to advance by more than this
 
 struct ServerEntry {
     uint32_t address;  // host order

@@ -10,12 +10,12 @@
 #include <cstdint>
 
 constexpr int MASTER_HOST_NAME_SIZE = 256;
-constexpr int MASTER_ANSWER_SIZE = 8192;     // only the first received piece is parsed
-constexpr int MASTER_ANSWER_FIELD_SIZE = 32; // longest address text taken from the answer
-extern const char *const master_config_file;   // "master.txt"
+constexpr int MASTER_ANSWER_SIZE = 8192;      // only the first received piece is parsed
+constexpr int MASTER_ANSWER_FIELD_SIZE = 32;  // longest address text taken from the answer
+extern const char *const master_config_file;  // "master.txt"
 
 extern char master_host_name[MASTER_HOST_NAME_SIZE];
-extern int32_t master_web_port;   // 0: the system's port for the web service, else 80
+extern int32_t master_web_port;  // 0: the system's port for the web service, else 80
 
 // The master list's UDP endpoint (host order); 0 while unknown.
 extern uint32_t master_address;

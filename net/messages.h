@@ -40,17 +40,17 @@ enum MessageKind {
     MSG_MASTER_LIST = 33,
 };
 
-constexpr int NET_NAME_SIZE = 32;          // names on the wire: 31 characters + terminator
-constexpr int CHAT_LINE_SIZE = 256;        // at most 255 characters + terminator
-constexpr int EVENT_TEXT_SIZE = 64;        // text events: at most 63 characters + terminator
+constexpr int NET_NAME_SIZE = 32;    // names on the wire: 31 characters + terminator
+constexpr int CHAT_LINE_SIZE = 256;  // at most 255 characters + terminator
+constexpr int EVENT_TEXT_SIZE = 64;  // text events: at most 63 characters + terminator
 constexpr int EVENT_NAME_CHARACTERS = 31;
 constexpr int MAX_EVENTS_PER_SNAPSHOT = 15;
-constexpr int NET_SKELETON_COUNT = 16;     // only the first 16 skeletons travel
-constexpr int BODY_HISTORY_SIZE = 256;     // snapshots remembered for delta coding
-constexpr int MASTER_LIST_CAPACITY = 8192; // a reply announcing this many or more is ignored
+constexpr int NET_SKELETON_COUNT = 16;      // only the first 16 skeletons travel
+constexpr int BODY_HISTORY_SIZE = 256;      // snapshots remembered for delta coding
+constexpr int MASTER_LIST_CAPACITY = 8192;  // a reply announcing this many or more is ignored
 
-constexpr int BODY_POSITION_SCALE = 1024;      // quantised body positions: 1/1024 m
-constexpr int32_t BODY_POSITION_MAX = 0x1ffff; // 127.999 m
+constexpr int BODY_POSITION_SCALE = 1024;       // quantised body positions: 1/1024 m
+constexpr int32_t BODY_POSITION_MAX = 0x1ffff;  // 127.999 m
 constexpr int BODY_POSITION_BITS = 17;
 
 // ---- wire widths, beside the capacities they carry ----------------------------
@@ -77,14 +77,14 @@ static_assert(MAX_PLAYER_SLOTS < MAX_SKELETONS - 1, "player skaters never reach 
 
 struct InfoQuery {
     int32_t version;
-    int32_t queryTime;   // the querier's millisecond clock, echoed back
+    int32_t queryTime;  // the querier's millisecond clock, echoed back
 };
 
 struct InfoReply {
     int32_t version;
     int32_t queryTime;
     int32_t playerCount;
-    int32_t gameMode;    // 0 game, 1 skills, 2 practice; an unknown mode is not stored
+    int32_t gameMode;  // 0 game, 1 skills, 2 practice; an unknown mode is not stored
     int32_t teamSize;
     char serverName[NET_NAME_SIZE];
 };
@@ -105,8 +105,8 @@ struct ControlInput {
     float lookYaw;
     float lookPitch;
     int32_t buttons;
-    int32_t snapshotAck;   // last decoded snapshot number, -1 if none
-    int32_t eventAck;      // 16 bits: next event not yet applied
+    int32_t snapshotAck;  // last decoded snapshot number, -1 if none
+    int32_t eventAck;     // 16 bits: next event not yet applied
     int32_t hasChat;
     int32_t chatSequence;  // 0..7
     int32_t chatLength;    // 0..255
@@ -143,8 +143,8 @@ struct SnapshotHeader {
     int32_t goalPause;
     int32_t faceoffClock;
     int32_t period;
-    int32_t chatEcho;   // 3 bits
-    int32_t yourSlot;   // reads as -1 when beyond the slot table
+    int32_t chatEcho;  // 3 bits
+    int32_t yourSlot;  // reads as -1 when beyond the slot table
 };
 
 // One skater as it travels: segment 0 whole (its centre 0 to just under
@@ -154,10 +154,10 @@ using NetSkeleton = SkeletonPose;
 // One body as it travels and as the body history keeps it: quantised integers.
 struct NetBody {
     int32_t inUse;
-    int32_t kind;          // BodyKind
-    int32_t position[3];   // metres * 1024, 0..131071
-    int32_t axisY;         // direction code of orientation row 1 (31 bits)
-    int32_t axisZ;         // direction code of orientation row 2
+    int32_t kind;         // BodyKind
+    int32_t position[3];  // metres * 1024, 0..131071
+    int32_t axisY;        // direction code of orientation row 1 (31 bits)
+    int32_t axisZ;        // direction code of orientation row 2
 };
 
 // The bodies of the last 256 snapshots: entry s & 255 belongs to snapshot s.
@@ -203,8 +203,8 @@ int write_control_input(BitWriter &w, const ControlInput &m);
 // The world section delta-codes each body against history entry
 // baselineNumber & 255 when baselineNumber is not -1 and that body was in use
 // there.
-int write_snapshot(BitWriter &w, const SnapshotHeader &header, const SnapshotWorld &world,
-                   const BodyHistory &history, const SnapshotEvents &events);
+int write_snapshot(BitWriter &w, const SnapshotHeader &header, const SnapshotWorld &world, const BodyHistory &history,
+                   const SnapshotEvents &events);
 int write_match_notice(BitWriter &w, const MatchNotice &m);
 int write_leave(BitWriter &w);
 int write_master_heartbeat(BitWriter &w);

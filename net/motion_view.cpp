@@ -94,11 +94,11 @@ static void mark_continuity(MotionSnapshot &s, const MotionSnapshot *before)
         s.skeletonJoined[k] = before && s.skeletonInUse[k] && before->skeletonInUse[k] &&
                               s.skeletonTeam[k] == before->skeletonTeam[k] &&
                               s.skeletonSlot[k] == before->skeletonSlot[k] &&
-                              moved_within(before->segments[k][SEG_WAIST].position,
-                                           s.segments[k][SEG_WAIST].position, SKATER_SPEED_LIMIT, seconds);
+                              moved_within(before->segments[k][SEG_WAIST].position, s.segments[k][SEG_WAIST].position,
+                                           SKATER_SPEED_LIMIT, seconds);
     }
-    const bool faceoff_began = before && s.faceoffClock > 0 &&
-                               (before->faceoffClock == 0 || s.faceoffClock > before->faceoffClock);
+    const bool faceoff_began =
+        before && s.faceoffClock > 0 && (before->faceoffClock == 0 || s.faceoffClock > before->faceoffClock);
     for (int b = 0; b < MAX_BODIES; b++) {
         bool joined = before && s.bodyInUse[b] && before->bodyInUse[b] && s.bodyKind[b] == before->bodyKind[b];
         if (joined) {

@@ -33,24 +33,24 @@
 #include "net/messages.h"
 #include "sim/world.h"
 
-constexpr int MOTION_SNAPSHOTS = 8;                // received snapshots kept
-constexpr float MOTION_TICK_MS = 10.0f;            // server time of one tick
-constexpr float MOTION_EXTRAPOLATE_MS = 100.0f;    // longest extrapolation past the newest snapshot
+constexpr int MOTION_SNAPSHOTS = 8;              // received snapshots kept
+constexpr float MOTION_TICK_MS = 10.0f;          // server time of one tick
+constexpr float MOTION_EXTRAPOLATE_MS = 100.0f;  // longest extrapolation past the newest snapshot
 constexpr float MOTION_DELAY_MIN_MS = 10.0f;
 constexpr float MOTION_DELAY_MAX_MS = 500.0f;
-constexpr float MOTION_RESYNC_MS = 250.0f;         // render time further off its target is set afresh
-constexpr float MOTION_STEER_SHARE = 0.25f;        // most a frame's render step differs from its length
-constexpr float MOTION_STEER_TIME_MS = 200.0f;     // the render time closes its distance to the target in about this
-constexpr float MOTION_AVERAGE_WEIGHT = 0.125f;    // weight of a new sample in the running averages
-constexpr int MOTION_OFFSET_WINDOW = 3;            // the clock offset is the quickest of this many arrivals
-constexpr float MOTION_JITTER_FACTOR = 2.0f;       // delay = interval + factor * jitter
+constexpr float MOTION_RESYNC_MS = 250.0f;       // render time further off its target is set afresh
+constexpr float MOTION_STEER_SHARE = 0.25f;      // most a frame's render step differs from its length
+constexpr float MOTION_STEER_TIME_MS = 200.0f;   // the render time closes its distance to the target in about this
+constexpr float MOTION_AVERAGE_WEIGHT = 0.125f;  // weight of a new sample in the running averages
+constexpr int MOTION_OFFSET_WINDOW = 3;          // the clock offset is the quickest of this many arrivals
+constexpr float MOTION_JITTER_FACTOR = 2.0f;     // delay = interval + factor * jitter
 // Fastest motions that are still motion (metres a second), and the slack every
 // snapshot pair gets on top (metres).
 constexpr float SKATER_SPEED_LIMIT = 12.0f;
 constexpr float STICK_SPEED_LIMIT = 30.0f;
 constexpr float PUCK_SPEED_LIMIT = 60.0f;
 constexpr float MOTION_JUMP_SLACK = 0.5f;
-constexpr float STICK_OWNER_DISTANCE = 2.5f;       // a stick belongs to the nearest skater within this
+constexpr float STICK_OWNER_DISTANCE = 2.5f;  // a stick belongs to the nearest skater within this
 
 struct Quat {
     float w, x, y, z;
@@ -99,13 +99,13 @@ struct MotionView {
     int32_t count;
     int32_t newest;
     int32_t matchNumber;
-    double offsetMs;      // frame clock minus server time of the quickest recent arrival
-    float intervalMs;     // running average of the server time between snapshots
-    float jitterMs;       // running average of how much later than the quickest they arrive
-    float delayMs;        // the render time's distance behind the newest snapshot it aims at
-    int32_t rendering;    // renderMs holds a render time
-    double renderMs;      // server time drawn by the last frame
-    double lastFrameMs;   // frame clock of the last frame
+    double offsetMs;     // frame clock minus server time of the quickest recent arrival
+    float intervalMs;    // running average of the server time between snapshots
+    float jitterMs;      // running average of how much later than the quickest they arrive
+    float delayMs;       // the render time's distance behind the newest snapshot it aims at
+    int32_t rendering;   // renderMs holds a render time
+    double renderMs;     // server time drawn by the last frame
+    double lastFrameMs;  // frame clock of the last frame
 };
 
 // The view the game program's joined client keeps, and the frame clock at

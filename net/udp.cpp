@@ -26,10 +26,12 @@ int32_t net_refused_sends = 0;
 int net_startup() { return 1; }
 void net_shutdown() {}
 
-static int make_socket() {
+static int make_socket()
+{
     net_close();
     int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return -1;
+    if (s < 0)
+        return -1;
     int flags = fcntl(s, F_GETFL, 0);
     if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) {
         close(s);
@@ -38,7 +40,8 @@ static int make_socket() {
     return s;
 }
 
-int net_open_server(int port) {
+int net_open_server(int port)
+{
     int s = make_socket();
     if (s < 0) {
         fprintf(stderr, "network: cannot create the UDP socket: %s\n", strerror(errno));
@@ -68,9 +71,11 @@ int net_open_server(int port) {
     return 1;
 }
 
-int net_open_client() {
+int net_open_client()
+{
     int s = make_socket();
-    if (s < 0) return 0;
+    if (s < 0)
+        return 0;
     // Local-network discovery sends to broadcast addresses.
     int yes = 1;
     setsockopt(s, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
@@ -79,24 +84,31 @@ int net_open_client() {
     return 1;
 }
 
-void net_close() {
-    if (socket_handle >= 0) close(socket_handle);
+void net_close()
+{
+    if (socket_handle >= 0)
+        close(socket_handle);
     socket_handle = -1;
     net_socket_open = 0;
 }
 
-int net_local_port() {
-    if (!net_socket_open) return 0;
+int net_local_port()
+{
+    if (!net_socket_open)
+        return 0;
     sockaddr_in local;
     socklen_t size = sizeof local;
-    if (getsockname(socket_handle, (sockaddr *)&local, &size) != 0) return 0;
+    if (getsockname(socket_handle, (sockaddr *)&local, &size) != 0)
+        return 0;
     return ntohs(local.sin_port);
 }
 
 // The datagram already lies in datagram_buffer with n bytes.
-static int accept_received(int n, uint32_t address, uint16_t port) {
+static int accept_received(int n, uint32_t address, uint16_t port)
+{
     bit_reader_init(net_datagram, datagram_buffer, 0);
-    if (n < 4 || memcmp(datagram_buffer, net_magic, 4) != 0) return 0;
+    if (n < 4 || memcmp(datagram_buffer, net_magic, 4) != 0)
+        return 0;
     bit_reader_init(net_datagram, datagram_buffer, n);
     net_datagram.position = 4;
     net_sender_address = address;
@@ -104,41 +116,54 @@ static int accept_received(int n, uint32_t address, uint16_t port) {
     return n;
 }
 
-int net_receive() {
-    if (!net_socket_open) return 0;
+int net_receive()
+{
+    if (!net_socket_open)
+        return 0;
     sockaddr_in from;
     socklen_t size = sizeof from;
     ssize_t n = recvfrom(socket_handle, datagram_buffer, sizeof datagram_buffer, 0, (sockaddr *)&from, &size);
-    if (n <= 0) return (int)n;
+    if (n <= 0)
+        return (int)n;
     return accept_received((int)n, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
 }
 
-int net_receive_within(int32_t &left) {
+int net_receive_within(int32_t &left)
+{
     while (left > 0 && net_socket_open) {
         --left;
         int length = net_receive();
-        if (length > 0) return 1;
-        if (length < 0) break;  // nothing waiting
+        if (length > 0)
+            return 1;
+        if (length < 0)
+            break;  // nothing waiting
     }
     left = 0;
     return 0;
 }
 
-int net_accept_datagram(const uint8_t *data, int length, uint32_t address, uint16_t port) {
-    if (length < 0) length = 0;
-    if (length > NET_PACKET_SIZE) length = NET_PACKET_SIZE;
-    if (length > 0 && data != datagram_buffer) memmove(datagram_buffer, data, (size_t)length);
+int net_accept_datagram(const uint8_t *data, int length, uint32_t address, uint16_t port)
+{
+    if (length < 0)
+        length = 0;
+    if (length > NET_PACKET_SIZE)
+        length = NET_PACKET_SIZE;
+    if (length > 0 && data != datagram_buffer)
+        memmove(datagram_buffer, data, (size_t)length);
     return accept_received(length, address, port);
 }
 
-void net_begin_packet() {
+void net_begin_packet()
+{
     bit_writer_init(net_packet, packet_buffer, NET_PACKET_SIZE);
     net_write_bytes(net_packet, net_magic, 1, 4);
 }
 
-int net_send(uint32_t address, uint16_t port) {
+int net_send(uint32_t address, uint16_t port)
+{
     bit_writer_flush(net_packet);
-    if (!net_socket_open) return 0;
+    if (!net_socket_open)
+        return 0;
     if (net_loopback_only && !net_address_is_loopback(address)) {
         ++net_refused_sends;
         return 0;
@@ -152,10 +177,13 @@ int net_send(uint32_t address, uint16_t port) {
     return n > 0 ? (int)n : 0;
 }
 
-int net_broadcast_allowed() {
-    if (!net_socket_open) return 0;
+int net_broadcast_allowed()
+{
+    if (!net_socket_open)
+        return 0;
     int value = 0;
     socklen_t size = sizeof value;
-    if (getsockopt(socket_handle, SOL_SOCKET, SO_BROADCAST, &value, &size) != 0) return 0;
+    if (getsockopt(socket_handle, SOL_SOCKET, SO_BROADCAST, &value, &size) != 0)
+        return 0;
     return value != 0;
 }

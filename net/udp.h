@@ -11,7 +11,7 @@
 
 constexpr int NET_PACKET_SIZE = 65536;
 constexpr uint32_t NET_LOOPBACK_ADDRESS = 0x7f000001u;  // 127.0.0.1
-extern const uint8_t net_magic[4];                        // "Skar"
+extern const uint8_t net_magic[4];                      // "Skar"
 
 // Socket library start and stop (nothing to do on POSIX systems; kept so both
 // programs start and stop the network at one place).

@@ -3,10 +3,12 @@
 
 #include <cstring>
 
-void build_event_window(SnapshotEvents &out, int32_t ack) {
+void build_event_window(SnapshotEvents &out, int32_t ack)
+{
     ack &= 0xffff;
     int32_t waiting = ((int32_t)event_count - ack) & 0xffff;
-    if (waiting > MAX_EVENTS_PER_SNAPSHOT) waiting = MAX_EVENTS_PER_SNAPSHOT;
+    if (waiting > MAX_EVENTS_PER_SNAPSHOT)
+        waiting = MAX_EVENTS_PER_SNAPSHOT;
     out.count = waiting;
     out.firstEvent = ack;
     for (int i = 0; i < waiting; ++i) {

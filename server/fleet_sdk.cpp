@@ -125,8 +125,8 @@ void advance_call()
             return;
     }
     for (;;) {
-        ssize_t n = recv(f.fd, f.answer + f.answerLength, (size_t)(FLEET_ANSWER_SIZE - 1 - f.answerLength),
-                         MSG_DONTWAIT);
+        ssize_t n =
+            recv(f.fd, f.answer + f.answerLength, (size_t)(FLEET_ANSWER_SIZE - 1 - f.answerLength), MSG_DONTWAIT);
         if (n < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 end_call(false, std::strerror(errno));

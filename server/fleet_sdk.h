@@ -31,13 +31,13 @@ constexpr int FLEET_CALL_COUNT = 3;
 extern const char *const fleet_call_paths[FLEET_CALL_COUNT];  // "/ready", "/shutdown", "/health"
 
 struct FleetSdk {
-    int32_t port;             // the SDK's TCP port on 127.0.0.1; 0: no fleet manager
-    int32_t reportFailures;   // a line on stderr for each failed call
-    int32_t waiting[FLEET_CALL_COUNT];   // asked for and not yet started
+    int32_t port;                          // the SDK's TCP port on 127.0.0.1; 0: no fleet manager
+    int32_t reportFailures;                // a line on stderr for each failed call
+    int32_t waiting[FLEET_CALL_COUNT];     // asked for and not yet started
     uint32_t retryAtMs[FLEET_CALL_COUNT];  // a waiting call that failed starts from then on
-    int32_t answered[FLEET_CALL_COUNT];  // calls answered with a 2xx status
+    int32_t answered[FLEET_CALL_COUNT];    // calls answered with a 2xx status
     int32_t failed[FLEET_CALL_COUNT];
-    uint32_t healthAskedMs;   // when /health was last asked for
+    uint32_t healthAskedMs;  // when /health was last asked for
     // The call in flight: socket (-1 none), which call, when it started, how
     // much of the request went out and what came back so far.
     int fd;

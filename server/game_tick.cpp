@@ -8,15 +8,9 @@
 #include "sim/world.h"
 #include "sim/world_step.h"
 
-bool snapshot_tick()
-{
-    return tick_counter % 2 == 0;
-}
+bool snapshot_tick() { return tick_counter % 2 == 0; }
 
-void advance_tick_counter()
-{
-    tick_counter = (int32_t)((uint32_t)tick_counter + 1u);
-}
+void advance_tick_counter() { tick_counter = (int32_t)((uint32_t)tick_counter + 1u); }
 
 void host_tick_steps()
 {

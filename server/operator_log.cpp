@@ -15,10 +15,7 @@ int32_t games_ended = 0;
 
 namespace {
 
-int64_t calendar_time()
-{
-    return (int64_t)std::time(nullptr);
-}
+int64_t calendar_time() { return (int64_t)std::time(nullptr); }
 
 const char *const team_labels[2] = {"Red", "Blue"};
 
@@ -26,7 +23,7 @@ const char *const team_labels[2] = {"Red", "Blue"};
 struct SlotSeen {
     int32_t inUse;
     int32_t admin;
-    uint32_t address;     // 0 without a connection
+    uint32_t address;  // 0 without a connection
     uint16_t port;
     int32_t silentTicks;
     char name[PLAYER_NAME_SIZE];
@@ -282,7 +279,4 @@ void operator_log_watch()
     see_everything();
 }
 
-void operator_log_stop()
-{
-    operator_log_line("stopping, score Red %d Blue %d", score[0], score[1]);
-}
+void operator_log_stop() { operator_log_line("stopping, score Red %d Blue %d", score[0], score[1]); }

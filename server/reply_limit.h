@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-constexpr int REPLY_LIMIT_TABLE_SIZE = 1024;      // addresses remembered, by hash
+constexpr int REPLY_LIMIT_TABLE_SIZE = 1024;  // addresses remembered, by hash
 constexpr int32_t REPLY_LIMIT_WINDOW_TICKS = 100;
-constexpr int32_t REPLY_LIMIT_PER_ADDRESS = 32;   // replies per address and window
-constexpr int32_t REPLY_LIMIT_PER_TICK = 16;      // replies to everybody in one tick
+constexpr int32_t REPLY_LIMIT_PER_ADDRESS = 32;  // replies per address and window
+constexpr int32_t REPLY_LIMIT_PER_TICK = 16;     // replies to everybody in one tick
 
 struct ReplyAllowance {
     uint32_t address;  // host order; 0 for an unused entry

@@ -20,10 +20,7 @@ volatile std::sig_atomic_t server_stop_requested;
 
 namespace {
 
-void request_stop(int)
-{
-    server_stop_requested = 1;
-}
+void request_stop(int) { server_stop_requested = 1; }
 
 }  // namespace
 
@@ -44,10 +41,7 @@ void server_start()
 
 // The operator's log and the fleet manager both follow the match by
 // watching the tables after each tick.
-static bool watching()
-{
-    return operator_log_stream != nullptr || fleet_sdk.port != 0;
-}
+static bool watching() { return operator_log_stream != nullptr || fleet_sdk.port != 0; }
 
 // With --shutdown-after-game: after a Game's game-over break, once, the fleet
 // is asked to replace us.
@@ -83,8 +77,7 @@ int server_run(int32_t max_passes)
     if (watching())
         operator_log_start(net_local_port());
     TickSchedule schedule = server_schedule(clock_ms());
-    for (int32_t passes = 0; !server_stop_requested && (max_passes < 0 || passes < max_passes);
-         passes++)
+    for (int32_t passes = 0; !server_stop_requested && (max_passes < 0 || passes < max_passes); passes++)
         server_loop_pass(schedule);
     return 0;
 }

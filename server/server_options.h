@@ -29,7 +29,7 @@ enum ServerOptionsResult {
 };
 
 struct ServerOptionRow {
-    const char *name;   // "--port"
+    const char *name;  // "--port"
     int32_t takesValue;
     const char *valueName;  // shown in the usage: "N", "FILE"
     const char *help;

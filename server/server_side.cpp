@@ -32,15 +32,19 @@ static int32_t server_match_seen = 0;
 
 // ---- table operations ---------------------------------------------------------
 
-int connection_find(uint32_t address, uint16_t port) {
+int connection_find(uint32_t address, uint16_t port)
+{
     for (int i = 0; i < connection_count; ++i) {
-        if (connections[i].address == address && connections[i].port == port) return i;
+        if (connections[i].address == address && connections[i].port == port)
+            return i;
     }
     return -1;
 }
 
-int connection_add(uint32_t address, uint16_t port, int slot) {
-    if (connection_count < 0 || connection_count >= MAX_CONNECTIONS) return -1;
+int connection_add(uint32_t address, uint16_t port, int slot)
+{
+    if (connection_count < 0 || connection_count >= MAX_CONNECTIONS)
+        return -1;
     int index = connection_count;
     Connection &c = connections[index];
     std::memset(&c, 0, sizeof c);
@@ -61,14 +65,17 @@ int connection_add(uint32_t address, uint16_t port, int slot) {
 static int valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
 // Copies at most size - 1 characters and terminates.
-static void copy_cut(char *out, int size, const char *text) {
+static void copy_cut(char *out, int size, const char *text)
+{
     size_t n = strnlen(text, (size_t)size - 1);
     std::memcpy(out, text, n);
     out[n] = 0;
 }
 
-void connection_remove(int index) {
-    if (index < 0 || index >= connection_count) return;
+void connection_remove(int index)
+{
+    if (index < 0 || index >= connection_count)
+        return;
     int slot = connections[index].slot;
     if (valid_slot(slot)) {
         PlayerSlot &p = player_slots[slot];
@@ -85,41 +92,52 @@ void connection_remove(int index) {
         log_text_event(-1, line);
     }
     connection_count -= 1;
-    if (index != connection_count) connections[index] = connections[connection_count];
+    if (index != connection_count)
+        connections[index] = connections[connection_count];
 }
 
-int ban_contains(uint32_t address) {
+int ban_contains(uint32_t address)
+{
     for (int i = 0; i < ban_count; ++i) {
-        if (ban_list[i] == address) return 1;
+        if (ban_list[i] == address)
+            return 1;
     }
     return 0;
 }
 
-int ban_add(uint32_t address) {
-    if (ban_contains(address)) return 1;
-    if (ban_count < 0 || ban_count >= MAX_BANS) return 0;
+int ban_add(uint32_t address)
+{
+    if (ban_contains(address))
+        return 1;
+    if (ban_count < 0 || ban_count >= MAX_BANS)
+        return 0;
     ban_list[ban_count++] = address;
     return 1;
 }
 
 void ban_clear() { ban_count = 0; }
 
-int count_slots_in_use() {
+int count_slots_in_use()
+{
     int n = 0;
     for (int i = 0; i < MAX_PLAYER_SLOTS; ++i) {
         // AI players take no place of a person
-        if (player_slots[i].inUse && !ai_players[i].active) ++n;
+        if (player_slots[i].inUse && !ai_players[i].active)
+            ++n;
     }
     return n;
 }
 
-void kick_connection(int index) {
-    if (index < 0 || index >= connection_count) return;
+void kick_connection(int index)
+{
+    if (index < 0 || index >= connection_count)
+        return;
     ban_add(connections[index].address);
     connections[index].silentTicks = KICK_SILENT_TICKS;
 }
 
-void server_match_reset() {
+void server_match_reset()
+{
     for (int i = 0; i < connection_count; ++i) {
         connections[i].eventAck = 0;
         connections[i].snapshotAck = -1;
@@ -128,14 +146,16 @@ void server_match_reset() {
     server_match_seen = match_number;
 }
 
-void server_forget_connections() {
+void server_forget_connections()
+{
     connection_count = 0;
     server_snapshot_number = -1;
     server_slots_in_use = 0;
     server_match_seen = match_number;
 }
 
-void server_clear() {
+void server_clear()
+{
     server_forget_connections();
     ban_count = 0;
     reply_limit_clear();
@@ -145,21 +165,27 @@ void server_clear() {
 
 // A reset anywhere (host keys, "/resetgame", the end of a game, the first
 // player on an empty server) shows as a new match number.
-static void server_follow_match() {
-    if (match_number != server_match_seen) server_match_reset();
+static void server_follow_match()
+{
+    if (match_number != server_match_seen)
+        server_match_reset();
 }
 
 // ---- command fields ---------------------------------------------------------
 
-
-static void store_clamped(float &field, float value, float low, float high) {
-    if (!std::isfinite(value)) return;
-    if (value < low) value = low;
-    if (value > high) value = high;
+static void store_clamped(float &field, float value, float low, float high)
+{
+    if (!std::isfinite(value))
+        return;
+    if (value < low)
+        value = low;
+    if (value > high)
+        value = high;
     field = value;
 }
 
-void store_received_command(PlayerSlot &slot, const ControlInput &r) {
+void store_received_command(PlayerSlot &slot, const ControlInput &r)
+{
     Command &c = slot.command;
     store_clamped(c.stickTwist, r.stickTwist, -1.0f, 1.0f);
     store_clamped(c.turn, r.turn, -1.0f, 1.0f);
@@ -175,13 +201,16 @@ void store_received_command(PlayerSlot &slot, const ControlInput &r) {
 
 // ---- budgets and heartbeat ------------------------------------------------------
 
-void server_refresh_budgets() {
+void server_refresh_budgets()
+{
     if ((tick_counter & HEARTBEAT_INTERVAL_MASK) == 0 && master_address != 0) {
         send_master_heartbeat();
     }
-    if (connection_count <= 0) return;
+    if (connection_count <= 0)
+        return;
     int32_t total = settings.servermaxbytespersecond;
-    if (total < 0) total = 0;
+    if (total < 0)
+        total = 0;
     int32_t budget = total / connection_count;
     int32_t per_tick = budget / 100;
     for (int i = 0; i < connection_count; ++i) {
@@ -189,21 +218,26 @@ void server_refresh_budgets() {
         c.byteBudget = budget;
         // Debt stays within [-per_tick, debt]; both ends fit in 32 bits.
         int64_t debt = (int64_t)c.sendDebt - per_tick;
-        if (debt < -(int64_t)per_tick) debt = -(int64_t)per_tick;
+        if (debt < -(int64_t)per_tick)
+            debt = -(int64_t)per_tick;
         c.sendDebt = (int32_t)debt;
     }
 }
 
 // ---- chat -------------------------------------------------------------------
 
-int chat_credit_take(Connection &c) {
-    if (c.chatCredit < CHAT_TICKS_PER_LINE) return 0;
+int chat_credit_take(Connection &c)
+{
+    if (c.chatCredit < CHAT_TICKS_PER_LINE)
+        return 0;
     c.chatCredit -= CHAT_TICKS_PER_LINE;
     return 1;
 }
 
-static void chat_credit_refill(Connection &c) {
-    if (c.chatCredit < CHAT_CREDIT_LIMIT) c.chatCredit += 1;
+static void chat_credit_refill(Connection &c)
+{
+    if (c.chatCredit < CHAT_CREDIT_LIMIT)
+        c.chatCredit += 1;
 }
 
 // The entry of an address: the first of a few places after its hash that
@@ -212,63 +246,77 @@ static void chat_credit_refill(Connection &c) {
 static constexpr int ADMIN_GUESS_PROBES = 4;
 static_assert(ADMIN_GUESS_TABLE_SIZE == 1 << 10, "the hash gives 10 bits");
 
-static int admin_window_running(const AdminGuesses &g) {
+static int admin_window_running(const AdminGuesses &g)
+{
     return g.wrong > 0 && server_clock_ticks - g.windowStart < ADMIN_LOCK_TICKS;
 }
 
-static AdminGuesses &admin_guess_entry(uint32_t address) {
+static AdminGuesses &admin_guess_entry(uint32_t address)
+{
     const uint32_t first = (address * 2654435761u) >> 22;
     AdminGuesses *chosen = nullptr;
     for (int k = 0; k < ADMIN_GUESS_PROBES; ++k) {
         AdminGuesses &g = admin_guesses[(first + (uint32_t)k) & (ADMIN_GUESS_TABLE_SIZE - 1)];
-        if (g.address == address && g.wrong > 0) return g;
-        if (chosen == nullptr || (admin_window_running(*chosen) &&
-                                  (!admin_window_running(g) || g.windowStart < chosen->windowStart)))
+        if (g.address == address && g.wrong > 0)
+            return g;
+        if (chosen == nullptr ||
+            (admin_window_running(*chosen) && (!admin_window_running(g) || g.windowStart < chosen->windowStart)))
             chosen = &g;
     }
     return *chosen;
 }
 
-int admin_address_allowed(uint32_t address) {
+int admin_address_allowed(uint32_t address)
+{
     const AdminGuesses &g = admin_guess_entry(address);
     return g.address != address || !admin_window_running(g) || g.wrong <= ADMIN_WRONG_PER_ADDRESS;
 }
 
-void admin_address_wrong(uint32_t address) {
+void admin_address_wrong(uint32_t address)
+{
     AdminGuesses &g = admin_guess_entry(address);
     if (g.address != address || !admin_window_running(g)) {
         g.address = address;
         g.windowStart = server_clock_ticks;
         g.wrong = 0;
     }
-    if (g.wrong <= ADMIN_WRONG_PER_ADDRESS) g.wrong += 1;
+    if (g.wrong <= ADMIN_WRONG_PER_ADDRESS)
+        g.wrong += 1;
 }
 
 // The address a slot's player talks from (0 for a slot without a connection).
-static uint32_t address_of_slot(int slot) {
+static uint32_t address_of_slot(int slot)
+{
     for (int i = 0; i < connection_count; ++i)
-        if (connections[i].slot == slot) return connections[i].address;
+        if (connections[i].slot == slot)
+            return connections[i].address;
     return 0;
 }
 
-static int starts_with(const char *line, const char *prefix) {
+static int starts_with(const char *line, const char *prefix)
+{
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
 // "/bots N": the number of AI players kept on the ice, 0 to two full teams.
-static void set_bots_wanted(const char *text) {
+static void set_bots_wanted(const char *text)
+{
     char *end = nullptr;
     long n = std::strtol(text, &end, 10);
-    if (end == text || n < 0) return;
-    if (n > 2 * team_max_active) n = 2 * team_max_active;
+    if (end == text || n < 0)
+        return;
+    if (n > 2 * team_max_active)
+        n = 2 * team_max_active;
     ai_bots_wanted = (int32_t)n;
     char reply[32];
     std::snprintf(reply, sizeof reply, "bots:%ld", n);
     log_text_event(-1, reply);
 }
 
-void server_handle_chat(int slot, const char *text) {
-    if (!valid_slot(slot) || text == nullptr) return;
+void server_handle_chat(int slot, const char *text)
+{
+    if (!valid_slot(slot) || text == nullptr)
+        return;
     char line[CHAT_LINE_SIZE];
     copy_cut(line, CHAT_LINE_SIZE, text);
     PlayerSlot &p = player_slots[slot];
@@ -278,11 +326,13 @@ void server_handle_chat(int slot, const char *text) {
     }
     if (starts_with(line, "/admin ")) {
         // Attempts stop counting at the limit, so the counter cannot wrap.
-        if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT) p.adminAttempts += 1;
+        if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT)
+            p.adminAttempts += 1;
         // The password is compared only within both limits; its text is
         // never shown or kept anywhere.
         const uint32_t address = address_of_slot(slot);
-        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_address_allowed(address)) return;
+        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_address_allowed(address))
+            return;
         if (std::strcmp(line + 7, settings.serverpassword) != 0) {
             admin_address_wrong(address);
         } else {
@@ -295,13 +345,15 @@ void server_handle_chat(int slot, const char *text) {
         }
         return;
     }
-    if (!p.admin) return;
+    if (!p.admin)
+        return;
     if (starts_with(line, "/startgame")) {
         start_game();
     } else if (starts_with(line, "/servername")) {
         char name[NET_NAME_SIZE];
         name[0] = 0;
-        if (std::strlen(line) > 12) copy_cut(name, NET_NAME_SIZE, line + 12);
+        if (std::strlen(line) > 12)
+            copy_cut(name, NET_NAME_SIZE, line + 12);
         std::memset(active_server_name, 0, sizeof active_server_name);
         std::memcpy(active_server_name, name, std::strlen(name));
         char reply[64];
@@ -315,13 +367,16 @@ void server_handle_chat(int slot, const char *text) {
         int found = -1;
         for (int i = 0; i < connection_count; ++i) {
             int s = connections[i].slot;
-            if (!valid_slot(s)) continue;
+            if (!valid_slot(s))
+                continue;
             char name[PLAYER_NAME_SIZE];
             std::memcpy(name, player_slots[s].name, PLAYER_NAME_SIZE);
             name[PLAYER_NAME_SIZE - 1] = 0;
-            if (std::strcmp(name, target) == 0) found = i;
+            if (std::strcmp(name, target) == 0)
+                found = i;
         }
-        if (found != -1) kick_connection(found);
+        if (found != -1)
+            kick_connection(found);
     } else if (starts_with(line, "/clearkick")) {
         ban_clear();
     } else if (starts_with(line, "/bots")) {
@@ -331,7 +386,8 @@ void server_handle_chat(int slot, const char *text) {
 
 // ---- receive pass -------------------------------------------------------------
 
-static void send_info_reply(uint32_t address, uint16_t port, int32_t query_time) {
+static void send_info_reply(uint32_t address, uint16_t port, int32_t query_time)
+{
     InfoReply reply;
     std::memset(&reply, 0, sizeof reply);
     reply.version = protocol_version;
@@ -345,22 +401,26 @@ static void send_info_reply(uint32_t address, uint16_t port, int32_t query_time)
     net_send(address, port);
 }
 
-static void append_to_name(char *out, int out_size, const char *name, const char *tail) {
+static void append_to_name(char *out, int out_size, const char *name, const char *tail)
+{
     char cut[PLAYER_NAME_SIZE];
     std::memcpy(cut, name, PLAYER_NAME_SIZE);
     cut[PLAYER_NAME_SIZE - 1] = 0;
     std::snprintf(out, (size_t)out_size, "%s%s", cut, tail);
 }
 
-static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join) {
+static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join)
+{
     int existing = connection_find(address, port);
     if (existing != -1) {
         connections[existing].silentTicks = 0;
         return;
     }
-    if (server_slots_in_use >= player_limit || connection_count >= MAX_CONNECTIONS) return;
+    if (server_slots_in_use >= player_limit || connection_count >= MAX_CONNECTIONS)
+        return;
     int slot = find_free_slot();
-    if (!valid_slot(slot)) return;
+    if (!valid_slot(slot))
+        return;
     // A reused slot must not keep the last player's name, goals or buttons.
     PlayerSlot &p = player_slots[slot];
     std::memset(&p, 0, sizeof p);
@@ -378,7 +438,8 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join)
     connection_add(address, port, slot);
 }
 
-int chat_line_is_new(Connection &c, int32_t sequence) {
+int chat_line_is_new(Connection &c, int32_t sequence)
+{
     if (sequence < 0) {
         c.chatBehindRepeats = 0;
         return 0;
@@ -398,16 +459,19 @@ int chat_line_is_new(Connection &c, int32_t sequence) {
             c.chatBehindSequence = sequence;
             c.chatBehindRepeats = 1;
         }
-        if (c.chatBehindRepeats < CHAT_BEHIND_REPEATS) return 0;
+        if (c.chatBehindRepeats < CHAT_BEHIND_REPEATS)
+            return 0;
     }
     c.chatBehindRepeats = 0;
     c.chatSequence = sequence;
     return 1;
 }
 
-static void take_control_input(int index, BitReader &r) {
+static void take_control_input(int index, BitReader &r)
+{
     Connection &c = connections[index];
-    if (!valid_slot(c.slot)) return;
+    if (!valid_slot(c.slot))
+        return;
     PlayerSlot &p = player_slots[c.slot];
     // Fields a cut datagram does not reach keep their present values.
     ControlInput m;
@@ -440,17 +504,21 @@ static void take_control_input(int index, BitReader &r) {
     }
 }
 
-void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r) {
-    if (ban_contains(address)) return;
+void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r)
+{
+    if (ban_contains(address))
+        return;
     int32_t kind = -1;
-    if (!read_message_kind(r, kind)) return;
+    if (!read_message_kind(r, kind))
+        return;
     switch (kind) {
     case MSG_INFO_QUERY: {
         InfoQuery query;
         std::memset(&query, 0, sizeof query);
         read_info_query(r, query);
         // Forged senders must not turn the server into an amplifier.
-        if (reply_limit_take(address, tick_counter)) send_info_reply(address, port, query.queryTime);
+        if (reply_limit_take(address, tick_counter))
+            send_info_reply(address, port, query.queryTime);
         break;
     }
     case MSG_JOIN_REQUEST: {
@@ -458,18 +526,21 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r) {
         std::memset(&join, 0, sizeof join);
         join.version = -1;
         read_join_request(r, join);
-        if (join.version != protocol_version) return;
+        if (join.version != protocol_version)
+            return;
         admit_join(address, port, join);
         break;
     }
     case MSG_CONTROL_INPUT: {
         int index = connection_find(address, port);
-        if (index != -1) take_control_input(index, r);
+        if (index != -1)
+            take_control_input(index, r);
         break;
     }
     case MSG_LEAVE: {
         int index = connection_find(address, port);
-        if (index != -1) connections[index].silentTicks = LEAVE_SILENT_TICKS;
+        if (index != -1)
+            connections[index].silentTicks = LEAVE_SILENT_TICKS;
         break;
     }
     default:
@@ -477,12 +548,14 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r) {
     }
 }
 
-void server_receive() {
+void server_receive()
+{
     server_follow_match();
     server_slots_in_use = count_slots_in_use();
     server_clock_ticks += 1;
     for (int i = 0; i < connection_count; ++i) {
-        if (connections[i].silentTicks < LEAVE_SILENT_TICKS) connections[i].silentTicks += 1;
+        if (connections[i].silentTicks < LEAVE_SILENT_TICKS)
+            connections[i].silentTicks += 1;
         chat_credit_refill(connections[i]);
     }
     for (int i = 0; i < connection_count;) {
@@ -496,7 +569,8 @@ void server_receive() {
     // without the magic is skipped rather than ending the pass, so garbage
     // cannot hold back the players' input behind it.
     int32_t left = SERVER_DATAGRAMS_PER_TICK;
-    while (net_receive_within(left)) server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
+    while (net_receive_within(left))
+        server_handle_datagram(net_sender_address, net_sender_port, net_datagram);
 }
 
 // ---- send pass ------------------------------------------------------------------
@@ -505,26 +579,33 @@ BodyHistory server_body_history;
 static SnapshotWorld snapshot_world;
 static SnapshotEvents snapshot_events;
 
-void send_master_heartbeat() {
-    if (master_address == 0) return;
+void send_master_heartbeat()
+{
+    if (master_address == 0)
+        return;
     net_begin_packet();
     write_master_heartbeat(net_packet);
     net_send(master_address, master_port);
 }
 
-int32_t choose_baseline(int32_t current, int32_t ack) {
-    if (ack == -1) return -1;
+int32_t choose_baseline(int32_t current, int32_t ack)
+{
+    if (ack == -1)
+        return -1;
     int64_t behind = (int64_t)current - (int64_t)ack;
-    if (behind < 0 || behind >= BASELINE_WINDOW) return -1;
+    if (behind < 0 || behind >= BASELINE_WINDOW)
+        return -1;
     return ack;
 }
 
-void server_send() {
+void server_send()
+{
     server_follow_match();
     server_snapshot_number = server_snapshot_number < INT32_MAX ? server_snapshot_number + 1 : 0;
     int32_t number = server_snapshot_number;
     NetBody *entry = server_body_history.entries[number & (BODY_HISTORY_SIZE - 1)];
-    for (int b = 0; b < MAX_BODIES; ++b) net_body_from_world(entry[b], bodies[b]);
+    for (int b = 0; b < MAX_BODIES; ++b)
+        net_body_from_world(entry[b], bodies[b]);
     for (int k = 0; k < NET_SKELETON_COUNT; ++k) {
         net_skeleton_from_world(snapshot_world.skeletons[k], skeletons[k]);
     }
@@ -537,9 +618,11 @@ void server_send() {
 
     for (int i = 0; i < connection_count; ++i) {
         Connection &c = connections[i];
-        if (c.sendDebt >= 1) continue;
+        if (c.sendDebt >= 1)
+            continue;
         int32_t quiet_limit = c.matchNumberSeen == -1 ? JOIN_NOTICE_TICKS : SEND_SILENCE_TICKS;
-        if (c.silentTicks >= quiet_limit) continue;
+        if (c.silentTicks >= quiet_limit)
+            continue;
         net_begin_packet();
         if (c.matchNumberSeen == match_number) {
             header.chatEcho = c.chatSequence;

@@ -15,16 +15,16 @@
 #include "sim/world.h"
 
 struct Connection {
-    uint32_t address;        // host order
-    uint16_t port;           // host order
-    int32_t slot;            // the client's PlayerSlot
-    int32_t sendDebt;        // bytes sent beyond the allowance; sends while below 1
-    int32_t byteBudget;      // this client's share, bytes per second
-    int32_t silentTicks;     // ticks since its last datagram
-    int32_t eventAck;        // next event it has not applied (16-bit value)
-    int32_t matchNumberSeen; // match number of its last ControlInput, -1 after joining
-    int32_t chatSequence;    // last chat sequence number accepted from it (0..7)
-    int32_t snapshotAck;     // last snapshot it decoded, -1 after joining and resets
+    uint32_t address;            // host order
+    uint16_t port;               // host order
+    int32_t slot;                // the client's PlayerSlot
+    int32_t sendDebt;            // bytes sent beyond the allowance; sends while below 1
+    int32_t byteBudget;          // this client's share, bytes per second
+    int32_t silentTicks;         // ticks since its last datagram
+    int32_t eventAck;            // next event it has not applied (16-bit value)
+    int32_t matchNumberSeen;     // match number of its last ControlInput, -1 after joining
+    int32_t chatSequence;        // last chat sequence number accepted from it (0..7)
+    int32_t snapshotAck;         // last snapshot it decoded, -1 after joining and resets
     int32_t chatBehindSequence;  // a chat number just behind chatSequence that came again
     int32_t chatBehindRepeats;   // inputs in a row that carried it
     int32_t chatCredit;          // ticks' worth of chat allowance saved up
@@ -54,8 +54,8 @@ constexpr int32_t LEAVE_SILENT_TICKS = 3000;
 constexpr int32_t JOIN_NOTICE_TICKS = 4;
 constexpr int32_t SEND_SILENCE_TICKS = 50;
 constexpr int32_t HEARTBEAT_INTERVAL_MASK = 1023;  // heartbeat when (tick & mask) == 0
-constexpr int32_t BASELINE_WINDOW = 192;            // snapshots a baseline may lag
-constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;          // attempts from this one on are not compared
+constexpr int32_t BASELINE_WINDOW = 192;           // snapshots a baseline may lag
+constexpr int32_t ADMIN_ATTEMPT_LIMIT = 5;         // attempts from this one on are not compared
 // Chat numbers: one up to CHAT_AHEAD_LIMIT ahead of the last accepted one is
 // a new line; one to three behind is a late or doubled datagram of a line
 // already run, unless it comes in CHAT_BEHIND_REPEATS inputs in a row (a
@@ -93,9 +93,9 @@ extern int32_t server_slots_in_use;
 extern int64_t server_clock_ticks;
 
 struct AdminGuesses {
-    uint32_t address;      // host order; unused while wrong is 0
-    int64_t windowStart;   // server_clock_ticks of the first wrong attempt counted
-    int32_t wrong;         // wrong attempts since then
+    uint32_t address;     // host order; unused while wrong is 0
+    int64_t windowStart;  // server_clock_ticks of the first wrong attempt counted
+    int32_t wrong;        // wrong attempts since then
 };
 extern AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
 // Bodies of the last 256 snapshots sent, for delta coding.

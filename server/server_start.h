@@ -13,11 +13,11 @@
 constexpr int32_t TEAM_MAX_HOSTED = TEAM_MAX_HIGHEST;
 
 struct ServerStart {
-    int32_t dedicated;       // 1: the dedicated server, no local player
-    int32_t teamMax;         // players a side, kept within TEAM_MAX_LOWEST..TEAM_MAX_HIGHEST
-    int32_t gameMode;        // GameMode
-    int32_t botsWanted;      // AI players kept on the ice, -1 when only added by hand
-    const char *hostName;    // a hosted game: its player's name, who takes slot 0; nullptr for none
+    int32_t dedicated;     // 1: the dedicated server, no local player
+    int32_t teamMax;       // players a side, kept within TEAM_MAX_LOWEST..TEAM_MAX_HIGHEST
+    int32_t gameMode;      // GameMode
+    int32_t botsWanted;    // AI players kept on the ice, -1 when only added by hand
+    const char *hostName;  // a hosted game: its player's name, who takes slot 0; nullptr for none
 };
 
 // Everything a game's server sets up before its first tick. The player limit

@@ -18,9 +18,9 @@ using namespace ai_play;
 
 namespace {
 
-constexpr float DOWN_UP_AXIS = 0.75f;       // the waist's up axis below this: off its feet
-constexpr float UP_AGAIN_AXIS = 0.95f;     // once down, it keeps getting up until this upright
-constexpr float ROLL_UP_AXIS = 0.5f;        // and below this, lying: it rolls to get up
+constexpr float DOWN_UP_AXIS = 0.75f;   // the waist's up axis below this: off its feet
+constexpr float UP_AGAIN_AXIS = 0.95f;  // once down, it keeps getting up until this upright
+constexpr float ROLL_UP_AXIS = 0.5f;    // and below this, lying: it rolls to get up
 // Getting up goes in rounds: crouching (the get-up lift) most of a round, then
 // standing up from the crouch, the stick swept to the other side each round;
 // the kick of the legs unbending and the stick's swing free a skater lying
@@ -28,9 +28,9 @@ constexpr float ROLL_UP_AXIS = 0.5f;        // and below this, lying: it rolls t
 // leaves it lying. From the third round it also turns and pushes, changing
 // direction each round, to roll over and slide clear.
 constexpr int32_t GET_UP_ROUND = 300;
-constexpr int32_t GET_UP_CROUCH = 200;      // ticks of a round spent crouching
-constexpr int32_t GET_UP_ROLL_ROUND = 2;    // from this round on it also turns and pushes
-constexpr float SPAWN_CLEAR = 1.6f;         // joins when no skater is this near its spawn point
+constexpr int32_t GET_UP_CROUCH = 200;    // ticks of a round spent crouching
+constexpr int32_t GET_UP_ROLL_ROUND = 2;  // from this round on it also turns and pushes
+constexpr float SPAWN_CLEAR = 1.6f;       // joins when no skater is this near its spawn point
 constexpr int NAME_NUMBER_LIMIT = 1000;
 
 // Nobody stands on the team's spawn point, so a skater put there now is
@@ -38,8 +38,7 @@ constexpr int NAME_NUMBER_LIMIT = 1000;
 bool spawn_clear(int slot, int team)
 {
     for (int i = 0; i < slot; i++)
-        if (ai_players[i].active && ai_players[i].team == team && player_slots[i].inUse &&
-            player_slots[i].team == -1)
+        if (ai_players[i].active && ai_players[i].team == team && player_slots[i].inUse && player_slots[i].team == -1)
             return false;
     Vec3 spawn = centre_ice();
     spawn.z += team == 0 ? SPAWN_OFFSET : -SPAWN_OFFSET;

@@ -26,13 +26,13 @@ enum AiStickPhase {
 };
 
 struct AiPlayer {
-    int32_t active;       // this slot is a computer player
-    int32_t team;         // the team it joins (0 Red, 1 Blue)
-    int32_t number;       // the N of its name "Bot N"
-    int32_t stickPhase;   // AiStickPhase
-    int32_t phaseTicks;   // ticks spent in the phase
-    float swingSide;      // -1: swept from the stick side to the right; +1 the other way
-    int32_t downTicks;    // ticks its skater has been off its feet
+    int32_t active;      // this slot is a computer player
+    int32_t team;        // the team it joins (0 Red, 1 Blue)
+    int32_t number;      // the N of its name "Bot N"
+    int32_t stickPhase;  // AiStickPhase
+    int32_t phaseTicks;  // ticks spent in the phase
+    float swingSide;     // -1: swept from the stick side to the right; +1 the other way
+    int32_t downTicks;   // ticks its skater has been off its feet
 };
 
 extern AiPlayer ai_players[MAX_PLAYER_SLOTS];

@@ -131,8 +131,7 @@ int own_goal(int team) { return 1 - attack_goal(team); }
 bool on_team(int slot, int team)
 {
     const PlayerSlot &p = player_slots[slot];
-    return p.inUse && p.team == team && p.skeleton >= 0 && p.skeleton < MAX_SKELETONS &&
-           skeletons[p.skeleton].inUse;
+    return p.inUse && p.team == team && p.skeleton >= 0 && p.skeleton < MAX_SKELETONS && skeletons[p.skeleton].inUse;
 }
 
 // The team holding the puck: its skater nearest the puck, within reach; -1 none.
@@ -235,11 +234,11 @@ void stand(const View &v, Command &c)
 // rounds the spot first, on the side it is on.
 void approach(const View &v, const Vec3 &spot, const Vec3 &dir, bool arrive, Command &c)
 {
-    const Vec3 across = vec3(-dir.z, 0.0f, dir.x);   // right of the line
+    const Vec3 across = vec3(-dir.z, 0.0f, dir.x);  // right of the line
     Vec3 me;
     vec3_sub(me, v.pos, spot);
-    const float back = -vec3_dot(me, dir);       // how far behind the spot
-    const float aside = vec3_dot(me, across);    // how far beside the line
+    const float back = -vec3_dot(me, dir);     // how far behind the spot
+    const float aside = vec3_dot(me, across);  // how far beside the line
     Vec3 behind;
     vec3_add_scaled(behind, spot, dir, -BEHIND_PUCK);
     const bool room_behind = flat_distance(behind, inside_rink(behind)) < ROOM_BEHIND;

@@ -13,13 +13,13 @@ constexpr float NET_CLOSING_SLOW = 0.004f;  // and brakes when closing on it fas
 constexpr float NET_FACING_LEAST = 0.3f;    // facing this far along the rink, at least
 constexpr float GOALIE_FACING_MOST = 1.1f;  // radians round from straight out
 constexpr float GOALIE_TURN_MOST = 0.6f;
-constexpr float PUCK_BEHIND_LINE = 0.5f;    // the puck nearer the end than this past the line: behind
-constexpr float CREASE_LOOK_OUT = 4.0f;     // the goalie then looks across this far out
-constexpr float CREASE_SHIFT = 0.15f;       // of the puck's offset across the rink
+constexpr float PUCK_BEHIND_LINE = 0.5f;  // the puck nearer the end than this past the line: behind
+constexpr float CREASE_LOOK_OUT = 4.0f;   // the goalie then looks across this far out
+constexpr float CREASE_SHIFT = 0.15f;     // of the puck's offset across the rink
 constexpr float CREASE_SHIFT_MOST = 1.0f;
-constexpr float CREASE_RETURN = 1.6f;       // further than this from its spot: skate back
-constexpr float CLEAR_REACH = 1.8f;         // clears a puck this near the pivot
-constexpr float CLEAR_SLOW = 0.04f;         // and slower than this (m per tick)
+constexpr float CREASE_RETURN = 1.6f;  // further than this from its spot: skate back
+constexpr float CLEAR_REACH = 1.8f;    // clears a puck this near the pivot
+constexpr float CLEAR_SLOW = 0.04f;    // and slower than this (m per tick)
 
 // A goalie nearer its goal line than GOALIE_NEAREST never skates toward the
 // net (backing into the frame is what knocks goalies over); it brakes
@@ -31,8 +31,8 @@ void keep_off_net(const View &v, int goal, Command &c)
     const float depth = (v.pos.z - mouth.z) * out;
     if (depth > GOALIE_NEAREST || depth < 0.0f)
         return;
-    const float facing_out = v.facing.z * out;   // > 0: facing away from the net
-    const float closing = -v.vel.z * out;        // speed toward the net
+    const float facing_out = v.facing.z * out;       // > 0: facing away from the net
+    const float closing = -v.vel.z * out;            // speed toward the net
     const float pushes_in = c.forward * facing_out;  // < 0: the command drives it toward the net
     if (pushes_in < 0.0f)
         c.forward = 0.0f;

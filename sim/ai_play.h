@@ -13,64 +13,64 @@
 namespace ai_play {
 
 // ---- skating ----------------------------------------------------------------
-constexpr float TOP_SPEED = 0.05f;          // metres per tick, the skating speed
-constexpr float BRAKING = 0.0004f;          // speed lost per tick when reversing, with room to spare
-constexpr float SPEED_SLACK = 0.006f;       // over the wanted speed by this much: brake
-constexpr float TURN_GAIN = 2.5f;           // turn per radian of heading error
-constexpr float TURN_DAMPING = 40.0f;       // turn taken off per radian per tick of spin
-constexpr float TURN_SPEED = 0.011f;        // radians per tick a skater turns at, skating
-constexpr float TURN_ONLY_BEARING = 1.4f;   // a target further round than this: turn before skating
-constexpr float BOARDS_NEAR = 1.2f;         // a skater this near the boards
-constexpr float BOARDS_TEST_HEIGHT = 1.5f;  // (tested above the ice)
-constexpr float BOARDS_FACING = 0.3f;       // and facing them
-constexpr float BOARDS_TURN_BEARING = 0.6f; // with its target further round backs off
+constexpr float TOP_SPEED = 0.05f;           // metres per tick, the skating speed
+constexpr float BRAKING = 0.0004f;           // speed lost per tick when reversing, with room to spare
+constexpr float SPEED_SLACK = 0.006f;        // over the wanted speed by this much: brake
+constexpr float TURN_GAIN = 2.5f;            // turn per radian of heading error
+constexpr float TURN_DAMPING = 40.0f;        // turn taken off per radian per tick of spin
+constexpr float TURN_SPEED = 0.011f;         // radians per tick a skater turns at, skating
+constexpr float TURN_ONLY_BEARING = 1.4f;    // a target further round than this: turn before skating
+constexpr float BOARDS_NEAR = 1.2f;          // a skater this near the boards
+constexpr float BOARDS_TEST_HEIGHT = 1.5f;   // (tested above the ice)
+constexpr float BOARDS_FACING = 0.3f;        // and facing them
+constexpr float BOARDS_TURN_BEARING = 0.6f;  // with its target further round backs off
 
 // ---- stick ------------------------------------------------------------------
-constexpr float PIVOT_AHEAD = 0.375f;       // where the stick swings from, ahead of the waist
-constexpr float PIVOT_SIDE = -0.375f;       // and to its side (the stick side is to the left)
+constexpr float PIVOT_AHEAD = 0.375f;  // where the stick swings from, ahead of the waist
+constexpr float PIVOT_SIDE = -0.375f;  // and to its side (the stick side is to the left)
 constexpr float STICK_YAW_GAIN = 1.0f;
 constexpr float STICK_YAW_MOST = 1.5f;
-constexpr float BLADE_DOWN = 0.0f;           // carried low; lower, it drags on the ice and stops turns
+constexpr float BLADE_DOWN = 0.0f;              // carried low; lower, it drags on the ice and stops turns
 constexpr float BLADE_SWEEP = STICK_PITCH_MAX;  // swept along the ice
-constexpr int32_t WINDUP_TICKS = 10;        // the stick is drawn back before already
+constexpr int32_t WINDUP_TICKS = 10;            // the stick is drawn back before already
 constexpr int32_t SWING_TICKS = 30;
 
 // ---- puck play ----------------------------------------------------------------
-constexpr float SHOT_TOLERANCE = 1.0f;     // launch direction this near the target's bearing
-constexpr float BEHIND_PUCK = 2.0f;         // rounds the puck to this far behind it
-constexpr float ROUND_WIDTH = 1.8f;         // passing it this far to the side
-constexpr float PUSH_LEAD = 1.5f;           // aims this far behind the puck per metre off its line
-constexpr float PUSH_SLACK = 0.5f;          // behind that point, less this, it comes onto the line
-constexpr float PUSH_THROUGH = 1.0f;        // aiming this far beyond it
-constexpr float BLADE_AHEAD = 1.35f;        // the blade runs this far ahead of the waist
-constexpr float SWEEP_LAUNCH_BASE = 0.0f;   // a swept puck leaves along the facing, give or take
-constexpr float SWEEP_LAUNCH_GROWTH = 0.15f; // this much per radian it lay to the right of it
-constexpr float SWEEP_PUCK_LEFTMOST = -0.4f;   // sweeps only at a puck in this range of bearings
+constexpr float SHOT_TOLERANCE = 1.0f;        // launch direction this near the target's bearing
+constexpr float BEHIND_PUCK = 2.0f;           // rounds the puck to this far behind it
+constexpr float ROUND_WIDTH = 1.8f;           // passing it this far to the side
+constexpr float PUSH_LEAD = 1.5f;             // aims this far behind the puck per metre off its line
+constexpr float PUSH_SLACK = 0.5f;            // behind that point, less this, it comes onto the line
+constexpr float PUSH_THROUGH = 1.0f;          // aiming this far beyond it
+constexpr float BLADE_AHEAD = 1.35f;          // the blade runs this far ahead of the waist
+constexpr float SWEEP_LAUNCH_BASE = 0.0f;     // a swept puck leaves along the facing, give or take
+constexpr float SWEEP_LAUNCH_GROWTH = 0.15f;  // this much per radian it lay to the right of it
+constexpr float SWEEP_PUCK_LEFTMOST = -0.4f;  // sweeps only at a puck in this range of bearings
 constexpr float SWEEP_PUCK_RIGHTMOST = 1.0f;
-constexpr float SWEEP_REACH_NEAREST = 0.5f;    // and of distances from the pivot
-constexpr float SWEEP_REACH_FURTHEST = 1.6f; 
-constexpr float ARRIVE_ASIDE = 0.5f;        // this near the line: stop at the spot
-constexpr float ARRIVE_RADIUS = 0.7f;       // this near it: stand and turn along the line
+constexpr float SWEEP_REACH_NEAREST = 0.5f;  // and of distances from the pivot
+constexpr float SWEEP_REACH_FURTHEST = 1.6f;
+constexpr float ARRIVE_ASIDE = 0.5f;   // this near the line: stop at the spot
+constexpr float ARRIVE_RADIUS = 0.7f;  // this near it: stand and turn along the line
 constexpr float STAND_SPEED = 0.003f;
-constexpr float ROOM_BEHIND = 0.3f;         // the boards this near the point behind: push from anywhere
-constexpr float LINE_UP_NEAR = 4.0f;        // this near the puck
-constexpr float LINE_UP_BEARING = 0.3f;     // and this far off its line
-constexpr float LINE_UP_SPEED = 0.02f;      // it skates at most this fast
-constexpr float POSSESSION_REACH = 2.0f;    // a skater this near the puck has it
+constexpr float ROOM_BEHIND = 0.3f;       // the boards this near the point behind: push from anywhere
+constexpr float LINE_UP_NEAR = 4.0f;      // this near the puck
+constexpr float LINE_UP_BEARING = 0.3f;   // and this far off its line
+constexpr float LINE_UP_SPEED = 0.02f;    // it skates at most this fast
+constexpr float POSSESSION_REACH = 2.0f;  // a skater this near the puck has it
 
 // ---- goalie -------------------------------------------------------------------
-constexpr float CREASE_DEPTH = 2.4f;        // out from the goal line
+constexpr float CREASE_DEPTH = 2.4f;  // out from the goal line
 constexpr float DEPTH_SLACK = 0.25f;
 
 // What the AI sees of one skater: positions on the ice, flattened.
 struct View {
-    Vec3 pos;       // waist
+    Vec3 pos;  // waist
     Vec3 vel;
-    Vec3 facing;    // horizontal unit
-    Vec3 right;     // horizontal unit
-    Vec3 pivot;     // where the stick swings from
-    float up;       // waist up-axis height: 1 upright
-    float spin;     // turning rate to the right, radians per tick
+    Vec3 facing;  // horizontal unit
+    Vec3 right;   // horizontal unit
+    Vec3 pivot;   // where the stick swings from
+    float up;     // waist up-axis height: 1 upright
+    float spin;   // turning rate to the right, radians per tick
 };
 
 float clampf(float v, float lo, float hi);

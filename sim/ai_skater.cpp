@@ -10,12 +10,12 @@
 
 namespace ai_play {
 
-constexpr float SHOT_RANGE = 20.0f;         // shots from this near the goal mouth
-constexpr float SWING_REACH = 1.6f;         // swings at a puck this near the pivot
-constexpr float SWING_PUCK_SLOW = 0.03f;    // moving slower than this (m per tick)
-constexpr float AIM_ASIDE = 0.75f;          // shots aim this far from the goal's middle, away from its goalie
-constexpr float PASS_FROM = 22.0f;          // passes only from this far from the goal
-constexpr float PASS_GAIN = 8.0f;           // to a team-mate at least this much nearer it
+constexpr float SHOT_RANGE = 20.0f;       // shots from this near the goal mouth
+constexpr float SWING_REACH = 1.6f;       // swings at a puck this near the pivot
+constexpr float SWING_PUCK_SLOW = 0.03f;  // moving slower than this (m per tick)
+constexpr float AIM_ASIDE = 0.75f;        // shots aim this far from the goal's middle, away from its goalie
+constexpr float PASS_FROM = 22.0f;        // passes only from this far from the goal
+constexpr float PASS_GAIN = 8.0f;         // to a team-mate at least this much nearer it
 constexpr float PASS_LONGEST = 25.0f;
 constexpr float PASS_LEAD_TICKS = 40.0f;
 
@@ -27,9 +27,9 @@ constexpr int FORMATION_PLACES = 4;
 constexpr float formation_across[FORMATION_PLACES] = {7.0f, 0.0f, -5.0f, 5.0f};
 constexpr float formation_back[FORMATION_PLACES] = {-2.0f, 7.0f, 13.0f, 13.0f};
 constexpr float DEFEND_BACK = 6.0f;
-constexpr float FORMATION_MARGIN = 3.0f;    // from the boards across
-constexpr float FORMATION_END = 6.0f;       // from the ends
-constexpr float FACEOFF_BACK = 1.3f;        // the chaser's spot on its side of the drop
+constexpr float FORMATION_MARGIN = 3.0f;  // from the boards across
+constexpr float FORMATION_END = 6.0f;     // from the ends
+constexpr float FACEOFF_BACK = 1.3f;      // the chaser's spot on its side of the drop
 
 // Where a shot at goal g aims: the side of the mouth its goalie leaves
 // open (the further side from the goalie across the rink; the middle when

@@ -194,7 +194,8 @@ void apply_grip(const Bond &b)
                                      lanes_load_field(a.orientation.row[1]), lanes_load_behind(a.orientation.row[2]));
     const Lanes rb = lanes_transform(b.anchorB, lanes_load_field(o.orientation.row[0]),
                                      lanes_load_field(o.orientation.row[1]), lanes_load_behind(o.orientation.row[2]));
-    const Lanes gap = lanes_sub(lanes_add(lanes_load_field(a.position), ra), lanes_add(lanes_load_field(o.position), rb));
+    const Lanes gap =
+        lanes_sub(lanes_add(lanes_load_field(a.position), ra), lanes_add(lanes_load_field(o.position), rb));
     const Lanes va = lanes_add(lanes_load_behind(a.velocity), lanes_cross(ra, lanes_load_behind(a.angularVelocity)));
     const Lanes vb = lanes_add(lanes_load_behind(o.velocity), lanes_cross(rb, lanes_load_behind(o.angularVelocity)));
     Lanes d = lanes_scale(gap, b.stiffness);
@@ -208,8 +209,7 @@ void apply_grip(const Bond &b)
     lanes_store(a.angularMomentumChange,
                 lanes_add_scaled(lanes_load(a.angularMomentumChange), lanes_cross(nd, ra), sa));
     lanes_store(o.velocityChange, lanes_add_scaled(lanes_load(o.velocityChange), d, sb));
-    lanes_store(o.angularMomentumChange,
-                lanes_add_scaled(lanes_load(o.angularMomentumChange), lanes_cross(d, rb), sb));
+    lanes_store(o.angularMomentumChange, lanes_add_scaled(lanes_load(o.angularMomentumChange), lanes_cross(d, rb), sb));
 }
 
 // Kinds 7 and 8: linear contact between a segment and a second member moving with vb.
@@ -266,10 +266,10 @@ void apply_angular_joint(const JointScratch &j)
     // Angular-velocity correction turned into angular momentum, axis by axis:
     // (D . row i) * share / inverse inertia i for A's axes and B's, the rows so
     // weighted summed onto zero, A's three first.
-    const Lanes fa = lanes_div(lanes_scale(lanes_dot3_columns(d, xa.column[0], xa.column[1], xa.column[2]), s.shareFirst),
-                               xa.inverseInertia);
-    const Lanes fb = lanes_div(lanes_scale(lanes_dot3_columns(d, xb.column[0], xb.column[1], xb.column[2]), s.shareSecond),
-                               xb.inverseInertia);
+    const Lanes fa = lanes_div(
+        lanes_scale(lanes_dot3_columns(d, xa.column[0], xa.column[1], xa.column[2]), s.shareFirst), xa.inverseInertia);
+    const Lanes fb = lanes_div(
+        lanes_scale(lanes_dot3_columns(d, xb.column[0], xb.column[1], xb.column[2]), s.shareSecond), xb.inverseInertia);
     Lanes l = lanes_zero();
     l = lanes_add(l, lanes_mul(a0, lanes_spread<0>(fa)));
     l = lanes_add(l, lanes_mul(a1, lanes_spread<1>(fa)));

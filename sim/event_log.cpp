@@ -45,26 +45,14 @@ void event_log_clear()
     event_read = 0;
 }
 
-static bool slot_index_valid(int slot)
-{
-    return slot >= 0 && slot < MAX_PLAYER_SLOTS;
-}
+static bool slot_index_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
 // An index received from the network that does not fit its table is "none".
-static int32_t slot_or_none(int32_t slot)
-{
-    return slot_index_valid(slot) ? slot : -1;
-}
+static int32_t slot_or_none(int32_t slot) { return slot_index_valid(slot) ? slot : -1; }
 
-static int32_t team_or_none(int32_t team)
-{
-    return team == 0 || team == 1 ? team : -1;
-}
+static int32_t team_or_none(int32_t team) { return team == 0 || team == 1 ? team : -1; }
 
-static int32_t skeleton_or_none(int32_t skeleton)
-{
-    return skeleton >= 0 && skeleton < MAX_SKELETONS ? skeleton : -1;
-}
+static int32_t skeleton_or_none(int32_t skeleton) { return skeleton >= 0 && skeleton < MAX_SKELETONS ? skeleton : -1; }
 
 void log_slot_event(int slot)
 {

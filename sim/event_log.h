@@ -22,13 +22,13 @@ constexpr int SLOT_EVENT_SLOT = 32;
 constexpr int SLOT_EVENT_IN_USE = 36;
 constexpr int SLOT_EVENT_TEAM = 40;
 constexpr int SLOT_EVENT_SKELETON = 44;
-constexpr int SLOT_EVENT_NAME = 64;      // 32 bytes, byte 95 always 0
+constexpr int SLOT_EVENT_NAME = 64;  // 32 bytes, byte 95 always 0
 constexpr int GOAL_EVENT_TEAM = 32;
 constexpr int GOAL_EVENT_SCORER = 36;
 constexpr int GOAL_EVENT_ASSIST = 40;
-constexpr int TEXT_EVENT_SENDER = 32;    // -1 for the server
+constexpr int TEXT_EVENT_SENDER = 32;  // -1 for the server
 constexpr int TEXT_EVENT_LENGTH = 36;
-constexpr int TEXT_EVENT_TEXT = 64;      // up to 63 bytes, then 0
+constexpr int TEXT_EVENT_TEXT = 64;  // up to 63 bytes, then 0
 constexpr int EVENT_NAME_SIZE = 32;
 constexpr int EVENT_TEXT_MAX = 63;
 

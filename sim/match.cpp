@@ -16,11 +16,11 @@ MatchState match_state;
 int32_t puck_hold_key_down;
 
 // Where the puck and the vending machine are put, relative to centre ice.
-constexpr float DROP_HEIGHT = 1.625f;          // fresh puck, machine, Skills re-drop
-constexpr float FACEOFF_HEIGHT = 1.125f;       // puck held over centre ice
+constexpr float DROP_HEIGHT = 1.625f;     // fresh puck, machine, Skills re-drop
+constexpr float FACEOFF_HEIGHT = 1.125f;  // puck held over centre ice
 constexpr float FACEOFF_FALL_SPEED = 1.0f / 30.0f;
-constexpr float MACHINE_DISTANCE = 20.0f;      // machine in front of the target goal
-constexpr float FETCH_DISTANCE = 1.75f;        // Practice: puck in front of the waist
+constexpr float MACHINE_DISTANCE = 20.0f;  // machine in front of the target goal
+constexpr float FETCH_DISTANCE = 1.75f;    // Practice: puck in front of the waist
 
 constexpr uint32_t RANDOM_DEFAULT_STATE = 0x2545f491u;
 uint32_t match_random_state = RANDOM_DEFAULT_STATE;
@@ -46,15 +46,9 @@ uint32_t match_random_next()
     return x;
 }
 
-static Vec3 centre_ice(float height)
-{
-    return vec3(rink_width * 0.5f, height, rink_length * 0.5f);
-}
+static Vec3 centre_ice(float height) { return vec3(rink_width * 0.5f, height, rink_length * 0.5f); }
 
-static bool body_is(int index, int kind)
-{
-    return bodies[index].inUse && bodies[index].kind == kind;
-}
+static bool body_is(int index, int kind) { return bodies[index].inUse && bodies[index].kind == kind; }
 
 static void empty_puck_touches()
 {
@@ -84,8 +78,7 @@ static bool team_has_player(int team)
 
 static bool slot_on_team(int slot, int team)
 {
-    return slot >= 0 && slot < MAX_PLAYER_SLOTS && player_slots[slot].inUse &&
-           player_slots[slot].team == team;
+    return slot >= 0 && slot < MAX_PLAYER_SLOTS && player_slots[slot].inUse && player_slots[slot].team == team;
 }
 
 // Scorer: the newest touch by the scoring team; assist: the next newest touch
@@ -234,8 +227,8 @@ static void game_tick()
 {
     if (faceoff_clock > 0)
         puck_hold();
-    if (dedicated_flag && period == 0 && period_clock > DEDICATED_WARMUP_TICKS &&
-        team_has_player(0) && team_has_player(1))
+    if (dedicated_flag && period == 0 && period_clock > DEDICATED_WARMUP_TICKS && team_has_player(0) &&
+        team_has_player(1))
         period_clock = DEDICATED_WARMUP_TICKS;
     if (game_over) {
         break_clock--;
@@ -276,10 +269,17 @@ static void game_tick()
 void match_tick()
 {
     switch (game_mode) {
-    case GAME_MODE_PRACTICE: practice_tick(); break;
-    case GAME_MODE_SKILLS: skills_tick(); break;
-    case GAME_MODE_GAME: game_tick(); break;
-    default: break;
+    case GAME_MODE_PRACTICE:
+        practice_tick();
+        break;
+    case GAME_MODE_SKILLS:
+        skills_tick();
+        break;
+    case GAME_MODE_GAME:
+        game_tick();
+        break;
+    default:
+        break;
     }
 }
 

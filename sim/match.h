@@ -15,10 +15,10 @@ constexpr int GAME_MODE_COUNT = 3;
 // Menu labels, indexed by game mode: "Game", "Skills", "Practice".
 extern const char *const game_mode_labels[GAME_MODE_COUNT];
 
-constexpr int32_t PERIOD_TICKS = 30000;        // 5 minutes
-constexpr int32_t SKILLS_TICKS = 12000;        // 2 minutes
-constexpr int32_t BREAK_TICKS = 2000;          // intermission, game over
-constexpr int32_t START_BREAK_TICKS = 500;     // "Game Starting" after start_game
+constexpr int32_t PERIOD_TICKS = 30000;     // 5 minutes
+constexpr int32_t SKILLS_TICKS = 12000;     // 2 minutes
+constexpr int32_t BREAK_TICKS = 2000;       // intermission, game over
+constexpr int32_t START_BREAK_TICKS = 500;  // "Game Starting" after start_game
 constexpr int32_t DEDICATED_WARMUP_TICKS = 2000;
 constexpr int32_t GOAL_PAUSE_TICKS = 1000;
 constexpr int32_t SKILLS_GOAL_PAUSE_TICKS = 200;
@@ -29,8 +29,8 @@ constexpr int32_t LAST_REGULAR_PERIOD = 3;       // periods above are overtime
 constexpr int GOAL_LOG_CAPACITY = 256;
 struct GoalLogEntry {
     int32_t team;
-    int32_t scorer;   // slot, -1 none
-    int32_t assist;   // slot, -1 none
+    int32_t scorer;  // slot, -1 none
+    int32_t assist;  // slot, -1 none
 };
 
 // The match as this process knows it: the mode, the clocks, the score and the
@@ -39,14 +39,14 @@ struct GoalLogEntry {
 struct MatchState {
     int32_t gameMode;
     int32_t matchNumber;
-    int32_t periodClock;     // ticks left in the current period
-    int32_t score[2];        // Red, Blue; Skills counts in score[0]
-    int32_t goalPause;       // ticks left in the pause after a goal
-    int32_t period;          // 0 warm-up, 1..3 periods, 4+ overtime
+    int32_t periodClock;  // ticks left in the current period
+    int32_t score[2];     // Red, Blue; Skills counts in score[0]
+    int32_t goalPause;    // ticks left in the pause after a goal
+    int32_t period;       // 0 warm-up, 1..3 periods, 4+ overtime
     int32_t gameOver;
-    int32_t breakClock;      // ticks left in a break or after game over
-    int32_t faceoffClock;    // ticks left with the puck held; 0 in play
-    int32_t skillsTarget;    // Skills: the goal that scores next
+    int32_t breakClock;    // ticks left in a break or after game over
+    int32_t faceoffClock;  // ticks left with the puck held; 0 in play
+    int32_t skillsTarget;  // Skills: the goal that scores next
     // A joined client's match reset takes the server's match number from here
     // (the client side of the network stores the announced number).
     int32_t serverMatchNumber;

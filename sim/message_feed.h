@@ -9,15 +9,15 @@ constexpr int FEED_LINE_CAPACITY = 16;
 constexpr int FEED_RING_LINES = 8;
 constexpr int FEED_VISIBLE_LINES = 7;
 constexpr int FEED_TEXT_SIZE = 128;
-constexpr int FEED_LINE_TICKS = 1000;   // 10 s on screen
-constexpr int FEED_FADE_TICKS = 200;    // fades out during its last 2 s
+constexpr int FEED_LINE_TICKS = 1000;  // 10 s on screen
+constexpr int FEED_FADE_TICKS = 200;   // fades out during its last 2 s
 
 struct FeedLine {
     int32_t kind;
     int32_t unused;
-    int32_t timer;      // ticks left on screen
-    int32_t length;     // bytes of text
-    int32_t sender;     // slot, -1 none
+    int32_t timer;   // ticks left on screen
+    int32_t length;  // bytes of text
+    int32_t sender;  // slot, -1 none
     char text[FEED_TEXT_SIZE];
 };
 

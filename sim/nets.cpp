@@ -5,7 +5,6 @@
 #include "sim/rink.h"
 #include "sim/world.h"
 
-
 namespace {
 
 struct NetPatch {

@@ -18,9 +18,9 @@ constexpr float net_puck_reach = 0.375f;
 
 struct NetNode {
     Vec3 position;
-    Vec3 velocity;   // metres per tick
+    Vec3 velocity;  // metres per tick
     Vec3 velocityChange;
-    float damping;   // 0.9375 free, 0 fixed
+    float damping;  // 0.9375 free, 0 fixed
 };
 
 struct NetLink {

@@ -57,8 +57,7 @@ void angular_velocity(Vec3 &w, const Vec3 &l, const Mat3 &r, const Vec3 &inverse
     lanes_store(w, angular_velocity_lanes(lanes_load(l), r, inverse_inertia));
 }
 
-template <typename Member>
-void apply_member_changes(Member &m)
+template <typename Member> void apply_member_changes(Member &m)
 {
     lanes_store(m.velocity, lanes_add(lanes_load_behind(m.velocity), lanes_load(m.velocityChange)));
     const Lanes l = lanes_add(lanes_load_field(m.angularMomentum), lanes_load(m.angularMomentumChange));
@@ -79,12 +78,18 @@ void turn_orientation(Mat3 &orientation, const Vec3 &w, float fraction)
 
 void widen_bounds(Body &b, const Vec3 &v)
 {
-    if (v.x < b.boundsMin.x) b.boundsMin.x = v.x;
-    if (v.y < b.boundsMin.y) b.boundsMin.y = v.y;
-    if (v.z < b.boundsMin.z) b.boundsMin.z = v.z;
-    if (v.x > b.boundsMax.x) b.boundsMax.x = v.x;
-    if (v.y > b.boundsMax.y) b.boundsMax.y = v.y;
-    if (v.z > b.boundsMax.z) b.boundsMax.z = v.z;
+    if (v.x < b.boundsMin.x)
+        b.boundsMin.x = v.x;
+    if (v.y < b.boundsMin.y)
+        b.boundsMin.y = v.y;
+    if (v.z < b.boundsMin.z)
+        b.boundsMin.z = v.z;
+    if (v.x > b.boundsMax.x)
+        b.boundsMax.x = v.x;
+    if (v.y > b.boundsMax.y)
+        b.boundsMax.y = v.y;
+    if (v.z > b.boundsMax.z)
+        b.boundsMax.z = v.z;
 }
 
 void reset_bounds(Body &b)

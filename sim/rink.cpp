@@ -22,9 +22,9 @@ constexpr float post_radius = 0.09375f;
 constexpr float bar_radius = 0.0625f;
 
 const GoalBar goal_bar_layout[MAX_GOAL_BARS] = {
-    {0, 4, post_radius}, {1, 5, post_radius}, {8, 12, post_radius}, {9, 13, post_radius},
-    {4, 5, bar_radius},  {2, 3, bar_radius},  {1, 2, bar_radius},   {0, 3, bar_radius},
-    {12, 13, bar_radius}, {10, 11, bar_radius}, {9, 10, bar_radius}, {8, 11, bar_radius},
+    {0, 4, post_radius},  {1, 5, post_radius},  {8, 12, post_radius}, {9, 13, post_radius},
+    {4, 5, bar_radius},   {2, 3, bar_radius},   {1, 2, bar_radius},   {0, 3, bar_radius},
+    {12, 13, bar_radius}, {10, 11, bar_radius}, {9, 10, bar_radius},  {8, 11, bar_radius},
 };
 
 void build_goal_points()
@@ -32,10 +32,10 @@ void build_goal_points()
     const float w = rink_width, l = rink_length;
     const float right = w / 2 + 1.2f, left = w / 2 - 1.2f, top = 1.2f;
     const Vec3 points[MAX_GOAL_POINTS] = {
-        {right, 0, 4},          {left, 0, 4},           {left, 0, 3},       {right, 0, 3},
-        {right, top, 4},        {left, top, 4},         {left, top, 3.25f}, {right, top, 3.25f},
-        {left, 0, l - 4},       {right, 0, l - 4},      {right, 0, l - 3},  {left, 0, l - 3},
-        {left, top, l - 4},     {right, top, l - 4},    {right, top, l - 3.25f}, {left, top, l - 3.25f},
+        {right, 0, 4},          {left, 0, 4},       {left, 0, 3},        {right, 0, 3},       {right, top, 4},
+        {left, top, 4},         {left, top, 3.25f}, {right, top, 3.25f}, {left, 0, l - 4},    {right, 0, l - 4},
+        {right, 0, l - 3},      {left, 0, l - 3},   {left, top, l - 4},  {right, top, l - 4}, {right, top, l - 3.25f},
+        {left, top, l - 3.25f},
     };
     for (int i = 0; i < MAX_GOAL_POINTS; i++)
         goal_points[i] = points[i];

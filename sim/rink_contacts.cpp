@@ -8,7 +8,6 @@
 #include "sim/rink.h"
 #include "sim/world.h"
 
-
 namespace {
 
 // Per-point rink response of a body: pushes the point q out by e * depth_rate,

@@ -28,14 +28,14 @@ constexpr float STANCE_STANDING = 1.0f;
 constexpr float STANCE_CROUCHING = 0.625f;
 constexpr float STANCE_STEP = 0.0078125f;
 
-constexpr float SKATING_SPEED = 0.05f;               // metres per tick
-constexpr float DRIVE_STEP = 0.00013888889f;         // speed gained per tick
+constexpr float SKATING_SPEED = 0.05f;        // metres per tick
+constexpr float DRIVE_STEP = 0.00013888889f;  // speed gained per tick
 constexpr float DRIVE_STEP_REVERSING = 0.00055555557f;
 constexpr float SPIN_KEEP = 0.95f;
 constexpr float SPIN_KEEP_CROUCHING = 0.9875f;
 constexpr float TURN_RATE = 0.4375f / 14400.0f;
 constexpr float GET_UP_TILT = 0.3f;
-constexpr float GET_UP_LIFT = 0.0013611112f;         // twice the gravity step
+constexpr float GET_UP_LIFT = 0.0013611112f;  // twice the gravity step
 constexpr float JUMP_SPEED = 0.025f;
 constexpr float LEAN_STEP = 0.015625f;
 
@@ -49,10 +49,7 @@ constexpr float BLADE_MIDDLE_GRIP = 4.0f;
 constexpr float BODY_CONTACT_RADIUS = 0.125f;
 constexpr float SKATER_GATE = 2.0f;
 
-bool is_leg_below_knee(int i)
-{
-    return i == SEG_CALF1 || i == SEG_FOOT1 || i == SEG_CALF2 || i == SEG_FOOT2;
-}
+bool is_leg_below_knee(int i) { return i == SEG_CALF1 || i == SEG_FOOT1 || i == SEG_CALF2 || i == SEG_FOOT2; }
 
 bool is_foot(int i) { return i == SEG_FOOT1 || i == SEG_FOOT2; }
 
@@ -181,8 +178,7 @@ void drive(int s, bool crouching)
         vec3_scale(seg.angularMomentum, seg.angularMomentum, spin_keep);
         vec3_add_scaled(seg.angularMomentum, seg.angularMomentum, w.row[1], turn * TURN_RATE);
 
-        if ((i == SEG_WAIST || is_foot(i)) && crouching &&
-            std::fabs(seg.orientation.row[2].y) > GET_UP_TILT) {
+        if ((i == SEG_WAIST || is_foot(i)) && crouching && std::fabs(seg.orientation.row[2].y) > GET_UP_TILT) {
             // Turn the segment's up axis toward the world's up.
             Vec3 t;
             vec3_cross(t, up, seg.orientation.row[1]);
@@ -362,8 +358,8 @@ void skater_contacts(int a)
                 const float dist = vec3_length(d);
                 if (!(dist < sa.radius + sb.radius))
                     continue;
-                Bond *bond = add_contact(BOND_SKATERS, a, i, b, sa.radius + sb.radius - dist,
-                                         SKATERS_CONTACT_STIFFNESS, 0.01f);
+                Bond *bond =
+                    add_contact(BOND_SKATERS, a, i, b, sa.radius + sb.radius - dist, SKATERS_CONTACT_STIFFNESS, 0.01f);
                 if (!bond)
                     return;
                 bond->otherSegment = j;
@@ -386,7 +382,8 @@ void skater_contacts(int a)
                 const float dist = vec3_length(d);
                 if (!(dist < seg.radius + bd.radius))
                     continue;
-                Bond *bond = add_contact(BOND_PUCK, a, i, body, seg.radius + bd.radius - dist, CONTACT_STIFFNESS, 0.01f);
+                Bond *bond =
+                    add_contact(BOND_PUCK, a, i, body, seg.radius + bd.radius - dist, CONTACT_STIFFNESS, 0.01f);
                 if (!bond)
                     return;
                 vec3_normalize(bond->normal, d);
@@ -396,7 +393,8 @@ void skater_contacts(int a)
                 const Segment &seg = ska.segments[i];
                 if (!body_faces_sphere_contact(body, seg.position, seg.radius))
                     continue;
-                Bond *bond = add_contact(BOND_BODY_FACE, a, i, body, seg.radius - face_hit.depth, CONTACT_STIFFNESS, 1.8f);
+                Bond *bond =
+                    add_contact(BOND_BODY_FACE, a, i, body, seg.radius - face_hit.depth, CONTACT_STIFFNESS, 1.8f);
                 if (!bond)
                     return;
                 bond->normal = face_hit.normal;

@@ -67,9 +67,9 @@ Vec3 skeleton_centre_of_mass(int s);
 // segment by its three joint angles as network_angles leaves them.
 struct SkeletonPose {
     int32_t inUse;
-    Vec3 position;   // segment 0 centre
-    Vec3 axisY;      // segment 0 orientation row 1
-    Vec3 axisZ;      // segment 0 orientation row 2
+    Vec3 position;                              // segment 0 centre
+    Vec3 axisY;                                 // segment 0 orientation row 1
+    Vec3 axisZ;                                 // segment 0 orientation row 2
     float netAngles[SEGMENTS_PER_SKELETON][3];  // segments 1..14; entry 0 unused
 };
 

@@ -20,8 +20,14 @@ float segment_radius(int i)
     switch (i) {
     case SEG_CHEST:
         return 0.3125f;
-    case SEG_FOREARM1: case SEG_HAND1: case SEG_FOREARM2: case SEG_HAND2:
-    case SEG_CALF1: case SEG_FOOT1: case SEG_CALF2: case SEG_FOOT2:
+    case SEG_FOREARM1:
+    case SEG_HAND1:
+    case SEG_FOREARM2:
+    case SEG_HAND2:
+    case SEG_CALF1:
+    case SEG_FOOT1:
+    case SEG_CALF2:
+    case SEG_FOOT2:
         return 0.0625f;
     default:
         return 0.125f;

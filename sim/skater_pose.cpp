@@ -21,7 +21,8 @@
 
 // Segment 0 travels whole: its centre and two rows of its frame; the first
 // row is their cross product.
-static void place_waist(Segment &root, const SkeletonPose &pose) {
+static void place_waist(Segment &root, const SkeletonPose &pose)
+{
     root.position = pose.position;
     root.orientation.row[1] = pose.axisY;
     root.orientation.row[2] = pose.axisZ;
@@ -34,7 +35,8 @@ static void place_waist(Segment &root, const SkeletonPose &pose) {
 
 // cos and sin of a joint angle; a zero angle, the most common one, needs no
 // call (cos 0 is 1 and sin of a zero is that zero, sign included).
-static inline void joint_cos_sin(float angle, float &c, float &s) {
+static inline void joint_cos_sin(float angle, float &c, float &s)
+{
     if (angle == 0.0f) {
         c = 1.0f;
         s = angle;
@@ -44,29 +46,32 @@ static inline void joint_cos_sin(float angle, float &c, float &s) {
     s = (float)std::sin(angle);
 }
 
-
 // A frame with row i in lane i of x, y and z; lane 3 is zero.
 struct FrameLanes {
     __m128 x, y, z;
 };
 
-static inline __m128 load_three(const Vec3 &a) {
+static inline __m128 load_three(const Vec3 &a)
+{
     return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&a.x)), _mm_load_ss(&a.z));
 }
 
-static inline void store_three(Vec3 &out, __m128 v) {
+static inline void store_three(Vec3 &out, __m128 v)
+{
     _mm_storel_pi(reinterpret_cast<__m64 *>(&out.x), v);
     _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
 }
 
 // Between a frame's rows (x, y, z in lanes 0 to 2) and its lane form.
-static inline FrameLanes frame_lanes_from_rows(const __m128 rows[3]) {
+static inline FrameLanes frame_lanes_from_rows(const __m128 rows[3])
+{
     __m128 r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return FrameLanes{r0, r1, r2};
 }
 
-static inline void frame_lanes_to_rows(const FrameLanes &f, __m128 rows[3]) {
+static inline void frame_lanes_to_rows(const FrameLanes &f, __m128 rows[3])
+{
     __m128 r0 = f.x, r1 = f.y, r2 = f.z, r3 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     rows[0] = r0;
@@ -75,8 +80,8 @@ static inline void frame_lanes_to_rows(const FrameLanes &f, __m128 rows[3]) {
 }
 
 // mat3_rotate_about_axis(m, m.row[axis], angle) on all three rows at once.
-template <int axis>
-static inline void frame_lanes_turn(FrameLanes &f, float c, float s) {
+template <int axis> static inline void frame_lanes_turn(FrameLanes &f, float c, float s)
+{
     const __m128 kx = _mm_shuffle_ps(f.x, f.x, _MM_SHUFFLE(axis, axis, axis, axis));
     const __m128 ky = _mm_shuffle_ps(f.y, f.y, _MM_SHUFFLE(axis, axis, axis, axis));
     const __m128 kz = _mm_shuffle_ps(f.z, f.z, _MM_SHUFFLE(axis, axis, axis, axis));
@@ -97,8 +102,8 @@ static inline void frame_lanes_turn(FrameLanes &f, float c, float s) {
     const __m128 ny = _mm_add_ps(_mm_add_ps(py, _mm_mul_ps(wy, cv)), _mm_mul_ps(uy, sv));
     const __m128 nz = _mm_add_ps(_mm_add_ps(pz, _mm_mul_ps(wz, cv)), _mm_mul_ps(uz, sv));
     // vec3_normalize: times the rounded reciprocal of the length; zero stays zero
-    const __m128 length = _mm_sqrt_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
     const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
     const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
     f.x = _mm_andnot_ps(zero, _mm_mul_ps(nx, inverse));
@@ -107,7 +112,8 @@ static inline void frame_lanes_turn(FrameLanes &f, float c, float s) {
 }
 
 // As mat3_transform: (v.x row0 + v.y row1) + v.z row2.
-static inline __m128 rows_transform(const Vec3 &v, const __m128 rows[3]) {
+static inline __m128 rows_transform(const Vec3 &v, const __m128 rows[3])
+{
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(rows[0], _mm_set1_ps(v.x)), _mm_mul_ps(rows[1], _mm_set1_ps(v.y))),
                       _mm_mul_ps(rows[2], _mm_set1_ps(v.z)));
 }
@@ -125,7 +131,8 @@ struct PoseLanes {
     float cosSin[SEGMENTS_PER_SKELETON][3][2];
 };
 
-static void rebuild_pose_group(Skeleton *const *skeletons_out, const SkeletonPose *const *nets, int count) {
+static void rebuild_pose_group(Skeleton *const *skeletons_out, const SkeletonPose *const *nets, int count)
+{
     PoseLanes lanes[POSE_GROUP_SIZE];
     for (int q = 0; q < count; ++q) {
         Skeleton &skeleton = *skeletons_out[q];
@@ -133,25 +140,32 @@ static void rebuild_pose_group(Skeleton *const *skeletons_out, const SkeletonPos
         PoseLanes &l = lanes[q];
         Segment &root = skeleton.segments[SEG_WAIST];
         place_waist(root, net);
-        for (int k = 0; k < 3; ++k) l.rows[SEG_WAIST][k] = load_three(root.orientation.row[k]);
+        for (int k = 0; k < 3; ++k)
+            l.rows[SEG_WAIST][k] = load_three(root.orientation.row[k]);
         l.frame[SEG_WAIST] = frame_lanes_from_rows(l.rows[SEG_WAIST]);
         l.position[SEG_WAIST] = load_three(root.position);
         // The turns' cosines and sines first: they do not depend on one another.
         for (int s = 1; s < SEGMENTS_PER_SKELETON; ++s)
-            for (int k = 0; k < 3; ++k) joint_cos_sin(net.netAngles[s][k], l.cosSin[s][k][0], l.cosSin[s][k][1]);
+            for (int k = 0; k < 3; ++k)
+                joint_cos_sin(net.netAngles[s][k], l.cosSin[s][k][0], l.cosSin[s][k][1]);
     }
     for (int s = 1; s < SEGMENTS_PER_SKELETON; ++s) {
         const SegmentTemplate &t = segment_templates[s];
         int p = t.parent;
-        if (p < 0 || p >= s) p = SEG_WAIST;  // parents always come first
+        if (p < 0 || p >= s)
+            p = SEG_WAIST;  // parents always come first
         Vec3 local;
         vec3_sub(local, t.offset, t.jointAnchor);
         // Turn by turn across the group, so the chains of the group's skaters
         // lie close together in the instruction stream.
-        for (int q = 0; q < count; ++q) lanes[q].frame[s] = lanes[q].frame[p];
-        for (int q = 0; q < count; ++q) frame_lanes_turn<0>(lanes[q].frame[s], lanes[q].cosSin[s][0][0], lanes[q].cosSin[s][0][1]);
-        for (int q = 0; q < count; ++q) frame_lanes_turn<1>(lanes[q].frame[s], lanes[q].cosSin[s][1][0], lanes[q].cosSin[s][1][1]);
-        for (int q = 0; q < count; ++q) frame_lanes_turn<2>(lanes[q].frame[s], lanes[q].cosSin[s][2][0], lanes[q].cosSin[s][2][1]);
+        for (int q = 0; q < count; ++q)
+            lanes[q].frame[s] = lanes[q].frame[p];
+        for (int q = 0; q < count; ++q)
+            frame_lanes_turn<0>(lanes[q].frame[s], lanes[q].cosSin[s][0][0], lanes[q].cosSin[s][0][1]);
+        for (int q = 0; q < count; ++q)
+            frame_lanes_turn<1>(lanes[q].frame[s], lanes[q].cosSin[s][1][0], lanes[q].cosSin[s][1][1]);
+        for (int q = 0; q < count; ++q)
+            frame_lanes_turn<2>(lanes[q].frame[s], lanes[q].cosSin[s][2][0], lanes[q].cosSin[s][2][1]);
         for (int q = 0; q < count; ++q) {
             PoseLanes &l = lanes[q];
             const __m128 joint = _mm_add_ps(l.position[p], rows_transform(t.jointAnchor, l.rows[p]));
@@ -174,19 +188,22 @@ static void rebuild_pose_group(Skeleton *const *skeletons_out, const SkeletonPos
     }
 }
 
-void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &net) {
+void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &net)
+{
     Skeleton *one = &skeleton;
     const SkeletonPose *one_net = &net;
     rebuild_pose_group(&one, &one_net, 1);
 }
 
 // Every skeleton in use, a group at a time.
-void rebuild_skeleton_poses(const SkeletonPose *poses, int pose_count) {
+void rebuild_skeleton_poses(const SkeletonPose *poses, int pose_count)
+{
     Skeleton *group[POSE_GROUP_SIZE];
     const SkeletonPose *group_nets[POSE_GROUP_SIZE];
     int count = 0;
     for (int k = 0; k < pose_count; ++k) {
-        if (!skeletons[k].inUse) continue;
+        if (!skeletons[k].inUse)
+            continue;
         group[count] = &skeletons[k];
         group_nets[count] = &poses[k];
         if (++count == POSE_GROUP_SIZE) {
@@ -194,17 +211,20 @@ void rebuild_skeleton_poses(const SkeletonPose *poses, int pose_count) {
             count = 0;
         }
     }
-    if (count > 0) rebuild_pose_group(group, group_nets, count);
+    if (count > 0)
+        rebuild_pose_group(group, group_nets, count);
 }
 
 #else
 
-void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &net) {
+void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &net)
+{
     place_waist(skeleton.segments[SEG_WAIST], net);
     for (int s = 1; s < SEGMENTS_PER_SKELETON; ++s) {
         const SegmentTemplate &t = segment_templates[s];
         int p = t.parent;
-        if (p < 0 || p >= s) p = SEG_WAIST;  // parents always come first
+        if (p < 0 || p >= s)
+            p = SEG_WAIST;  // parents always come first
         const Segment &parent = skeleton.segments[p];
         Segment &seg = skeleton.segments[s];
         Vec3 anchor;
@@ -223,9 +243,11 @@ void rebuild_skeleton_pose(Skeleton &skeleton, const SkeletonPose &net) {
     }
 }
 
-void rebuild_skeleton_poses(const SkeletonPose *poses, int pose_count) {
+void rebuild_skeleton_poses(const SkeletonPose *poses, int pose_count)
+{
     for (int k = 0; k < pose_count; ++k)
-        if (skeletons[k].inUse) rebuild_skeleton_pose(skeletons[k], poses[k]);
+        if (skeletons[k].inUse)
+            rebuild_skeleton_pose(skeletons[k], poses[k]);
 }
 
 #endif

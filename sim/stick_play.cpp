@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Blade 1.4375 m out along the stick from a point ahead of the waist on side 1.
 constexpr float BLADE_REACH = 1.4375f;
 

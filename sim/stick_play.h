@@ -20,7 +20,7 @@ void stick_filters(int s);
 struct StickTarget {
     Vec3 origin;
     Mat3 frame;
-    Vec3 bladeTarget;   // the blade centre target (after the height limit)
+    Vec3 bladeTarget;  // the blade centre target (after the height limit)
     Vec3 grip[2];
 };
 StickTarget stick_target(int s);

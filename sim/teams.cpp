@@ -7,7 +7,6 @@
 #include "sim/skater.h"
 #include "sim/world.h"
 
-
 int find_free_slot()
 {
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++)

@@ -26,30 +26,15 @@ void platform_sleep_ms(uint32_t n)
     nanosleep(&wait, nullptr);
 }
 
-uint32_t clock_ms()
-{
-    return clock_ms_source();
-}
+uint32_t clock_ms() { return clock_ms_source(); }
 
-void sleep_ms(uint32_t n)
-{
-    sleep_ms_source(n);
-}
+void sleep_ms(uint32_t n) { sleep_ms_source(n); }
 
-TickSchedule server_schedule(uint32_t now)
-{
-    return TickSchedule{now, SERVER_TICKS_PER_PASS, SERVER_RESYNC_FROM, 0};
-}
+TickSchedule server_schedule(uint32_t now) { return TickSchedule{now, SERVER_TICKS_PER_PASS, SERVER_RESYNC_FROM, 0}; }
 
-TickSchedule client_schedule(uint32_t now)
-{
-    return TickSchedule{now, CLIENT_TICKS_PER_FRAME, CLIENT_RESYNC_FROM, 0};
-}
+TickSchedule client_schedule(uint32_t now) { return TickSchedule{now, CLIENT_TICKS_PER_FRAME, CLIENT_RESYNC_FROM, 0}; }
 
-void tick_pass_start(TickSchedule &schedule)
-{
-    schedule.passTicks = 0;
-}
+void tick_pass_start(TickSchedule &schedule) { schedule.passTicks = 0; }
 
 bool tick_due(TickSchedule &schedule, uint32_t now)
 {

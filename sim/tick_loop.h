@@ -36,10 +36,10 @@ void sleep_ms(uint32_t n);
 // The schedule of one tick loop: when the next tick is due and how many ticks
 // the current pass (server loop pass or client frame) has run.
 struct TickSchedule {
-    uint32_t base;        // clock reading at which the next tick is due
-    int32_t maxTicks;     // ticks allowed in one pass
-    int32_t resyncFrom;   // from this tick of a pass on, the base jumps to now
-    int32_t passTicks;    // ticks run so far in this pass
+    uint32_t base;       // clock reading at which the next tick is due
+    int32_t maxTicks;    // ticks allowed in one pass
+    int32_t resyncFrom;  // from this tick of a pass on, the base jumps to now
+    int32_t passTicks;   // ticks run so far in this pass
 };
 
 // A schedule whose first tick is due `tick_ms` after `now`.

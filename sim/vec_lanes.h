@@ -63,11 +63,7 @@ inline Lanes lanes_negate(Lanes a) { return Lanes{_mm_xor_ps(a.v, _mm_set1_ps(-0
 // a + b * s, as vec3_add_scaled.
 inline Lanes lanes_add_scaled(Lanes a, Lanes b, float s) { return lanes_add(a, lanes_scale(b, s)); }
 // Lane i of a, in every lane.
-template <int i>
-inline Lanes lanes_spread(Lanes a)
-{
-    return Lanes{_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(i, i, i, i))};
-}
+template <int i> inline Lanes lanes_spread(Lanes a) { return Lanes{_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(i, i, i, i))}; }
 // As vec3_cross: (a.y*b.z - a.z*b.y, a.z*b.x - a.x*b.z, a.x*b.y - a.y*b.x).
 inline Lanes lanes_cross(Lanes a, Lanes b)
 {
@@ -108,11 +104,7 @@ inline Lanes lanes_div(Lanes a, Lanes b) { return Lanes{{a.v[0] / b.v[0], a.v[1]
 inline Lanes lanes_scale(Lanes a, float s) { return Lanes{{a.v[0] * s, a.v[1] * s, a.v[2] * s, 0.0f}}; }
 inline Lanes lanes_negate(Lanes a) { return Lanes{{-a.v[0], -a.v[1], -a.v[2], 0.0f}}; }
 inline Lanes lanes_add_scaled(Lanes a, Lanes b, float s) { return lanes_add(a, lanes_scale(b, s)); }
-template <int i>
-inline Lanes lanes_spread(Lanes a)
-{
-    return Lanes{{a.v[i], a.v[i], a.v[i], a.v[i]}};
-}
+template <int i> inline Lanes lanes_spread(Lanes a) { return Lanes{{a.v[i], a.v[i], a.v[i], a.v[i]}}; }
 inline Lanes lanes_cross(Lanes a, Lanes b)
 {
     return Lanes{{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],

@@ -85,7 +85,10 @@ inline void vec2_copy(Vec2 &out, const Vec2 &a) { out = a; }
 inline void vec2_add(Vec2 &out, const Vec2 &a, const Vec2 &b) { out = Vec2{a.x + b.x, a.y + b.y}; }
 inline void vec2_sub(Vec2 &out, const Vec2 &a, const Vec2 &b) { out = Vec2{a.x - b.x, a.y - b.y}; }
 inline void vec2_scale(Vec2 &out, const Vec2 &a, float s) { out = Vec2{a.x * s, a.y * s}; }
-inline void vec2_add_scaled(Vec2 &out, const Vec2 &a, const Vec2 &b, float s) { out = Vec2{a.x + b.x * s, a.y + b.y * s}; }
+inline void vec2_add_scaled(Vec2 &out, const Vec2 &a, const Vec2 &b, float s)
+{
+    out = Vec2{a.x + b.x * s, a.y + b.y * s};
+}
 inline float vec2_dot(const Vec2 &a, const Vec2 &b) { return a.x * b.x + a.y * b.y; }
 inline float vec2_length(const Vec2 &a) { return std::sqrt(vec2_dot(a, a)); }
 

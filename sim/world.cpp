@@ -33,7 +33,4 @@ void bond_remove(int index)
         bonds[index] = bonds[bond_count];
 }
 
-void world_clear()
-{
-    std::memset(&world_state, 0, sizeof world_state);
-}
+void world_clear() { std::memset(&world_state, 0, sizeof world_state); }

@@ -83,11 +83,11 @@ struct Bond {
     float damping;
     Vec3 normal;
     float friction;
-    Vec3 bladeAxis;         // kind 1 only
+    Vec3 bladeAxis;  // kind 1 only
     int32_t skeleton;
     int32_t segment;
-    int32_t other;          // segment (4, 10), body (6, 8, 9) or skeleton (7)
-    int32_t otherSegment;   // kind 7 only
+    int32_t other;         // segment (4, 10), body (6, 8, 9) or skeleton (7)
+    int32_t otherSegment;  // kind 7 only
 };
 
 // Per-bond solver scratch, overwritten every tick.
@@ -108,8 +108,8 @@ struct Segment {
     float radius;
     float mass;
     Vec3 inverseInertia;
-    Mat3 jointTarget;   // target orientation relative to the parent segment
-    float netAngles[3]; // orientation as three angles for the network
+    Mat3 jointTarget;    // target orientation relative to the parent segment
+    float netAngles[3];  // orientation as three angles for the network
 };
 
 struct Skeleton {
@@ -154,10 +154,10 @@ struct Body {
     Mat3 orientation;
     Vec3 velocity;
     Vec3 velocityChange;
-    Vec3 angularMomentum;   // per unit mass
+    Vec3 angularMomentum;  // per unit mass
     Vec3 angularVelocity;
     Vec3 angularMomentumChange;
-    Vec3 inverseInertia;    // per unit mass, about the body's own axes
+    Vec3 inverseInertia;  // per unit mass, about the body's own axes
     Vec3 boundsMin;
     Vec3 boundsMax;
     int32_t vertexCount;
@@ -177,28 +177,28 @@ struct Command {
     float forward;
     float stickYaw;
     float stickPitch;
-    float copiedUnused[2];   // copied but never take effect
+    float copiedUnused[2];  // copied but never take effect
     int32_t buttons;
     float lookYaw;
     float lookPitch;
     int32_t unusedInts[2];
-    int32_t lookWrapSign;    // local only, not sent
+    int32_t lookWrapSign;  // local only, not sent
 };
 
 // Limits of the command's stick and look angles.
 constexpr float STICK_YAW_LIMIT = HALF_PI;
-constexpr float STICK_PITCH_MIN = -0.9817477f;     // -5pi/16 (blade raised), one float below -5 * PI / 16
-constexpr float STICK_PITCH_MAX = PI / 8;          // blade lowered
-constexpr float LOOK_YAW_LIMIT = 2.7488935f;       // 7pi/8, one float below 7 * PI / 8
+constexpr float STICK_PITCH_MIN = -0.9817477f;  // -5pi/16 (blade raised), one float below -5 * PI / 16
+constexpr float STICK_PITCH_MAX = PI / 8;       // blade lowered
+constexpr float LOOK_YAW_LIMIT = 2.7488935f;    // 7pi/8, one float below 7 * PI / 8
 constexpr float LOOK_PITCH_LIMIT = HALF_PI;
 
 constexpr int PLAYER_NAME_SIZE = 32;
 
 struct PlayerSlot {
     int32_t inUse;
-    int32_t unusedMarker;    // set to -1 when taken or reset; nothing reads it
+    int32_t unusedMarker;  // set to -1 when taken or reset; nothing reads it
     int32_t skeleton;
-    int32_t team;            // -1 spectator, 0 Red, 1 Blue
+    int32_t team;  // -1 spectator, 0 Red, 1 Blue
     char name[PLAYER_NAME_SIZE];
     char unusedBytes[32];
     Command command;
@@ -220,11 +220,11 @@ struct WorldState {
     int32_t bondCountAtStepStart;
     Skeleton skeletons[MAX_SKELETONS];
     Body bodies[MAX_BODIES];
-    GoalNet goalNets[GOAL_NET_COUNT];         // index g is the net of goal g
-    int32_t puckTouches[PUCK_TOUCH_CAPACITY]; // see sim/face_contacts.h
+    GoalNet goalNets[GOAL_NET_COUNT];          // index g is the net of goal g
+    int32_t puckTouches[PUCK_TOUCH_CAPACITY];  // see sim/face_contacts.h
     int32_t puckTouchHead;
     int32_t puckTouchTail;
-    int32_t goalReports[2];                   // see sim/rink_contacts.h
+    int32_t goalReports[2];  // see sim/rink_contacts.h
 };
 extern WorldState world_state;
 

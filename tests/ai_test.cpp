@@ -17,7 +17,6 @@
 
 namespace {
 
-
 struct AiTest : ::testing::Test {
     void SetUp() override
     {
@@ -82,7 +81,11 @@ struct AiTest : ::testing::Test {
 // Facing -z (toward goal 0, which Red attacks): +x is to the right.
 TEST_F(AiTest, SkaterGoesForAFreePuck)
 {
-    struct Case { const char *what; float dx, dz; float turnSign; } cases[] = {
+    struct Case {
+        const char *what;
+        float dx, dz;
+        float turnSign;
+    } cases[] = {
         {"ahead", 0.0f, -6.0f, 0.0f},
         {"ahead right", 4.0f, -5.0f, 1.0f},
         {"ahead left", -4.0f, -5.0f, -1.0f},
@@ -101,11 +104,11 @@ TEST_F(AiTest, SkaterGoesForAFreePuck)
             EXPECT_LT(c.turn, -0.5f);
         }
         if (k.dz < 0) {
-            EXPECT_EQ(c.forward, 1.0f);   // skates at it
+            EXPECT_EQ(c.forward, 1.0f);  // skates at it
         }
         EXPECT_GE(c.stickPitch, 0.0f);  // blade low, not raised
         if (k.dx != 0.0f) {
-            EXPECT_EQ(c.stickYaw > 0, k.dx > 0);   // stick toward the puck's side
+            EXPECT_EQ(c.stickYaw > 0, k.dx > 0);  // stick toward the puck's side
         }
     }
 }
@@ -116,7 +119,11 @@ TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
     // skater's facing, so a skater facing the goal with the puck just ahead
     // of its stick's pivot shoots, skating on through the swing; one facing
     // away carries the puck round instead.
-    struct Case { const char *what; float heading, px, pz; bool shoots; } cases[] = {
+    struct Case {
+        const char *what;
+        float heading, px, pz;
+        bool shoots;
+    } cases[] = {
         {"facing the goal, puck ahead", 0.0f, 14.6f, 12.4f, true},
         {"facing the goal, puck a little right", 0.0f, 15.2f, 12.5f, true},
         {"facing away, puck ahead", PI, 15.4f, 15.6f, false},
@@ -132,8 +139,8 @@ TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
             continue;
         }
         EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_WINDUP);
-        EXPECT_EQ(c.stickYaw, -1.5f);   // drawn back on the stick side
-        EXPECT_EQ(c.forward, 1.0f);     // skating on
+        EXPECT_EQ(c.stickYaw, -1.5f);  // drawn back on the stick side
+        EXPECT_EQ(c.forward, 1.0f);    // skating on
         // then the blade sweeps across to the right, pressed to the ice
         for (int t = 0; t < 15; t++)
             c = command_of(slot);
@@ -155,13 +162,17 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
 {
     // Blue defends goal 0 (mouth z = 4). Three Blue players: the lowest slot
     // keeps goal.
-    int goalie = place(1, 15.0f, 4.9f, PI);   // facing +z, out of its goal
+    int goalie = place(1, 15.0f, 4.9f, PI);  // facing +z, out of its goal
     place(1, 10.0f, 30.0f, 0.0f);
     place(1, 20.0f, 30.0f, 0.0f);
     ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
     // Facing +z, the goalie's right is -x: it turns to face the puck and
     // holds its stick toward it.
-    struct Case { const char *what; float px, pz; bool toRight; } cases[] = {
+    struct Case {
+        const char *what;
+        float px, pz;
+        bool toRight;
+    } cases[] = {
         {"puck coming from its right", 9.0f, 14.0f, true},
         {"puck coming from its left", 21.0f, 14.0f, false},
     };
@@ -175,7 +186,7 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     }
     // Pushed out of its crease, it skates back between the puck and the goal.
     fresh_play();
-    goalie = place(1, 15.0f, 9.0f, 0.0f);   // 4 m out, facing its own goal
+    goalie = place(1, 15.0f, 9.0f, 0.0f);  // 4 m out, facing its own goal
     place(1, 10.0f, 30.0f, 0.0f);
     place(1, 20.0f, 30.0f, 0.0f);
     put_puck(15.0f, 20.0f);
@@ -184,7 +195,10 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     EXPECT_NEAR(c.turn, 0.0f, 0.2f);
     // Near its goal line it never drives toward the net, whichever way it
     // faces, and brakes a drift back into it.
-    struct Near { const char *what; float heading, driftZ; } nears[] = {
+    struct Near {
+        const char *what;
+        float heading, driftZ;
+    } nears[] = {
         {"facing out", PI, 0.0f},
         {"facing out, drifting back", PI, -0.02f},
         {"facing the net", 0.0f, 0.0f},
@@ -193,17 +207,17 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     for (const Near &k : nears) {
         SCOPED_TRACE(k.what);
         fresh_play();
-        goalie = place(1, 15.0f, 5.2f, k.heading);   // 1.2 m out of goal 0
+        goalie = place(1, 15.0f, 5.2f, k.heading);  // 1.2 m out of goal 0
         place(1, 10.0f, 30.0f, 0.0f);
         place(1, 20.0f, 30.0f, 0.0f);
         for (Segment &g : skeletons[player_slots[goalie].skeleton].segments)
             g.velocity = vec3(0.0f, 0.0f, k.driftZ);
         put_puck(15.0f, 20.0f);
         c = command_of(goalie);
-        const float out_sign = k.heading == 0.0f ? -1.0f : 1.0f;   // forward drives it out (+1) or in
+        const float out_sign = k.heading == 0.0f ? -1.0f : 1.0f;  // forward drives it out (+1) or in
         EXPECT_GE(c.forward * out_sign, 0.0f);
         if (k.driftZ != 0.0f) {
-            EXPECT_EQ(c.forward * out_sign, 1.0f);   // braking the drift
+            EXPECT_EQ(c.forward * out_sign, 1.0f);  // braking the drift
         }
     }
 }
@@ -215,10 +229,19 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
 // nearly upright again.
 TEST_F(AiTest, SkaterOffItsFeetGetsUp)
 {
-    struct Step { int tick; bool crouch; bool swept; };
-    const Step steps[] = {{1, true, false}, {200, true, false}, {201, false, false}, {300, false, false},
-                          {301, true, true}, {601, true, true}};
-    struct Case { const char *what; float up; bool down; bool turnsLater; } cases[] = {
+    struct Step {
+        int tick;
+        bool crouch;
+        bool swept;
+    };
+    const Step steps[] = {{1, true, false},    {200, true, false}, {201, false, false},
+                          {300, false, false}, {301, true, true},  {601, true, true}};
+    struct Case {
+        const char *what;
+        float up;
+        bool down;
+        bool turnsLater;
+    } cases[] = {
         {"upright", 1.0f, false, false},
         {"leaning", 0.6f, true, false},
         {"on its side", 0.2f, true, true},
@@ -279,8 +302,8 @@ TEST_F(AiTest, ObeysTheMatch)
     put_puck(15.0f, 18.0f);
     goal_pause = 500;
     c = command_of(s);
-    EXPECT_EQ(c.stickYaw, 0.0f);          // no play at the puck
-    EXPECT_GT(std::fabs(c.turn), 0.5f);   // turns back toward its face-off spot behind it
+    EXPECT_EQ(c.stickYaw, 0.0f);         // no play at the puck
+    EXPECT_GT(std::fabs(c.turn), 0.5f);  // turns back toward its face-off spot behind it
     goal_pause = 0;
     // lying on the ice it crouches to get up
     Skeleton &k = skeletons[player_slots[s].skeleton];
@@ -298,7 +321,7 @@ TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
     ai_tick();
     EXPECT_EQ(ai_count_team(0, true), 5);
     EXPECT_EQ(ai_count_team(1, true), 5);
-    EXPECT_EQ(count_slots_in_use(), 0);   // bots are nobody's place
+    EXPECT_EQ(count_slots_in_use(), 0);  // bots are nobody's place
     // the bots join their teams over the next ticks, one at a time a team
     for (int t = 0; t < 300; t++) {
         ai_tick();
@@ -329,7 +352,7 @@ TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
         ai_tick();
         team_tick();
     }
-    EXPECT_EQ(ai_count_team(0, true), 4);   // and stays out
+    EXPECT_EQ(ai_count_team(0, true), 4);  // and stays out
     // "/bots 0" from an admin empties the ice of bots
     p.admin = 1;
     server_handle_chat(human, "/bots 0");
@@ -408,7 +431,7 @@ TEST_F(AiMatchTest, FiveASideTakeTheIceAndKeepOnTheirFeet)
         on_ice += p.inUse && p.skeleton != -1;
     EXPECT_EQ(on_ice, 10);
     EXPECT_EQ(period, 1);
-    EXPECT_LT(f.longestDown, 500);   // nobody down 5 s at a time
+    EXPECT_LT(f.longestDown, 500);  // nobody down 5 s at a time
 }
 
 }  // namespace

@@ -9,14 +9,16 @@ namespace {
 struct Packet {
     uint8_t data[64];
     BitWriter w;
-    Packet() {
+    Packet()
+    {
         memset(data, 0xee, sizeof data);  // stale bytes: writers must not depend on a cleared buffer
         bit_writer_init(w, data, sizeof data);
         net_write_bytes(w, "Skar", 1, 4);
     }
 };
 
-TEST(BitStream, BitsThenBytesStartAtNextWholeByte) {
+TEST(BitStream, BitsThenBytesStartAtNextWholeByte)
+{
     Packet p;
     uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_TRUE(net_write_bits(p.w, 5, 3));
@@ -26,7 +28,8 @@ TEST(BitStream, BitsThenBytesStartAtNextWholeByte) {
     EXPECT_EQ(p.w.length, 13);
 }
 
-TEST(BitStream, SixteenBitValueAtBitPositionsZeroAndFour) {
+TEST(BitStream, SixteenBitValueAtBitPositionsZeroAndFour)
+{
     Packet a;
     net_write_bits(a.w, 0x1234, 16);
     EXPECT_EQ(a.data[4], 0x34);
@@ -43,14 +46,16 @@ TEST(BitStream, SixteenBitValueAtBitPositionsZeroAndFour) {
     EXPECT_EQ(bit_writer_size(b.w), 7);
 }
 
-TEST(BitStream, HigherBitsAreMaskedOff) {
+TEST(BitStream, HigherBitsAreMaskedOff)
+{
     Packet p;
     net_write_bits(p.w, 0xffffffffu, 3);
     net_write_bits(p.w, 0, 5);
     EXPECT_EQ(p.data[4], 0x07);
 }
 
-TEST(BitStream, WritesBeyondCapacityAreRefused) {
+TEST(BitStream, WritesBeyondCapacityAreRefused)
+{
     uint8_t data[6];
     BitWriter w;
     bit_writer_init(w, data, sizeof data);
@@ -62,11 +67,13 @@ TEST(BitStream, WritesBeyondCapacityAreRefused) {
     EXPECT_EQ(w.length, 6);
 }
 
-TEST(BitStream, MixedFieldsRoundTrip) {
+TEST(BitStream, MixedFieldsRoundTrip)
+{
     Packet p;
     const int widths[] = {1, 3, 7, 8, 13, 16, 17, 26, 31, 32};
     const uint32_t values[] = {1, 5, 100, 255, 4321, 65535, 99999, 12345678, 0x7fffffff, 0xdeadbeef};
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(net_write_bits(p.w, values[i], widths[i]));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(net_write_bits(p.w, values[i], widths[i]));
     net_write_int32(p.w, -7);
     net_write_float(p.w, 1.5f);
     net_write_bits(p.w, 3, 2);
@@ -91,7 +98,8 @@ TEST(BitStream, MixedFieldsRoundTrip) {
     EXPECT_EQ(last, 3u);
 }
 
-TEST(BitStream, IntegersTravelLittleEndian) {
+TEST(BitStream, IntegersTravelLittleEndian)
+{
     Packet p;
     net_write_int32(p.w, 0x01020304);
     net_write_uint16(p.w, 0xa0b0);
@@ -99,7 +107,8 @@ TEST(BitStream, IntegersTravelLittleEndian) {
     EXPECT_EQ(0, memcmp(p.data + 4, expected, sizeof expected));
 }
 
-TEST(BitStream, ReadsPastTheEndFailAndChangeNothing) {
+TEST(BitStream, ReadsPastTheEndFailAndChangeNothing)
+{
     const uint8_t data[3] = {0xff, 0x0f, 0xaa};
     BitReader r;
     bit_reader_init(r, data, 3);

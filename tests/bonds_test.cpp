@@ -38,12 +38,16 @@ protected:
 TEST(FrictionClamp, LimitsTheTangentialPartToTheCone)
 {
     const Vec3 up{0, 1, 0};
-    struct Case { Vec3 d; float mu; Vec3 out; } cases[] = {
-        {{1, 1, 0}, 0.0f, {0, 1, 0}},                    // no friction: normal part only
-        {{1.0f / 131072, 1, 0}, 5.0f, {0, 1, 0}},        // tangent of 2^-17 is dropped
-        {{1, 1, 0}, 0.5f, {0.5f, 1, 0}},                 // clamped to |N| * mu
-        {{0.3f, 1, 0.4f}, 1.0f, {0.3f, 1, 0.4f}},        // inside the cone: unchanged
-        {{3, 2, 4}, 0.5f, {0.6f, 2, 0.8f}},              // direction kept, length 1
+    struct Case {
+        Vec3 d;
+        float mu;
+        Vec3 out;
+    } cases[] = {
+        {{1, 1, 0}, 0.0f, {0, 1, 0}},              // no friction: normal part only
+        {{1.0f / 131072, 1, 0}, 5.0f, {0, 1, 0}},  // tangent of 2^-17 is dropped
+        {{1, 1, 0}, 0.5f, {0.5f, 1, 0}},           // clamped to |N| * mu
+        {{0.3f, 1, 0.4f}, 1.0f, {0.3f, 1, 0.4f}},  // inside the cone: unchanged
+        {{3, 2, 4}, 0.5f, {0.6f, 2, 0.8f}},        // direction kept, length 1
     };
     for (const Case &c : cases) {
         Vec3 d = c.d;

@@ -20,23 +20,27 @@ BodyHistory sender_history;
 struct Packet {
     uint8_t bytes[8192];
     BitWriter w;
-    Packet() {
+    Packet()
+    {
         bit_writer_init(w, bytes, sizeof bytes);
         net_write_bytes(w, net_magic, 1, 4);
     }
-    void apply() {
+    void apply()
+    {
         bit_writer_flush(w);
         BitReader r;
         bit_reader_init(r, bytes, w.length);
         r.position = 4;
         client_handle_datagram(client, r);
     }
-    int size() {
+    int size()
+    {
         bit_writer_flush(w);
         return w.length;
     }
     // Only the first `length` bytes arrive.
-    void apply_cut(int length) {
+    void apply_cut(int length)
+    {
         bit_writer_flush(w);
         w.length = length;
         apply();
@@ -49,7 +53,8 @@ protected:
     SnapshotWorld world;
     SnapshotEvents events;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         build_skater_templates();
         hosting_flag = 0;
         dedicated_flag = 0;
@@ -70,7 +75,8 @@ protected:
     }
     void TearDown() override { hosting_flag = 0; }
 
-    void send_snapshot(int32_t server_tick, int32_t number) {
+    void send_snapshot(int32_t server_tick, int32_t number)
+    {
         header.serverTick = server_tick;
         world.snapshotNumber = number;
         Packet p;
@@ -79,7 +85,8 @@ protected:
     }
 };
 
-TEST_F(ClientSideTest, StaleSnapshotsAreDropped) {
+TEST_F(ClientSideTest, StaleSnapshotsAreDropped)
+{
     struct Case {
         int32_t first, second, shown;
     } cases[] = {
@@ -100,7 +107,8 @@ TEST_F(ClientSideTest, StaleSnapshotsAreDropped) {
     }
 }
 
-TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset) {
+TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset)
+{
     header.matchNumber = 5;
     header.redScore = 3;
     send_snapshot(10, 0);
@@ -126,7 +134,8 @@ TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset) {
 // notice of a player's join overtaken by the reset that the first player
 // causes). Taking it would reset into the old match and back again, and
 // apply the new match's events a second time.
-TEST_F(ClientSideTest, LateNoticeOfAnOlderMatchIsIgnored) {
+TEST_F(ClientSideTest, LateNoticeOfAnOlderMatchIsIgnored)
+{
     const int32_t arrivals[] = {7, 6, 7, 5, 8};
     const int32_t announced[] = {7, 7, 7, 7, 8};
     for (int i = 0; i < 5; ++i) {
@@ -145,7 +154,8 @@ TEST_F(ClientSideTest, LateNoticeOfAnOlderMatchIsIgnored) {
     EXPECT_EQ(client.announcedMatchNumber, 2);
 }
 
-TEST_F(ClientSideTest, SkaterAtRestIsRebuiltAroundItsWaist) {
+TEST_F(ClientSideTest, SkaterAtRestIsRebuiltAroundItsWaist)
+{
     world.skeletons[2].inUse = 1;
     world.skeletons[2].position = vec3(15, 1, 30);
     world.skeletons[2].axisY = vec3(0, 1, 0);
@@ -165,7 +175,8 @@ TEST_F(ClientSideTest, SkaterAtRestIsRebuiltAroundItsWaist) {
     }
 }
 
-TEST_F(ClientSideTest, SkaterJointAnglesTurnTheSegments) {
+TEST_F(ClientSideTest, SkaterJointAnglesTurnTheSegments)
+{
     NetSkeleton net;
     std::memset(&net, 0, sizeof net);
     net.position = vec3(1, 1, 1);
@@ -191,7 +202,8 @@ TEST_F(ClientSideTest, SkaterJointAnglesTurnTheSegments) {
     EXPECT_FLOAT_EQ(chest.netAngles[0], 0.5f);
 }
 
-TEST_F(ClientSideTest, BodiesGetPositionsAndAVelocityEstimate) {
+TEST_F(ClientSideTest, BodiesGetPositionsAndAVelocityEstimate)
+{
     Body puck;
     std::memset(&puck, 0, sizeof puck);
     puck.inUse = 1;
@@ -223,7 +235,8 @@ TEST_F(ClientSideTest, BodiesGetPositionsAndAVelocityEstimate) {
 // snapshot cut inside its world section left its body history entry partly
 // written and must not be acknowledged; one cut only in its events was read
 // whole where it matters.
-TEST_F(ClientSideTest, OnlyASnapshotWithItsWorldReadWholeIsAcknowledged) {
+TEST_F(ClientSideTest, OnlyASnapshotWithItsWorldReadWholeIsAcknowledged)
+{
     for (int b = 0; b < 6; ++b) {
         Body body;
         std::memset(&body, 0, sizeof body);
@@ -272,7 +285,8 @@ TEST_F(ClientSideTest, OnlyASnapshotWithItsWorldReadWholeIsAcknowledged) {
     }
 }
 
-TEST_F(ClientSideTest, ControlInputCarriesTheLatestChatLineUntilEchoed) {
+TEST_F(ClientSideTest, ControlInputCarriesTheLatestChatLineUntilEchoed)
+{
     local_slot = 1;
     player_slots[1].command.forward = 1.0f;
     uint8_t buffer[512];
@@ -309,7 +323,8 @@ TEST_F(ClientSideTest, ControlInputCarriesTheLatestChatLineUntilEchoed) {
     EXPECT_EQ(w.length, 52);
 }
 
-NetEvent text_event(const char *text) {
+NetEvent text_event(const char *text)
+{
     NetEvent e;
     std::memset(&e, 0, sizeof e);
     e.kind = EVENT_TEXT;
@@ -319,22 +334,24 @@ NetEvent text_event(const char *text) {
     return e;
 }
 
-TEST_F(ClientSideTest, EventWindowNeverMovesTheLogBack) {
+TEST_F(ClientSideTest, EventWindowNeverMovesTheLogBack)
+{
     struct Case {
         int32_t first, count;
         uint16_t expected_count;
     } cases[] = {
-        {0, 5, 5},   // the first window
-        {3, 4, 7},   // overlaps what is held: only the new two are added
-        {0, 2, 7},   // an old window changes nothing
-        {9, 3, 7},   // a gap: not taken
+        {0, 5, 5},  // the first window
+        {3, 4, 7},  // overlaps what is held: only the new two are added
+        {0, 2, 7},  // an old window changes nothing
+        {9, 3, 7},  // a gap: not taken
         {7, 15, 22},
     };
     for (const Case &c : cases) {
         SnapshotEvents window;
         window.firstEvent = c.first;
         window.count = c.count;
-        for (int i = 0; i < c.count; ++i) window.events[i] = text_event(std::to_string(c.first + i).c_str());
+        for (int i = 0; i < c.count; ++i)
+            window.events[i] = text_event(std::to_string(c.first + i).c_str());
         client_store_events(window);
         EXPECT_EQ(event_count, c.expected_count) << c.first << "+" << c.count;
     }
@@ -342,18 +359,22 @@ TEST_F(ClientSideTest, EventWindowNeverMovesTheLogBack) {
         EXPECT_STREQ((const char *)event_log[i].bytes + TEXT_EVENT_TEXT, std::to_string(i).c_str());
 }
 
-TEST_F(ClientSideTest, EventWindowAcrossTheWrap) {
-    for (int i = 0; i < 65536 - 6; ++i) event_log_append();
+TEST_F(ClientSideTest, EventWindowAcrossTheWrap)
+{
+    for (int i = 0; i < 65536 - 6; ++i)
+        event_log_append();
     event_read = event_count;
     SnapshotEvents window;
     window.firstEvent = 65536 - 6;
     window.count = 9;
-    for (int i = 0; i < 9; ++i) window.events[i] = text_event("w");
+    for (int i = 0; i < 9; ++i)
+        window.events[i] = text_event("w");
     client_store_events(window);
     EXPECT_EQ(event_count, 3);
 }
 
-TEST_F(ClientSideTest, SnapshotEventsReachTheLog) {
+TEST_F(ClientSideTest, SnapshotEventsReachTheLog)
+{
     hosting_flag = 1;
     log_text_event(-1, "hello");
     log_text_event(-1, "again");
@@ -370,7 +391,7 @@ TEST_F(ClientSideTest, SnapshotEventsReachTheLog) {
     send_snapshot(4, 1);  // the same window again changes nothing
     EXPECT_EQ(event_count, 2);
     done = client_tick_finish(client);
-    EXPECT_EQ(done.firstApplied, event_count);   // nothing new
+    EXPECT_EQ(done.firstApplied, event_count);  // nothing new
 }
 
 }  // namespace

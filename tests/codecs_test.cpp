@@ -13,22 +13,26 @@ struct Stream {
     uint8_t data[256];
     BitWriter w;
     BitReader r;
-    Stream() {
+    Stream()
+    {
         memset(data, 0, sizeof data);
         bit_writer_init(w, data, sizeof data);
     }
-    BitReader &reader() {
+    BitReader &reader()
+    {
         bit_reader_init(r, data, bit_writer_size(w));
         return r;
     }
     int bits() const { return w.length * 8 + w.bit; }
 };
 
-TEST(Codecs, IndexOrNoneValues) {
+TEST(Codecs, IndexOrNoneValues)
+{
     Stream s;
     const int32_t values[] = {-1, 0, 2, -1, 31, 62};
     const int widths[] = {2, 2, 2, 6, 6, 6};
-    for (int i = 0; i < 6; ++i) write_index_bits(s.w, values[i], widths[i]);
+    for (int i = 0; i < 6; ++i)
+        write_index_bits(s.w, values[i], widths[i]);
     BitReader &r = s.reader();
     for (int i = 0; i < 6; ++i) {
         int32_t v = 99;
@@ -43,7 +47,8 @@ TEST(Codecs, IndexOrNoneValues) {
     EXPECT_EQ(v, -1);
 }
 
-TEST(Codecs, SignedSixBits) {
+TEST(Codecs, SignedSixBits)
+{
     const struct {
         int32_t in, out;
     } cases[] = {{-1, -1}, {31, 31}, {32, -32}, {-32, -32}, {0, 0}, {5, 5}};
@@ -56,7 +61,8 @@ TEST(Codecs, SignedSixBits) {
     }
 }
 
-TEST(Codecs, Angle) {
+TEST(Codecs, Angle)
+{
     EXPECT_NE(angle_encode(-0.5f, 16) & 0x8000u, 0u);
     EXPECT_EQ(angle_encode(0.5f, 16) & 0x8000u, 0u);
     EXPECT_NEAR(angle_decode(angle_encode(7.0f, 16), 16), 7.0f - TWO_PI, 1e-3f);
@@ -72,7 +78,8 @@ TEST(Codecs, Angle) {
     }
 }
 
-TEST(Codecs, FloatsThatCannotBeConvertedAreSafe) {
+TEST(Codecs, FloatsThatCannotBeConvertedAreSafe)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(angle_encode(nan, 16) & 0x7fffu, 0u);
@@ -87,7 +94,8 @@ TEST(Codecs, FloatsThatCannotBeConvertedAreSafe) {
     EXPECT_EQ(clamp_float_to_int64(-2.7, -5, 5), -2);
 }
 
-TEST(Codecs, FixedPointVector) {
+TEST(Codecs, FixedPointVector)
+{
     Stream s;
     write_fixed_vec3(s.w, Vec3{-3.0f, 70.0f, 12.3456f}, 20);
     EXPECT_EQ(s.bits(), 78);
@@ -99,7 +107,8 @@ TEST(Codecs, FixedPointVector) {
     EXPECT_LE(v.z, 12.3456f);
 }
 
-TEST(Codecs, FixedPointVectorCutShortChangesNothing) {
+TEST(Codecs, FixedPointVectorCutShortChangesNothing)
+{
     Stream s;
     write_fixed_vec3(s.w, Vec3{1, 2, 3}, 20);
     BitReader r;
@@ -110,7 +119,8 @@ TEST(Codecs, FixedPointVectorCutShortChangesNothing) {
     EXPECT_EQ(r.position, 0);
 }
 
-static float angle_between_degrees(const Vec3 &a, const Vec3 &b) {
+static float angle_between_degrees(const Vec3 &a, const Vec3 &b)
+{
     // atan2 of |a x b| and a . b stays accurate for tiny angles, unlike acos.
     double cx = (double)a.y * b.z - (double)a.z * b.y;
     double cy = (double)a.z * b.x - (double)a.x * b.z;
@@ -119,18 +129,20 @@ static float angle_between_degrees(const Vec3 &a, const Vec3 &b) {
     return (float)(std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), d) * 180.0 / PI_DOUBLE);
 }
 
-TEST(Codecs, AxisDirectionsPickTheSameCornerEveryStep) {
+TEST(Codecs, AxisDirectionsPickTheSameCornerEveryStep)
+{
     const struct {
         Vec3 d;
         uint32_t octant, sub;
     } cases[] = {
-        {{0, 1, 0}, 0, 0}, {{1, 0, 0}, 0, 1}, {{0, 0, 1}, 0, 2},
+        {{0, 1, 0}, 0, 0},  {{1, 0, 0}, 0, 1},  {{0, 0, 1}, 0, 2},
         {{-1, 0, 0}, 1, 2}, {{0, 0, -1}, 2, 1}, {{0, -1, 0}, 4, 2},
     };
     for (auto c : cases) {
         uint32_t code = direction_encode(c.d, 31);
         uint32_t expected = c.octant;
-        for (int i = 3; i < 31; i += 2) expected |= c.sub << i;
+        for (int i = 3; i < 31; i += 2)
+            expected |= c.sub << i;
         EXPECT_EQ(code, expected) << c.d.x << " " << c.d.y << " " << c.d.z;
         Vec3 back;
         direction_decode(back, code, 31);
@@ -138,7 +150,8 @@ TEST(Codecs, AxisDirectionsPickTheSameCornerEveryStep) {
     }
 }
 
-TEST(Codecs, DirectionsComeBackWithinFiveThousandthsOfADegree) {
+TEST(Codecs, DirectionsComeBackWithinFiveThousandthsOfADegree)
+{
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
@@ -148,18 +161,21 @@ TEST(Codecs, DirectionsComeBackWithinFiveThousandthsOfADegree) {
     for (int i = 0; i < 2000; ++i) {
         Vec3 d{next(), next(), next()}, n;
         vec3_normalize(n, d);
-        if (vec3_length(n) < 0.5f) continue;
+        if (vec3_length(n) < 0.5f)
+            continue;
         Stream s;
         write_direction(s.w, n, 31);
         Vec3 back;
         ASSERT_TRUE(read_direction(s.reader(), back, 31));
         float e = angle_between_degrees(back, n);
-        if (e > worst) worst = e;
+        if (e > worst)
+            worst = e;
     }
     EXPECT_LT(worst, 0.005f);
 }
 
-TEST(Codecs, DeltaIntegerCosts) {
+TEST(Codecs, DeltaIntegerCosts)
+{
     const struct {
         int32_t value;
         int bits;
@@ -179,13 +195,15 @@ TEST(Codecs, DeltaIntegerCosts) {
     EXPECT_EQ(raw.data[0] & 3, 3);
 }
 
-TEST(Codecs, DeltaIntegerExtremesDoNotOverflow) {
+TEST(Codecs, DeltaIntegerExtremesDoNotOverflow)
+{
     Stream s;
     ASSERT_TRUE(write_delta_int(s.w, INT32_MIN, INT32_MAX, 1, 31));
     EXPECT_EQ(s.bits(), 33);
 }
 
-TEST(Codecs, DeltaIntegerCutShortChangesNothing) {
+TEST(Codecs, DeltaIntegerCutShortChangesNothing)
+{
     Stream s;
     write_delta_int(s.w, 5000, 0, 0, 31);
     BitReader r;

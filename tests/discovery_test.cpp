@@ -14,13 +14,16 @@ namespace {
 struct Peer : LoopbackPeer {
     using LoopbackPeer::LoopbackPeer;
     // Next datagram within a bounded wait; its sender port in `from_port`.
-    int receive(uint8_t *buffer, int size, uint16_t *from_port = nullptr, int wait_ms = 2000) {
+    int receive(uint8_t *buffer, int size, uint16_t *from_port = nullptr, int wait_ms = 2000)
+    {
         sockaddr_in from;
         const int got = LoopbackPeer::receive(buffer, size, wait_ms, &from);
-        if (got >= 0 && from_port) *from_port = ntohs(from.sin_port);
+        if (got >= 0 && from_port)
+            *from_port = ntohs(from.sin_port);
         return got;
     }
-    void send_to(uint16_t to_port, const BitWriter &w) {
+    void send_to(uint16_t to_port, const BitWriter &w)
+    {
         LoopbackPeer::send_to(to_port, w.data, (size_t)bit_writer_size(w));
     }
 };
@@ -28,30 +31,34 @@ struct Peer : LoopbackPeer {
 struct Packet {
     uint8_t data[1024];
     BitWriter w;
-    Packet() {
+    Packet()
+    {
         bit_writer_init(w, data, sizeof data);
         net_write_bytes(w, "Skar", 1, 4);
     }
 };
 
 // Runs discovery_receive until `done` holds or a bounded time passes.
-template <typename Done>
-void receive_until(int32_t now, Done done) {
+template <typename Done> void receive_until(int32_t now, Done done)
+{
     for (int i = 0; i < 2000 && !done(); ++i) {
         discovery_receive(now);
-        if (!done()) usleep(1000);
+        if (!done())
+            usleep(1000);
     }
 }
 
 struct Discovery : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         discovery_reset();
         ASSERT_TRUE(net_open_client());
         net_begin_packet();  // the client's port is chosen at its first send
         net_send(NET_LOOPBACK_ADDRESS, 9);
         client_port = (uint16_t)net_local_port();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         net_close();
         master_address = 0;
         master_port = 0;
@@ -60,7 +67,8 @@ struct Discovery : ::testing::Test {
     uint16_t client_port = 0;
 };
 
-TEST_F(Discovery, LanAddressesEndInBroadcastOctet) {
+TEST_F(Discovery, LanAddressesEndInBroadcastOctet)
+{
     const uint32_t local[] = {0x7f010114u /* 127.1.1.20 */, 0x7f000102u};
     EXPECT_EQ(add_lan_addresses_from(local, 2, 27585), 2);
     ASSERT_EQ(query_address_count, 2);
@@ -70,24 +78,28 @@ TEST_F(Discovery, LanAddressesEndInBroadcastOctet) {
     EXPECT_EQ(query_addresses[1].address, 0x7f0001ffu);
 
     uint32_t many[40];
-    for (int i = 0; i < 40; ++i) many[i] = 0x7f000000u + (uint32_t)(i << 8);
+    for (int i = 0; i < 40; ++i)
+        many[i] = 0x7f000000u + (uint32_t)(i << 8);
     discovery_reset();
     EXPECT_EQ(add_lan_addresses_from(many, 40, 1), LAN_ADDRESS_MAX);
 }
 
-TEST_F(Discovery, TypedAddressesAndCapacity) {
+TEST_F(Discovery, TypedAddressesAndCapacity)
+{
     EXPECT_TRUE(add_typed_address("127.0.0.7", 27585));
     EXPECT_FALSE(add_typed_address("127.0.0", 27585));
     EXPECT_FALSE(add_typed_address("rink.example", 27585));
     EXPECT_FALSE(add_typed_address(nullptr, 27585));
     EXPECT_EQ(query_address_count, 1);
     EXPECT_EQ(query_addresses[0].address, 0x7f000007u);
-    while (query_address_count < QUERY_ADDRESS_CAPACITY) query_address_add(1, 1);
+    while (query_address_count < QUERY_ADDRESS_CAPACITY)
+        query_address_add(1, 1);
     EXPECT_FALSE(add_typed_address("127.0.0.8", 1));
     EXPECT_EQ(query_address_count, QUERY_ADDRESS_CAPACITY);
 }
 
-TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries) {
+TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries)
+{
     Peer master;
     master_address = master.address;
     master_port = master.port;
@@ -108,7 +120,8 @@ TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries) {
     Packet reply;
     static MasterListReply list;
     list.count = 3;
-    for (int i = 0; i < 3; ++i) list.entries[i] = NetAddress{0x7f000010u + (uint32_t)i, (uint16_t)(5000 + i)};
+    for (int i = 0; i < 3; ++i)
+        list.entries[i] = NetAddress{0x7f000010u + (uint32_t)i, (uint16_t)(5000 + i)};
     write_master_list_reply(reply.w, list);
     master.send_to(client_port, reply.w);
     receive_until(200, [] { return master_list_received != 0; });
@@ -123,7 +136,8 @@ TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries) {
     EXPECT_EQ(master.receive(got, sizeof got, nullptr, 50), -1);
 }
 
-TEST_F(Discovery, MasterRepliesFromOtherAddressesAndOversizedCountsAreIgnored) {
+TEST_F(Discovery, MasterRepliesFromOtherAddressesAndOversizedCountsAreIgnored)
+{
     Peer master;
     Peer stranger(0x7f000002u);  // 127.0.0.2
     master_address = master.address;
@@ -145,14 +159,16 @@ TEST_F(Discovery, MasterRepliesFromOtherAddressesAndOversizedCountsAreIgnored) {
     uint8_t kind = MSG_MASTER_LIST;
     net_write_bytes(huge.w, &kind, 1, 1);
     net_write_int32(huge.w, 9000);
-    for (int i = 0; i < 10; ++i) net_write_uint32(huge.w, 0x7f000001u);
+    for (int i = 0; i < 10; ++i)
+        net_write_uint32(huge.w, 0x7f000001u);
     master.send_to(client_port, huge.w);
     receive_until(0, [] { return master_list_received != 0; });
     EXPECT_EQ(master_list_received, 1);
     EXPECT_EQ(query_address_count, 0);  // cut back to the (empty) LAN part, nothing appended
 }
 
-TEST_F(Discovery, InfoRepliesFillTheServerListAndKeepTheFirstName) {
+TEST_F(Discovery, InfoRepliesFillTheServerListAndKeepTheFirstName)
+{
     Peer server;
     Packet first, second;
     write_info_reply(first.w, InfoReply{62, 1000, 3, 0, 5, "Blue Line Arena"});
@@ -174,7 +190,8 @@ TEST_F(Discovery, InfoRepliesFillTheServerListAndKeepTheFirstName) {
     EXPECT_STREQ(server_list[0].serverName, "Blue Line Arena");
 }
 
-TEST_F(Discovery, EachAddressOncePerPassWithTenQuietSteps) {
+TEST_F(Discovery, EachAddressOncePerPassWithTenQuietSteps)
+{
     Peer a, b;
     query_address_add(a.address, a.port);
     query_address_add(b.address, b.port);
@@ -184,7 +201,8 @@ TEST_F(Discovery, EachAddressOncePerPassWithTenQuietSteps) {
     discovery_step(now);
     discovery_step(now + 10);
     EXPECT_EQ(discovery_position, 1);
-    for (steps = 1; steps < 2 + DISCOVERY_PASS_PAUSE; ++steps) discovery_step(now += 11);
+    for (steps = 1; steps < 2 + DISCOVERY_PASS_PAUSE; ++steps)
+        discovery_step(now += 11);
     EXPECT_EQ(discovery_position, 0);
     discovery_step(now += 11);
     uint8_t got[64];
@@ -194,13 +212,16 @@ TEST_F(Discovery, EachAddressOncePerPassWithTenQuietSteps) {
         EXPECT_EQ(got[5], 62);
         ++a_count;
     }
-    while (b.receive(got, sizeof got, nullptr, 50) == 10) ++b_count;
+    while (b.receive(got, sizeof got, nullptr, 50) == 10)
+        ++b_count;
     EXPECT_EQ(a_count, 2);
     EXPECT_EQ(b_count, 1);
 }
 
-TEST_F(Discovery, CycleRestartsWhenTheListShrinksBelowItsPosition) {
-    for (int i = 0; i < 30; ++i) query_address_add(NET_LOOPBACK_ADDRESS, 9);
+TEST_F(Discovery, CycleRestartsWhenTheListShrinksBelowItsPosition)
+{
+    for (int i = 0; i < 30; ++i)
+        query_address_add(NET_LOOPBACK_ADDRESS, 9);
     discovery_position = 35;
     query_address_count = 2;  // a master reply cut the list back
     discovery_step(1000);

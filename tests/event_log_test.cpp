@@ -62,9 +62,8 @@ TEST_F(EventLogTest, EntriesFollowTheByteLayout)
     ASSERT_EQ(event_count, 3);
 
     const EventEntry &slot = event_log[0];
-    const uint8_t expect_head[48] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0};
+    const uint8_t expect_head[48] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0};
     EXPECT_EQ(std::memcmp(slot.bytes, expect_head, sizeof expect_head), 0);
     EXPECT_EQ(std::memcmp(slot.bytes + 64, "abcdefghijklmnopqrstuvwxyz01234", 31), 0);
     EXPECT_EQ(slot.bytes[95], 0);
@@ -120,7 +119,10 @@ TEST_F(EventLogTest, CountersWrapAt65536)
 
 TEST_F(EventLogTest, EachProcessAppliesWhatConcernsIt)
 {
-    struct Case { int hosting, dedicated; bool tables, feed; } cases[] = {
+    struct Case {
+        int hosting, dedicated;
+        bool tables, feed;
+    } cases[] = {
         {0, 0, true, true},    // joined client
         {1, 0, false, true},   // client hosting a game
         {1, 1, false, false},  // dedicated server
@@ -166,14 +168,14 @@ TEST_F(EventLogTest, JoinedClientTreatsOutOfRangeIndicesAsNone)
 {
     hosting_flag = 0;
     take_slot(4, "Cy", 1, -1);
-    received(EVENT_SLOT, 32, 1, 0, 0);           // slot outside the table: skipped
+    received(EVENT_SLOT, 32, 1, 0, 0);  // slot outside the table: skipped
     received(EVENT_SLOT, -7, 1, 0, 0);
-    received(EVENT_SLOT, 4, 1, 3, 64);           // team 3, skeleton 64: none
-    received(EVENT_GOAL, 2, 63, 4);              // team 2, scorer 63
-    received(EVENT_GOAL, 0, 4, -2);              // assist -2
+    received(EVENT_SLOT, 4, 1, 3, 64);                    // team 3, skeleton 64: none
+    received(EVENT_GOAL, 2, 63, 4);                       // team 2, scorer 63
+    received(EVENT_GOAL, 0, 4, -2);                       // assist -2
     EventEntry &text = received(EVENT_TEXT, 40, 200, 0);  // sender 40, length 200
     std::memcpy(text.bytes + 64, "plain", 6);
-    received(7, 0, 0, 0);                        // unknown kind: ignored
+    received(7, 0, 0, 0);  // unknown kind: ignored
     apply_events();
 
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
@@ -224,7 +226,7 @@ TEST(MessageFeed, LinesFadeOutExceptAtTheWriteIndex)
     feed_clear();
     feed_add(0, -1, "old");
     feed_add(0, 3, "new");
-    message_feed[2].timer = 5;   // the write index is never aged
+    message_feed[2].timer = 5;  // the write index is never aged
     message_feed[2].length = 1;
     for (int t = 0; t < FEED_LINE_TICKS - 1; t++)
         feed_age();

@@ -3,15 +3,9 @@
 uint32_t fake_now;
 uint32_t fake_sleep_override;
 
-uint32_t fake_clock_ms()
-{
-    return fake_now;
-}
+uint32_t fake_clock_ms() { return fake_now; }
 
-void fake_sleep_ms(uint32_t n)
-{
-    fake_now += fake_sleep_override ? fake_sleep_override : n;
-}
+void fake_sleep_ms(uint32_t n) { fake_now += fake_sleep_override ? fake_sleep_override : n; }
 
 FakeClockScope::FakeClockScope(uint32_t start)
 {

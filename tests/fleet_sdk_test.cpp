@@ -67,13 +67,17 @@ TEST_F(FleetSdkTest, ReadyOnceThenHealthEveryTwoSeconds)
     ASSERT_TRUE(poll_until(start, [] { return fleet_sdk.answered[FLEET_HEALTH] == 1; }));
     EXPECT_EQ(fleet_sdk.answered[FLEET_READY], 1);
     // Each step of the clock: /health calls answered by then.
-    struct Step { uint32_t after; int health; } steps[] = {
+    struct Step {
+        uint32_t after;
+        int health;
+    } steps[] = {
         {1, 1}, {1999, 1}, {2000, 2}, {2500, 2}, {3999, 2}, {4000, 3}, {9000, 4}, {9001, 4}, {11000, 5},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.after);
         uint32_t now = start + s.after;
-        ASSERT_TRUE(poll_until(now, [&] { return fleet_sdk.answered[FLEET_HEALTH] >= s.health && fleet_sdk.fd == -1; }));
+        ASSERT_TRUE(
+            poll_until(now, [&] { return fleet_sdk.answered[FLEET_HEALTH] >= s.health && fleet_sdk.fd == -1; }));
         for (int extra = 0; extra < 20; extra++)
             fleet_sdk_poll(now);
         EXPECT_EQ(fleet_sdk.answered[FLEET_HEALTH], s.health);
@@ -90,7 +94,11 @@ TEST_F(FleetSdkTest, ReadyOnceThenHealthEveryTwoSeconds)
 TEST_F(FleetSdkTest, FailuresAreCountedReportedOnlyWhenAskedAndNeverStopTheCalls)
 {
     // Stand-in status (-1: nothing listens), report flag, line expected on stderr.
-    struct Case { int status; int report; const char *line; } cases[] = {
+    struct Case {
+        int status;
+        int report;
+        const char *line;
+    } cases[] = {
         {-1, 1, "fleet: POST /ready to 127.0.0.1:"},
         {-1, 0, nullptr},
         {500, 1, "failed: HTTP status 500"},
@@ -117,8 +125,9 @@ TEST_F(FleetSdkTest, FailuresAreCountedReportedOnlyWhenAskedAndNeverStopTheCalls
         EXPECT_TRUE(poll_until(FLEET_CALL_LIMIT_MS, [] { return fleet_sdk.failed[FLEET_READY] == 1; }));
         // The next call still goes out.
         uint32_t later = 2 * FLEET_HEALTH_INTERVAL_MS;
-        EXPECT_TRUE(poll_until(later, [] { return fleet_sdk.failed[FLEET_HEALTH] + fleet_sdk.answered[FLEET_HEALTH] > 0 ||
-                                                   fleet_sdk.fd != -1; }));
+        EXPECT_TRUE(poll_until(later, [] {
+            return fleet_sdk.failed[FLEET_HEALTH] + fleet_sdk.answered[FLEET_HEALTH] > 0 || fleet_sdk.fd != -1;
+        }));
         fleet_sdk_close();
         std::string err = testing::internal::GetCapturedStderr();
         if (c.line)
@@ -149,15 +158,14 @@ TEST_F(FleetSdkTest, ReadyIsAskedAgainUntilTheSdkAnswers)
 
 TEST_F(FleetSdkTest, AnswersAndRequestsAreRead)
 {
-    struct Case { const char *answer; int status; } cases[] = {
-        {"HTTP/1.1 200 OK\r\n", 200},
-        {"HTTP/1.0 204 No Content\r\n\r\n", 204},
-        {"HTTP/1.1 503 Busy\r\n", 503},
-        {"HTTP/1.1 200 OK", -1},      // the line is not complete yet
-        {"HTTP/1.1 2x0 OK\r\n", -1},
-        {"HTTP/2 200\r\n", -1},
-        {"SSH-2.0-x\r\n", -1},
-        {"", -1},
+    struct Case {
+        const char *answer;
+        int status;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\n", 200},   {"HTTP/1.0 204 No Content\r\n\r\n", 204},
+        {"HTTP/1.1 503 Busy\r\n", 503}, {"HTTP/1.1 200 OK", -1},  // the line is not complete yet
+        {"HTTP/1.1 2x0 OK\r\n", -1},    {"HTTP/2 200\r\n", -1},
+        {"SSH-2.0-x\r\n", -1},          {"", -1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fleet_answer_status(c.answer, (int)std::strlen(c.answer)), c.status) << c.answer;

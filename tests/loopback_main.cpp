@@ -7,14 +7,13 @@
 namespace {
 
 struct LoopbackOnly : ::testing::Environment {
-    void TearDown() override {
-        EXPECT_EQ(net_refused_sends, 0) << "a test tried to send beyond the loopback network";
-    }
+    void TearDown() override { EXPECT_EQ(net_refused_sends, 0) << "a test tried to send beyond the loopback network"; }
 };
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     net_loopback_only = 1;
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new LoopbackOnly);

@@ -16,7 +16,8 @@
 
 namespace {
 
-TEST(MasterAnswer, ParsesTheTabSeparatedAnswer) {
+TEST(MasterAnswer, ParsesTheTabSeparatedAnswer)
+{
     const char answer[] = "x\t3\t10.0.0.5\t27585\ta\tb\tc\td\te\tf\tg\th\t";
     uint32_t address = 0;
     uint16_t port = 0;
@@ -25,7 +26,8 @@ TEST(MasterAnswer, ParsesTheTabSeparatedAnswer) {
     EXPECT_EQ(port, 27585);
 }
 
-TEST(MasterAnswer, MalformedAnswersLeaveTheAddressUnknown) {
+TEST(MasterAnswer, MalformedAnswersLeaveTheAddressUnknown)
+{
     const char *cases[] = {
         "HTTP/1.1 200 OK\r\n\r\nno tabs at all",
         "x\t3\t\t27585\t",
@@ -44,7 +46,8 @@ TEST(MasterAnswer, MalformedAnswersLeaveTheAddressUnknown) {
     }
 }
 
-TEST(MasterAnswer, ParsingStaysWithinTheReceivedLength) {
+TEST(MasterAnswer, ParsingStaysWithinTheReceivedLength)
+{
     // No terminator anywhere: the parser must stop at the length.
     char answer[24];
     memcpy(answer, "H\t1\t127.0.0.9\t4000999999", 24);
@@ -59,17 +62,20 @@ TEST(MasterAnswer, ParsingStaysWithinTheReceivedLength) {
 
 struct ConfigFile : ::testing::Test {
     char path[64];
-    void SetUp() override {
+    void SetUp() override
+    {
         snprintf(path, sizeof path, "/tmp/rink_master_%d.txt", (int)getpid());
         strcpy(master_host_name, "default.host");
         master_web_port = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unlink(path);
         strcpy(master_host_name, "localhost");
         master_web_port = 0;
     }
-    int load(const char *text) {
+    int load(const char *text)
+    {
         FILE *f = fopen(path, "w");
         fputs(text, f);
         fclose(f);
@@ -77,7 +83,8 @@ struct ConfigFile : ::testing::Test {
     }
 };
 
-TEST_F(ConfigFile, HostAndOptionalPort) {
+TEST_F(ConfigFile, HostAndOptionalPort)
+{
     const struct {
         const char *text;
         int ok;
@@ -104,7 +111,8 @@ TEST_F(ConfigFile, HostAndOptionalPort) {
     EXPECT_FALSE(master_config_load("/nonexistent/master.txt"));
 }
 
-TEST(MasterRequest, ExactRequestText) {
+TEST(MasterRequest, ExactRequestText)
+{
     char text[128];
     int n = master_request_text(text, sizeof text, "lists.example.org");
     EXPECT_STREQ(text, "GET /orbanzel/serverinfo.php HTTP/1.1\r\nHost:lists.example.org\r\n\r\n");
@@ -113,10 +121,12 @@ TEST(MasterRequest, ExactRequestText) {
 
 // ---- the exchange over loopback ------------------------------------------------------
 
-int open_fd_count() {
+int open_fd_count()
+{
     int n = 0;
     DIR *d = opendir("/proc/self/fd");
-    while (readdir(d) != nullptr) ++n;
+    while (readdir(d) != nullptr)
+        ++n;
     closedir(d);
     return n;
 }
@@ -127,7 +137,8 @@ struct WebEndpoint {
     int port;
     std::thread worker;
     std::string request;
-    WebEndpoint() {
+    WebEndpoint()
+    {
         fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a;
         memset(&a, 0, sizeof a);
@@ -139,31 +150,39 @@ struct WebEndpoint {
         getsockname(fd, (sockaddr *)&a, &n);
         port = ntohs(a.sin_port);
     }
-    void answer_with(const std::string &reply) {
+    void answer_with(const std::string &reply)
+    {
         worker = std::thread([this, reply]() {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 5000) != 1) return;
+            if (poll(&p, 1, 5000) != 1)
+                return;
             int c = accept(fd, nullptr, nullptr);
             char buffer[512];
             ssize_t got = recv(c, buffer, sizeof buffer, 0);
-            if (got > 0) request.assign(buffer, (size_t)got);
-            if (!reply.empty()) send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            if (got > 0)
+                request.assign(buffer, (size_t)got);
+            if (!reply.empty())
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(c);
         });
     }
-    ~WebEndpoint() {
-        if (worker.joinable()) worker.join();
+    ~WebEndpoint()
+    {
+        if (worker.joinable())
+            worker.join();
         close(fd);
     }
 };
 
 struct Exchange : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         master_web_timing = MasterWebTiming{2000, 50, 2};
         strcpy(master_host_name, "127.0.0.1");
         master_address = 123;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         master_web_timing = MASTER_WEB_DEFAULT_TIMING;
         strcpy(master_host_name, "localhost");
         master_web_port = 0;
@@ -172,7 +191,8 @@ struct Exchange : ::testing::Test {
     }
 };
 
-TEST_F(Exchange, LoopbackEndpointGivesTheMasterAddress) {
+TEST_F(Exchange, LoopbackEndpointGivesTheMasterAddress)
+{
     WebEndpoint web;
     master_web_port = web.port;
     web.answer_with("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n\t0\t127.0.0.1\t27900\t\t\t\t\t\t\t\t\t");
@@ -185,7 +205,8 @@ TEST_F(Exchange, LoopbackEndpointGivesTheMasterAddress) {
     EXPECT_EQ(open_fd_count(), fds);
 }
 
-TEST_F(Exchange, EveryFailureClosesTheSocketAndLeavesTheAddressUnknown) {
+TEST_F(Exchange, EveryFailureClosesTheSocketAndLeavesTheAddressUnknown)
+{
     int fds = open_fd_count();
     {
         // nobody listens: refused

@@ -66,12 +66,10 @@ TEST_F(MatchTest, ScorerAndAssistComeFromTheScoringTeamsNewestTouches)
         std::initializer_list<int> touches;
         int team, scorer, assist;
     } cases[] = {
-        {{A, B, C}, 0, C, A},        // the other team's touch does not break the chain
-        {{B}, 0, -1, -1},
-        {{A, B, C}, 1, B, -1},
-        {{A, B, A}, 0, A, -1},       // the scorer cannot assist himself
-        {{A, EMPTY, C}, 0, C, A},    // a slot not in use is passed over
-        {{D, A, C}, 0, C, A},        // at most the two newest Red touches count
+        {{A, B, C}, 0, C, A},  // the other team's touch does not break the chain
+        {{B}, 0, -1, -1},         {{A, B, C}, 1, B, -1}, {{A, B, A}, 0, A, -1},  // the scorer cannot assist himself
+        {{A, EMPTY, C}, 0, C, A},                                                // a slot not in use is passed over
+        {{D, A, C}, 0, C, A},  // at most the two newest Red touches count
         {{}, 1, -1, -1},
     };
     for (const Case &c : cases) {
@@ -168,7 +166,10 @@ TEST_F(MatchTest, OvertimeEndsAtTheFirstGoal)
 
 TEST_F(MatchTest, EndOfThirdPeriodDecidesOrGoesToOvertime)
 {
-    struct Case { int red, blue; int over; } cases[] = {{2, 1, 1}, {2, 2, 0}};
+    struct Case {
+        int red, blue;
+        int over;
+    } cases[] = {{2, 1, 1}, {2, 2, 0}};
     for (const Case &c : cases) {
         SetUp();
         to_play();
@@ -191,7 +192,7 @@ TEST_F(MatchTest, EndOfThirdPeriodDecidesOrGoesToOvertime)
             EXPECT_EQ(ticks, BREAK_TICKS + 1);  // then the match resets
             EXPECT_EQ(period, 0);
         } else {
-            EXPECT_EQ(ticks, BREAK_TICKS);      // overtime starts with a face-off
+            EXPECT_EQ(ticks, BREAK_TICKS);  // overtime starts with a face-off
             EXPECT_EQ(period, 4);
             EXPECT_EQ(period_clock, PERIOD_TICKS);
             EXPECT_EQ(faceoff_clock, FACEOFF_TICKS);
@@ -271,10 +272,13 @@ TEST_F(MatchTest, SameSeedSameFaceoff)
 
 TEST_F(MatchTest, DedicatedServerShortensTheWarmUpOnceBothTeamsHavePlayers)
 {
-    struct Case { int dedicated, red, blue; int32_t expect; } cases[] = {
+    struct Case {
+        int dedicated, red, blue;
+        int32_t expect;
+    } cases[] = {
         {1, 1, 1, DEDICATED_WARMUP_TICKS - 1},  // cut, then this tick runs
         {1, 1, 0, 24999},
-        {0, 1, 1, 24999},   // a hosting client never shortens it
+        {0, 1, 1, 24999},  // a hosting client never shortens it
     };
     for (const Case &c : cases) {
         SetUp();

@@ -12,14 +12,16 @@ struct Datagram {
     uint8_t data[8192];
     BitWriter w;
     BitReader r;
-    Datagram() {
+    Datagram()
+    {
         memset(data, 0xcd, sizeof data);
         bit_writer_init(w, data, sizeof data);
         net_write_bytes(w, "Skar", 1, 4);
     }
     int size() const { return bit_writer_size(w); }
     // Reader positioned behind the kind byte; `cut` drops trailing bytes.
-    BitReader &reader(int expected_kind, int cut = 0) {
+    BitReader &reader(int expected_kind, int cut = 0)
+    {
         bit_writer_flush(w);
         bit_reader_init(r, data, w.length - cut);
         r.position = 4;
@@ -32,22 +34,37 @@ struct Datagram {
 
 int32_t le32(const uint8_t *p) { return (int32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
 
-TEST(Messages, SmallMessageSizes) {
+TEST(Messages, SmallMessageSizes)
+{
     const struct {
         int kind;
         int size;
-    } cases[] = {{MSG_INFO_QUERY, 10}, {MSG_INFO_REPLY, 44}, {MSG_JOIN_REQUEST, 38}, {MSG_MATCH_NOTICE, 9},
+    } cases[] = {{MSG_INFO_QUERY, 10}, {MSG_INFO_REPLY, 44},      {MSG_JOIN_REQUEST, 38}, {MSG_MATCH_NOTICE, 9},
                  {MSG_LEAVE, 5},       {MSG_MASTER_HEARTBEAT, 5}, {MSG_MASTER_LIST, 5}};
     for (auto c : cases) {
         Datagram d;
         switch (c.kind) {
-        case MSG_INFO_QUERY: write_info_query(d.w, InfoQuery{62, 1}); break;
-        case MSG_INFO_REPLY: write_info_reply(d.w, InfoReply{62, 1, 2, 0, 5, "x"}); break;
-        case MSG_JOIN_REQUEST: write_join_request(d.w, JoinRequest{62, "y"}); break;
-        case MSG_MATCH_NOTICE: write_match_notice(d.w, MatchNotice{3}); break;
-        case MSG_LEAVE: write_leave(d.w); break;
-        case MSG_MASTER_HEARTBEAT: write_master_heartbeat(d.w); break;
-        case MSG_MASTER_LIST: write_master_query(d.w); break;
+        case MSG_INFO_QUERY:
+            write_info_query(d.w, InfoQuery{62, 1});
+            break;
+        case MSG_INFO_REPLY:
+            write_info_reply(d.w, InfoReply{62, 1, 2, 0, 5, "x"});
+            break;
+        case MSG_JOIN_REQUEST:
+            write_join_request(d.w, JoinRequest{62, "y"});
+            break;
+        case MSG_MATCH_NOTICE:
+            write_match_notice(d.w, MatchNotice{3});
+            break;
+        case MSG_LEAVE:
+            write_leave(d.w);
+            break;
+        case MSG_MASTER_HEARTBEAT:
+            write_master_heartbeat(d.w);
+            break;
+        case MSG_MASTER_LIST:
+            write_master_query(d.w);
+            break;
         }
         EXPECT_EQ(d.size(), c.size) << "kind " << c.kind;
         EXPECT_EQ(d.data[4], c.kind);
@@ -55,14 +72,16 @@ TEST(Messages, SmallMessageSizes) {
     }
 }
 
-TEST(Messages, InfoReplyLayout) {
+TEST(Messages, InfoReplyLayout)
+{
     Datagram d;
     InfoReply m{62, 0x11223344, 7, 2, 4, "Rink One"};
     write_info_reply(d.w, m);
     const uint8_t head[] = {'S', 'k', 'a', 'r', 1, 62, 0x44, 0x33, 0x22, 0x11, 7, 0x42};
     EXPECT_EQ(0, memcmp(d.data, head, sizeof head));
     EXPECT_STREQ((const char *)d.data + 12, "Rink One");
-    for (int i = 12 + 8; i < 44; ++i) EXPECT_EQ(d.data[i], 0) << i;
+    for (int i = 12 + 8; i < 44; ++i)
+        EXPECT_EQ(d.data[i], 0) << i;
 
     InfoReply back;
     memset(&back, 0, sizeof back);
@@ -74,7 +93,8 @@ TEST(Messages, InfoReplyLayout) {
     EXPECT_STREQ(back.serverName, "Rink One");
 }
 
-TEST(Messages, ReceivedNamesAreCutTo31Characters) {
+TEST(Messages, ReceivedNamesAreCutTo31Characters)
+{
     Datagram d;
     write_join_request(d.w, JoinRequest{62, ""});
     memset(d.data + 6, 'A', 32);  // a peer that sends no terminator
@@ -92,7 +112,8 @@ TEST(Messages, ReceivedNamesAreCutTo31Characters) {
     EXPECT_EQ(e.data[6 + 31], 0);
 }
 
-TEST(Messages, ControlInputLayoutWithoutChat) {
+TEST(Messages, ControlInputLayoutWithoutChat)
+{
     Datagram d;
     ControlInput m;
     memset(&m, 0, sizeof m);
@@ -124,7 +145,8 @@ TEST(Messages, ControlInputLayoutWithoutChat) {
     EXPECT_EQ(d.data[51], 0);
 }
 
-TEST(Messages, ControlInputChatRoundTrip) {
+TEST(Messages, ControlInputChatRoundTrip)
+{
     Datagram d;
     ControlInput m;
     memset(&m, 0, sizeof m);
@@ -145,7 +167,8 @@ TEST(Messages, ControlInputChatRoundTrip) {
     EXPECT_STREQ(back.chatText, "hello rink");
 }
 
-TEST(Messages, CutChatLineIsNeverComplete) {
+TEST(Messages, CutChatLineIsNeverComplete)
+{
     ControlInput m;
     memset(&m, 0, sizeof m);
     m.hasChat = 1;
@@ -166,7 +189,8 @@ TEST(Messages, CutChatLineIsNeverComplete) {
     }
 }
 
-TEST(Messages, CutControlInputKeepsUnreadFields) {
+TEST(Messages, CutControlInputKeepsUnreadFields)
+{
     ControlInput m;
     memset(&m, 0, sizeof m);
     m.matchNumber = 4;
@@ -190,7 +214,8 @@ struct SnapshotFixture : ::testing::Test {
     SnapshotWorld world;
     SnapshotEvents events;
     static BodyHistory server_history, client_history;
-    void SetUp() override {
+    void SetUp() override
+    {
         memset(&header, 0, sizeof header);
         memset(&world, 0, sizeof world);
         memset(&events, 0, sizeof events);
@@ -209,7 +234,8 @@ struct SnapshotFixture : ::testing::Test {
         header.yourSlot = 3;
         world.baselineNumber = -1;
     }
-    void set_body(int b, int kind, float x, float y, float z) {
+    void set_body(int b, int kind, float x, float y, float z)
+    {
         Body body;
         memset(&body, 0, sizeof body);
         body.inUse = 1;
@@ -224,7 +250,8 @@ struct SnapshotFixture : ::testing::Test {
 BodyHistory SnapshotFixture::server_history;
 BodyHistory SnapshotFixture::client_history;
 
-TEST_F(SnapshotFixture, HeaderPutsSnapshotNumberAtByte24) {
+TEST_F(SnapshotFixture, HeaderPutsSnapshotNumberAtByte24)
+{
     world.snapshotNumber = 0x01020304;
     world.baselineNumber = -1;
     Datagram d;
@@ -245,7 +272,8 @@ TEST_F(SnapshotFixture, HeaderPutsSnapshotNumberAtByte24) {
     EXPECT_EQ(r.bit, 0);
 }
 
-TEST_F(SnapshotFixture, YourSlotBeyondTheSlotTableReadsAsNone) {
+TEST_F(SnapshotFixture, YourSlotBeyondTheSlotTableReadsAsNone)
+{
     header.yourSlot = 200;
     Datagram d;
     write_snapshot(d.w, header, world, server_history, events);
@@ -254,7 +282,8 @@ TEST_F(SnapshotFixture, YourSlotBeyondTheSlotTableReadsAsNone) {
     EXPECT_EQ(h.yourSlot, -1);
 }
 
-TEST_F(SnapshotFixture, BitCostsOfSkeletonsAndBodies) {
+TEST_F(SnapshotFixture, BitCostsOfSkeletonsAndBodies)
+{
     NetBody body;
     memset(&body, 0, sizeof body);
     body.inUse = 1;
@@ -269,21 +298,24 @@ TEST_F(SnapshotFixture, BitCostsOfSkeletonsAndBodies) {
     EXPECT_EQ((b.w.length * 8 + b.w.bit) - (a.w.length * 8 + a.w.bit), 813 - 1);
 }
 
-TEST_F(SnapshotFixture, BodyPositionsAreQuantisedAndClamped) {
+TEST_F(SnapshotFixture, BodyPositionsAreQuantisedAndClamped)
+{
     EXPECT_EQ(quantise_body_position(-0.3f), 0);
     EXPECT_EQ(quantise_body_position(200.0f), 131071);
     EXPECT_EQ(quantise_body_position(1.0f), 1024);
     EXPECT_EQ(quantise_body_position(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
-TEST_F(SnapshotFixture, WorldRoundTripRawThenDelta) {
+TEST_F(SnapshotFixture, WorldRoundTripRawThenDelta)
+{
     NetSkeleton &sk = world.skeletons[2];
     sk.inUse = 1;
     sk.position = Vec3{15.0f, 1.25f, 32.5f};
     sk.axisY = Vec3{0, 1, 0};
     sk.axisZ = Vec3{0, 0, 1};
     for (int seg = 1; seg < SEGMENTS_PER_SKELETON; ++seg)
-        for (int k = 0; k < 3; ++k) sk.netAngles[seg][k] = 0.01f * seg - 0.02f * k;
+        for (int k = 0; k < 3; ++k)
+            sk.netAngles[seg][k] = 0.01f * seg - 0.02f * k;
     set_body(0, BODY_PUCK, 15.0f, 0.04f, 30.5f);
     set_body(5, BODY_STICK, 16.0f, 1.0f, 31.0f);
 
@@ -331,7 +363,8 @@ TEST_F(SnapshotFixture, WorldRoundTripRawThenDelta) {
     EXPECT_EQ(puck.halfThickness, 0.04125f);
 }
 
-TEST_F(SnapshotFixture, UnknownBodyKindMarksTheBodyFree) {
+TEST_F(SnapshotFixture, UnknownBodyKindMarksTheBodyFree)
+{
     set_body(1, BODY_STICK, 1, 1, 1);
     world.bodies[1].kind = 3;
     world.snapshotNumber = 1;
@@ -347,7 +380,8 @@ TEST_F(SnapshotFixture, UnknownBodyKindMarksTheBodyFree) {
     EXPECT_EQ(client_history.entries[1][1].inUse, 0);
 }
 
-NetEvent slot_event(int slot, int team, const char *name) {
+NetEvent slot_event(int slot, int team, const char *name)
+{
     NetEvent e;
     memset(&e, 0, sizeof e);
     e.kind = EVENT_SLOT;
@@ -359,7 +393,8 @@ NetEvent slot_event(int slot, int team, const char *name) {
     return e;
 }
 
-NetEvent text_event(int sender, const char *text) {
+NetEvent text_event(int sender, const char *text)
+{
     NetEvent e;
     memset(&e, 0, sizeof e);
     e.kind = EVENT_TEXT;
@@ -369,7 +404,8 @@ NetEvent text_event(int sender, const char *text) {
     return e;
 }
 
-TEST_F(SnapshotFixture, EventCostsAndRoundTrip) {
+TEST_F(SnapshotFixture, EventCostsAndRoundTrip)
+{
     char long_text[64];
     memset(long_text, 'a' + 128 - 128, 63);
     long_text[63] = 0;
@@ -419,11 +455,13 @@ TEST_F(SnapshotFixture, EventCostsAndRoundTrip) {
 // Builds an event section by hand so malformed values can be sent.
 struct RawEvents {
     Datagram d;
-    explicit RawEvents(int count) {
+    explicit RawEvents(int count)
+    {
         net_write_bits(d.w, (uint32_t)count, 4);
         net_write_bits(d.w, 100, 16);
     }
-    SnapshotEvents read(int &ok) {
+    SnapshotEvents read(int &ok)
+    {
         SnapshotEvents got;
         memset(&got, 0, sizeof got);
         got.count = 9;
@@ -436,7 +474,8 @@ struct RawEvents {
     }
 };
 
-TEST_F(SnapshotFixture, EventSectionStopsAtTheFirstBadEvent) {
+TEST_F(SnapshotFixture, EventSectionStopsAtTheFirstBadEvent)
+{
     const struct {
         const char *what;
         uint32_t kind, a, awidth;
@@ -459,8 +498,10 @@ TEST_F(SnapshotFixture, EventSectionStopsAtTheFirstBadEvent) {
         net_write_bits(raw.d.w, 'h', 7);
         net_write_bits(raw.d.w, 'i', 7);
         net_write_bits(raw.d.w, b.kind, 6);
-        if (b.awidth) net_write_bits(raw.d.w, b.a, (int)b.awidth);
-        for (int i = 0; i < 40; ++i) net_write_bits(raw.d.w, 0x3ff, 10);
+        if (b.awidth)
+            net_write_bits(raw.d.w, b.a, (int)b.awidth);
+        for (int i = 0; i < 40; ++i)
+            net_write_bits(raw.d.w, 0x3ff, 10);
         (void)after;
         int ok = 1;
         SnapshotEvents got = raw.read(ok);
@@ -470,7 +511,8 @@ TEST_F(SnapshotFixture, EventSectionStopsAtTheFirstBadEvent) {
     }
 }
 
-TEST_F(SnapshotFixture, CutEventSectionCountsOnlyWholeEvents) {
+TEST_F(SnapshotFixture, CutEventSectionCountsOnlyWholeEvents)
+{
     events.count = 2;
     events.events[0] = slot_event(1, 0, "one");
     events.events[1] = slot_event(2, 1, "two");
@@ -489,7 +531,8 @@ TEST_F(SnapshotFixture, CutEventSectionCountsOnlyWholeEvents) {
 
 // ---- master list ------------------------------------------------------------------------
 
-TEST(MasterList, ReplyLayout) {
+TEST(MasterList, ReplyLayout)
+{
     static MasterListReply m, back;
     m.count = 2;
     m.entries[0] = NetAddress{0xc0a80102u, 27585};
@@ -506,15 +549,16 @@ TEST(MasterList, ReplyLayout) {
     EXPECT_EQ(back.entries[1].port, 1);
 }
 
-TEST(MasterList, CountsOutOfRangeAreIgnoredAndCutRepliesKeepWholeEntries) {
+TEST(MasterList, CountsOutOfRangeAreIgnoredAndCutRepliesKeepWholeEntries)
+{
     static MasterListReply back;
     const struct {
         int32_t count;
         int entries_sent;
         int cut;
         int expected;
-    } cases[] = {{9000, 9000, 0, 0}, {8192, 8192, 0, 0}, {-1, 3, 0, 0}, {3, 3, 1, 2}, {3, 3, 4, 2}, {3, 3, 6, 2},
-                 {3, 3, 7, 1}, {3, 3, 0, 3}};
+    } cases[] = {{9000, 9000, 0, 0}, {8192, 8192, 0, 0}, {-1, 3, 0, 0}, {3, 3, 1, 2},
+                 {3, 3, 4, 2},       {3, 3, 6, 2},       {3, 3, 7, 1},  {3, 3, 0, 3}};
     for (auto c : cases) {
         static uint8_t big[70000];
         BitWriter w;
@@ -540,7 +584,8 @@ TEST(MasterList, CountsOutOfRangeAreIgnoredAndCutRepliesKeepWholeEntries) {
 
 namespace {
 
-TEST(EventLogForm, EventsSurviveTheTripThroughALogEntry) {
+TEST(EventLogForm, EventsSurviveTheTripThroughALogEntry)
+{
     NetEvent cases[3];
     memset(cases, 0, sizeof cases);
     cases[0].kind = EVENT_SLOT;
@@ -575,7 +620,8 @@ TEST(EventLogForm, EventsSurviveTheTripThroughALogEntry) {
 
 namespace {
 
-TEST(Messages, UnknownGameModeIsNotStored) {
+TEST(Messages, UnknownGameModeIsNotStored)
+{
     Datagram info;
     write_info_reply(info.w, InfoReply{62, 0, 1, 9, 5, "odd"});
     InfoReply reply;
@@ -608,14 +654,16 @@ TEST(Messages, UnknownGameModeIsNotStored) {
 namespace {
 
 // Whatever arrives, what the readers store is safe to index with.
-TEST(Messages, RandomDatagramsOnlyYieldValuesWithinTheirTables) {
+TEST(Messages, RandomDatagramsOnlyYieldValuesWithinTheirTables)
+{
     static uint8_t data[2048];
     static BodyHistory history;
     static MasterListReply list;
     uint32_t seed = 99;
     for (int round = 0; round < 3000; ++round) {
         int length = (int)((seed = seed * 1664525u + 1013904223u) >> 21) % (int)sizeof data;
-        for (int i = 0; i < length; ++i) data[i] = (uint8_t)((seed = seed * 1664525u + 1013904223u) >> 24);
+        for (int i = 0; i < length; ++i)
+            data[i] = (uint8_t)((seed = seed * 1664525u + 1013904223u) >> 24);
         BitReader r;
 
         bit_reader_init(r, data, length);
@@ -630,7 +678,8 @@ TEST(Messages, RandomDatagramsOnlyYieldValuesWithinTheirTables) {
         read_snapshot_events(r, e);
         EXPECT_TRUE(h.yourSlot >= -1 && h.yourSlot < MAX_PLAYER_SLOTS);
         EXPECT_TRUE(h.gameMode >= 0 && h.gameMode < 3);
-        for (const NetBody &b : w.bodies) EXPECT_TRUE(!b.inUse || (b.kind >= 0 && b.kind <= BODY_VENDING_MACHINE));
+        for (const NetBody &b : w.bodies)
+            EXPECT_TRUE(!b.inUse || (b.kind >= 0 && b.kind <= BODY_VENDING_MACHINE));
         ASSERT_TRUE(e.count >= 0 && e.count <= MAX_EVENTS_PER_SNAPSHOT);
         for (int i = 0; i < e.count; ++i) {
             const NetEvent &ev = e.events[i];

@@ -48,23 +48,23 @@
 namespace {
 
 constexpr int REPLAY_PLAYERS = 16;
-constexpr int REPLAY_ON_ICE = 10;          // players 0..9 pick sides (five a side); the rest watch
+constexpr int REPLAY_ON_ICE = 10;  // players 0..9 pick sides (five a side); the rest watch
 constexpr int REPLAY_RECORDED = 15;
-constexpr int REPLAY_CRUISER = 3;          // skates a wide circle instead of chasing the puck
-constexpr float REPLAY_CRUISE_TURN = 0.1f;        // the client whose datagrams are replayed
+constexpr int REPLAY_CRUISER = 3;           // skates a wide circle instead of chasing the puck
+constexpr float REPLAY_CRUISE_TURN = 0.1f;  // the client whose datagrams are replayed
 constexpr int REPLAY_TICKS = 1500;
-constexpr int REPLAY_JOIN_SPACING = 25;    // a Red and a Blue player join every 25 ticks
-constexpr int REPLAY_START_TICK = 260;     // the game starts ...
-constexpr int32_t REPLAY_START_BREAK = 60; // ... after a short "Game Starting" break
-constexpr int REPLAY_RESPAWN_FROM = 480;   // player 0 leaves and comes back after this tick
+constexpr int REPLAY_JOIN_SPACING = 25;          // a Red and a Blue player join every 25 ticks
+constexpr int REPLAY_START_TICK = 260;           // the game starts ...
+constexpr int32_t REPLAY_START_BREAK = 60;       // ... after a short "Game Starting" break
+constexpr int REPLAY_RESPAWN_FROM = 480;         // player 0 leaves and comes back after this tick
 constexpr float REPLAY_RESPAWN_DISTANCE = 4.0f;  // ... once it is this far from its spawn point
-constexpr int REPLAY_LOST_SNAPSHOT = 40;   // the recorded client never gets its 40th snapshot
+constexpr int REPLAY_LOST_SNAPSHOT = 40;         // the recorded client never gets its 40th snapshot
 constexpr int REPLAY_MAX_DATAGRAMS = 600;
 constexpr int REPLAY_DATAGRAM_BYTES = 4096;
 constexpr double REPLAY_LATENCY_MS = 3.0;
 constexpr double REPLAY_JITTER_MS = 12.0;
 constexpr double REPLAY_FRAME_MS = 1000.0 / 60.0;
-constexpr int REPLAY_WINDOW_FRAMES = 15;   // either side: half a second in all
+constexpr int REPLAY_WINDOW_FRAMES = 15;     // either side: half a second in all
 constexpr float REPLAY_MOVING_SPEED = 1.0f;  // metres a second
 // Skaters at full stride: the skaters of this recording top out near 5 m/s.
 constexpr float REPLAY_FAST_LOW = 3.5f;
@@ -74,11 +74,11 @@ struct ReplayPlayer {
     int handle;
     uint16_t port;
     int32_t snapshotAck;
-    int32_t knownMatch;   // from the last MatchNotice it got
+    int32_t knownMatch;  // from the last MatchNotice it got
 };
 
 struct ReplayDatagram {
-    int32_t tick;        // server tick it was sent in
+    int32_t tick;  // server tick it was sent in
     double arrivalMs;
     int32_t length;
     uint8_t bytes[REPLAY_DATAGRAM_BYTES];
@@ -111,9 +111,9 @@ MotionView replay_view;
 DrawnWorld replay_drawn;
 uint8_t replay_out[512];
 
-int32_t replay_faceoff_tick = -1;   // first tick of the face-off hold
-int32_t replay_respawn_tick = -1;   // the tick player 0's new skater appeared
-int32_t replay_left_tick = -1;      // the tick its old one went
+int32_t replay_faceoff_tick = -1;  // first tick of the face-off hold
+int32_t replay_respawn_tick = -1;  // the tick player 0's new skater appeared
+int32_t replay_left_tick = -1;     // the tick its old one went
 uint16_t replay_server_port;
 
 // A player's datagram handed to the server exactly as its receive pass would.
@@ -205,8 +205,7 @@ void recorded_client_reads(ReplayPlayer &p, const uint8_t *bytes, int length)
 
 // The datagram the server just sent to the recorded client, if it sent one:
 // its debt grew beyond the tick's refresh.
-void take_recorded_datagram(ReplayPlayer &p, int32_t debt_before, int32_t server_tick, uint32_t &jitter,
-                            int &snapshots)
+void take_recorded_datagram(ReplayPlayer &p, int32_t debt_before, int32_t server_tick, uint32_t &jitter, int &snapshots)
 {
     const int c = connection_find(NET_LOOPBACK_ADDRESS, p.port);
     if (c < 0 || connection_count <= 0)
@@ -230,8 +229,8 @@ void take_recorded_datagram(ReplayPlayer &p, int32_t debt_before, int32_t server
     recorded_client_reads(p, d.bytes, (int)n);
     d.tick = server_tick;
     d.length = (int32_t)n;
-    d.arrivalMs = server_tick * 10.0 + REPLAY_LATENCY_MS +
-                  REPLAY_JITTER_MS * (double)(scene_random(jitter) % 1000u) / 1000.0;
+    d.arrivalMs =
+        server_tick * 10.0 + REPLAY_LATENCY_MS + REPLAY_JITTER_MS * (double)(scene_random(jitter) % 1000u) / 1000.0;
     replay_datagram_count += 1;
 }
 
@@ -462,23 +461,25 @@ TEST_F(MotionReplay, JoinedClientDrawsSmoothCloseMotionAndSnapsTeleports)
     }
     const double frozen_share = (double)frozen / moving;
     const float ratio99 = percentile(ratios, 0.99);
-    std::printf("frames %zu (%zu skater frames at full stride), moving skater frames %d, frozen %.2f %%, 99th percentile step / mean %.2f, "
+    std::printf("frames %zu (%zu skater frames at full stride), moving skater frames %d, frozen %.2f %%, 99th "
+                "percentile step / mean %.2f, "
                 "error at 3.5-6.5 m/s: median %.3f m, 95th percentile %.3f m, largest %.3f m, delay %.1f ms\n",
-                frames.size(), close_errors.size(), moving, 100.0 * frozen_share, ratio99, percentile(close_errors, 0.5),
-                percentile(close_errors, 0.95), percentile(close_errors, 1.0), replay_view.delayMs);
+                frames.size(), close_errors.size(), moving, 100.0 * frozen_share, ratio99,
+                percentile(close_errors, 0.5), percentile(close_errors, 0.95), percentile(close_errors, 1.0),
+                replay_view.delayMs);
     ASSERT_GT(moving, 2000);
     ASSERT_GT(close_errors.size(), 200u);
-    EXPECT_LE(frozen_share, 0.05);                                  // (a)
-    EXPECT_LE(ratio99, 3.0f);                                       // (b)
-    EXPECT_LE(percentile(close_errors, 1.0), 0.10f);                // (c) every such frame
+    EXPECT_LE(frozen_share, 0.05);                    // (a)
+    EXPECT_LE(ratio99, 3.0f);                         // (b)
+    EXPECT_LE(percentile(close_errors, 1.0), 0.10f);  // (c) every such frame
 
     // (d) The puck at the face-off, skater 0 at its respawn: drawn first where
     // the snapshot before had them, then at once where they land; never in
     // between.
     struct Teleport {
         const char *what;
-        int32_t tick;       // the first tick of the new place
-        int32_t fromTick;   // the last tick of the old one
+        int32_t tick;      // the first tick of the new place
+        int32_t fromTick;  // the last tick of the old one
         bool puck;
     };
     const Teleport teleports[] = {{"face-off drop", replay_faceoff_tick, replay_faceoff_tick - 1, true},
@@ -509,8 +510,7 @@ TEST_F(MotionReplay, JoinedClientDrawsSmoothCloseMotionAndSnapsTeleports)
         const ReplayFrame &previous = frames[landed_frame - 1];
         const bool was_drawn = t.puck ? previous.puckInUse : previous.inUse[0];
         const float last_step = was_drawn ? vec3_distance(t.puck ? previous.puck : previous.waist[0], to) : jump;
-        std::printf("%s: %.2f m, drawn as a last step of %.2f m (frame %d)\n", t.what, jump, last_step,
-                    landed_frame);
+        std::printf("%s: %.2f m, drawn as a last step of %.2f m (frame %d)\n", t.what, jump, last_step, landed_frame);
         EXPECT_GT(last_step, jump - 1.0f);
     }
 }

@@ -35,8 +35,7 @@ protected:
 
     // Skater 0 with its waist at `waist` turned `yaw` about the vertical, the
     // puck at `puck`, received at server tick `tick` and frame clock `arrival`.
-    static void receive(int32_t tick, double arrival, const Vec3 &waist, float yaw, const Vec3 &puck,
-                        int team = 0)
+    static void receive(int32_t tick, double arrival, const Vec3 &waist, float yaw, const Vec3 &puck, int team = 0)
     {
         Skeleton &s = skeletons[0];
         s.inUse = 1;
@@ -67,8 +66,11 @@ TEST(MotionQuaternion, FramesGoThereAndBack)
 {
     // Turns that exercise every branch of the conversion: small ones, and
     // half turns about each axis.
-    struct Case { Vec3 axis; float angle; } cases[] = {
-        {{0, 1, 0}, 0.3f}, {{1, 0, 0}, 3.1f}, {{0, 1, 0}, 3.1f}, {{0, 0, 1}, 3.1f},
+    struct Case {
+        Vec3 axis;
+        float angle;
+    } cases[] = {
+        {{0, 1, 0}, 0.3f},           {{1, 0, 0}, 3.1f},          {{0, 1, 0}, 3.1f}, {{0, 0, 1}, 3.1f},
         {{0.6f, 0.0f, 0.8f}, -2.0f}, {{0.0f, 0.6f, 0.8f}, 1.2f}, {{1, 0, 0}, 0.0f},
     };
     for (const Case &c : cases) {
@@ -117,7 +119,10 @@ TEST_F(MotionViewTest, InterpolatesBetweenSnapshotsThenExtrapolatesAtMostOneHund
         expect_near(drawn.segments[0][SEG_HEAD].orientation.row[r], expected.row[r], 1e-4f);
     EXPECT_TRUE(drawn.bodyInUse[0]);
     // The next snapshot is late: on at 5 m/s for 100 ms past the newest, then held.
-    struct Step { double clock; float x; } steps[] = {
+    struct Step {
+        double clock;
+        float x;
+    } steps[] = {
         {800.0, 13.0f}, {850.0, 13.25f}, {900.0, 13.5f}, {950.0, 13.5f}, {1100.0, 13.5f},
     };
     for (const Step &s : steps) {
@@ -184,7 +189,7 @@ TEST_F(MotionViewTest, SkatersAppearingLeavingAndNewMatchesAreNotSlid)
     skeletons[1].inUse = 0;
     receive(40, 400.0, Vec3{12, 1, 10}, 0, Vec3{20, 0.05f, 20});
     motion_view_draw(view, 500.0, drawn);
-    EXPECT_TRUE(drawn.skeletonInUse[1]);   // still there until the snapshot that lost it
+    EXPECT_TRUE(drawn.skeletonInUse[1]);  // still there until the snapshot that lost it
     motion_view_draw(view, 600.0, drawn);
     EXPECT_FALSE(drawn.skeletonInUse[1]);
 
@@ -204,11 +209,15 @@ TEST_F(MotionViewTest, DelayFollowsTheSnapshotRateAndArrivalJitter)
     // near the interval plus the arrival jitter (the frames alone add some),
     // the render time never steps back and never runs out of snapshots (past
     // the newest by the whole extrapolation) once it has settled (5 s).
-    struct Case { int ticks; double jitter; double tickMs; float low, high; } cases[] = {
-        {2, 0.0, 10.0, 22.0f, 45.0f},      // 50 a second: a few ticks
-        {2, 16.0, 10.0, 25.0f, 50.0f},
-        {12, 40.0, 10.0, 130.0f, 180.0f},  // about 8 a second
-        {20, 40.0, 10.0, 210.0f, 260.0f},  // 5 a second
+    struct Case {
+        int ticks;
+        double jitter;
+        double tickMs;
+        float low, high;
+    } cases[] = {
+        {2, 0.0, 10.0, 22.0f, 45.0f},                                        // 50 a second: a few ticks
+        {2, 16.0, 10.0, 25.0f, 50.0f},    {12, 40.0, 10.0, 130.0f, 180.0f},  // about 8 a second
+        {20, 40.0, 10.0, 210.0f, 260.0f},                                    // 5 a second
         {20, 16.0, 12.5, 300.0f, 420.0f},  // 5 a second from a server at 80 ticks a second: its lag counts as jitter
     };
     for (const Case &c : cases) {

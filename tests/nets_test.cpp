@@ -26,8 +26,10 @@ Vec3 bilinear(const Vec3 &c0, const Vec3 &c1, const Vec3 &c2, const Vec3 &c3, fl
 
 TEST_F(Nets, EachNetHasFourPatchesOfBilinearNodes)
 {
-    struct Patch { int c[4]; int nx, ny; } patches[] = {
-        {{4, 5, 6, 7}, 8, 4}, {{7, 6, 2, 3}, 8, 4}, {{6, 5, 1, 2}, 4, 4}, {{4, 7, 3, 0}, 4, 4}};
+    struct Patch {
+        int c[4];
+        int nx, ny;
+    } patches[] = {{{4, 5, 6, 7}, 8, 4}, {{7, 6, 2, 3}, 8, 4}, {{6, 5, 1, 2}, 4, 4}, {{4, 7, 3, 0}, 4, 4}};
     for (int g = 0; g < 2; g++) {
         const GoalNet &net = goal_nets[g];
         ASSERT_EQ(net.nodeCount, 140);
@@ -38,8 +40,8 @@ TEST_F(Nets, EachNetHasFourPatchesOfBilinearNodes)
             for (int i = 0; i <= p.ny; i++) {
                 for (int j = 0; j <= p.nx; j++) {
                     const NetNode &n = net.nodes[base + (p.nx + 1) * i + j];
-                    Vec3 want = bilinear(gp[p.c[0]], gp[p.c[1]], gp[p.c[2]], gp[p.c[3]], (float)i / p.ny,
-                                         (float)j / p.nx);
+                    Vec3 want =
+                        bilinear(gp[p.c[0]], gp[p.c[1]], gp[p.c[2]], gp[p.c[3]], (float)i / p.ny, (float)j / p.nx);
                     EXPECT_NEAR(n.position.x, want.x, 2e-5f);
                     EXPECT_NEAR(n.position.y, want.y, 2e-5f);
                     EXPECT_NEAR(n.position.z, want.z, 2e-5f);

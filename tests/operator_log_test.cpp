@@ -27,10 +27,7 @@ constexpr uint32_t CAT = 0x7f000004u;
 constexpr const char *PASSWORD = "Hunter2-Sesame";
 constexpr int64_t FIXED_TIME = 1800000000;  // 2027-01-15T08:00:00Z
 
-int64_t fixed_time()
-{
-    return FIXED_TIME;
-}
+int64_t fixed_time() { return FIXED_TIME; }
 
 void join(uint32_t address, uint16_t port, const char *name)
 {
@@ -85,8 +82,7 @@ protected:
     // One tick in which the datagrams that `arrive` sends are received (they
     // are handled after the tick's steps, as the receive pass would have
     // handled them, and before the watch at the tick's end).
-    template <typename Arrive>
-    void tick(Arrive arrive)
+    template <typename Arrive> void tick(Arrive arrive)
     {
         server_tick();
         arrive();
@@ -112,10 +108,7 @@ protected:
         }
         return out;
     }
-    void expect_lines(const std::vector<std::string> &expected)
-    {
-        EXPECT_EQ(lines(), expected);
-    }
+    void expect_lines(const std::vector<std::string> &expected) { EXPECT_EQ(lines(), expected); }
 };
 
 TEST_F(OperatorLog, PlayersAdminsKicksAndBans)
@@ -249,15 +242,11 @@ TEST_F(OperatorLog, GoalsPeriodsGameOverAndTheNextMatch)
     std::vector<std::string> all = lines();
     const std::vector<std::string> tail(all.begin() + 4, all.end());
     const std::string next = "game reset (match " + std::to_string(match + 1) + ")";
-    EXPECT_EQ(tail, (std::vector<std::string>{"game started",
-                                               "goal Red by \"Ann\", assist \"Bob\", score Red 1 Blue 0",
-                                               "goal Blue no scorer, score Red 1 Blue 1",
-                                               "goal Blue by \"Cat\", score Red 1 Blue 2",
-                                               "period 1 ended, score Red 1 Blue 2",
-                                               "period 2 ended, score Red 1 Blue 2",
-                                               "period 3 ended, score Red 1 Blue 2",
-                                               "game over, score Red 1 Blue 2",
-                                               next}));
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "game started", "goal Red by \"Ann\", assist \"Bob\", score Red 1 Blue 0",
+                        "goal Blue no scorer, score Red 1 Blue 1", "goal Blue by \"Cat\", score Red 1 Blue 2",
+                        "period 1 ended, score Red 1 Blue 2", "period 2 ended, score Red 1 Blue 2",
+                        "period 3 ended, score Red 1 Blue 2", "game over, score Red 1 Blue 2", next}));
 }
 
 TEST(OperatorLogClean, PlayerTextsStayOnOneLineInsideTheirQuotes)
@@ -272,8 +261,8 @@ TEST(OperatorLogClean, PlayerTextsStayOnOneLineInsideTheirQuotes)
         {"a\"b\\c\r\nd\te", 32, 32, "a?b?c??d?e"},
         {"\x1b[31mred", 32, 32, "?[31mred"},
         {"caf\xc3\xa9", 32, 32, "caf??"},
-        {"abcdef", 4, 32, "abc"},          // the output size bounds it
-        {"abcdef", 32, 3, "abc"},          // so does the field's size (no terminator there)
+        {"abcdef", 4, 32, "abc"},  // the output size bounds it
+        {"abcdef", 32, 3, "abc"},  // so does the field's size (no terminator there)
         {"", 32, 32, ""},
     };
     for (const Case &c : cases) {

@@ -20,9 +20,9 @@ TEST(ReplyLimit, EachAddressGetsItsShareInEveryWindow)
 {
     reply_limit_clear();
     EXPECT_EQ(granted(A, 60, 0), REPLY_LIMIT_PER_ADDRESS);
-    EXPECT_EQ(granted(B, 60, 0), REPLY_LIMIT_PER_ADDRESS);  // A's asks do not use B's share
-    EXPECT_EQ(granted(A, 40, 60), 0);                        // the rest of the window stays shut
-    EXPECT_EQ(granted(A, 60, 100), REPLY_LIMIT_PER_ADDRESS); // the next window opens again
+    EXPECT_EQ(granted(B, 60, 0), REPLY_LIMIT_PER_ADDRESS);    // A's asks do not use B's share
+    EXPECT_EQ(granted(A, 40, 60), 0);                         // the rest of the window stays shut
+    EXPECT_EQ(granted(A, 60, 100), REPLY_LIMIT_PER_ADDRESS);  // the next window opens again
 }
 
 TEST(ReplyLimit, TheJoinScreenCycleIsNeverRefused)

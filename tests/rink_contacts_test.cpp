@@ -29,7 +29,9 @@ protected:
 
 TEST_F(RinkContacts, AirDragTakesTheSquareOfTheSpeed)
 {
-    struct Case { float speed, loss; } cases[] = {{0.8f, 0.01f}, {0.08f, 0.0001f}};
+    struct Case {
+        float speed, loss;
+    } cases[] = {{0.8f, 0.01f}, {0.08f, 0.0001f}};
     for (const Case &c : cases) {
         clear_physics_world();
         int p = puck_at(Vec3{15, 0.04f, 30}, Vec3{15, 0.04f, 30}, Vec3{c.speed * 0.6f, 0, c.speed * 0.8f});
@@ -41,14 +43,18 @@ TEST_F(RinkContacts, AirDragTakesTheSquareOfTheSpeed)
 
 TEST_F(RinkContacts, GoalLineCrossingsBetweenThePosts)
 {
-    struct Case { int goal; Vec3 before, after; int reports; } cases[] = {
+    struct Case {
+        int goal;
+        Vec3 before, after;
+        int reports;
+    } cases[] = {
         {0, {15, 0.04f, 4.1f}, {15, 0.04f, 3.9f}, 1},
-        {0, {15, 0.04f, 4.1f}, {15, 0.04f, 4.0f}, 1},     // reaching the line counts
-        {0, {15, 0.04f, 4.0f}, {15, 0.04f, 3.9f}, 0},     // already on the line
+        {0, {15, 0.04f, 4.1f}, {15, 0.04f, 4.0f}, 1},  // reaching the line counts
+        {0, {15, 0.04f, 4.0f}, {15, 0.04f, 3.9f}, 0},  // already on the line
         {0, {16.3f, 0.04f, 4.1f}, {16.3f, 0.04f, 3.9f}, 0},
         {0, {16.2f, 0.04f, 4.1f}, {16.2f, 0.04f, 3.9f}, 0},  // exactly on a post's centre line
-        {0, {15, 1.3f, 4.1f}, {15, 1.3f, 3.9f}, 0},       // over the crossbar
-        {0, {15, 0.04f, 3.9f}, {15, 0.04f, 4.1f}, 0},     // coming out
+        {0, {15, 1.3f, 4.1f}, {15, 1.3f, 3.9f}, 0},          // over the crossbar
+        {0, {15, 0.04f, 3.9f}, {15, 0.04f, 4.1f}, 0},        // coming out
         {1, {15, 0.04f, 56.9f}, {15, 0.04f, 57.1f}, 1},
         {1, {13.8f, 0.04f, 56.9f}, {13.8f, 0.04f, 57.1f}, 0},
         {1, {15, 0.04f, 57.1f}, {15, 0.04f, 56.9f}, 0},

@@ -19,16 +19,19 @@ TEST_F(RinkOpenIce, ContactsRightAtEverySurface)
     const float e = 1.0f / 4096.0f;  // a quarter of a millimetre
     const float h = std::sqrt(0.5f);
     // A point on each surface's far side; `in` leads back into the playing area.
-    struct Case { Vec3 q; Vec3 in; } cases[] = {
-        {{15, 0, 30}, {0, 1, 0}},                   // ice, mid-rink
-        {{9, 0, 9}, {0, 1, 0}},                     // ice, where a corner's quadrant begins
-        {{0, 1, 30}, {1, 0, 0}},                    // side board x = 0
-        {{30, 1, 30}, {-1, 0, 0}},                  // side board x = W
-        {{15, 1, 0}, {0, 0, 1}},                    // end board z = 0
-        {{15, 1, 61}, {0, 0, -1}},                  // end board z = L
-        {{8.5f - 8.5f * h, 1, 8.5f - 8.5f * h}, {h, 0, h}},            // corner 0's arc
-        {{21.5f + 8.5f * h, 1, 52.5f + 8.5f * h}, {-h, 0, -h}},        // corner 2's arc
-        {{8.5f, 1, 0}, {0, 0, 1}},                  // where corner 0 meets the end board
+    struct Case {
+        Vec3 q;
+        Vec3 in;
+    } cases[] = {
+        {{15, 0, 30}, {0, 1, 0}},                                // ice, mid-rink
+        {{9, 0, 9}, {0, 1, 0}},                                  // ice, where a corner's quadrant begins
+        {{0, 1, 30}, {1, 0, 0}},                                 // side board x = 0
+        {{30, 1, 30}, {-1, 0, 0}},                               // side board x = W
+        {{15, 1, 0}, {0, 0, 1}},                                 // end board z = 0
+        {{15, 1, 61}, {0, 0, -1}},                               // end board z = L
+        {{8.5f - 8.5f * h, 1, 8.5f - 8.5f * h}, {h, 0, h}},      // corner 0's arc
+        {{21.5f + 8.5f * h, 1, 52.5f + 8.5f * h}, {-h, 0, -h}},  // corner 2's arc
+        {{8.5f, 1, 0}, {0, 0, 1}},                               // where corner 0 meets the end board
     };
     for (const auto &c : cases) {
         for (float rho : {0.0f, 0.125f}) {

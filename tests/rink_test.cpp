@@ -44,13 +44,18 @@ TEST_F(Rink, LayoutIsRebuiltWholeEachTime)
 TEST_F(Rink, PointContactFindsTheDeepestSurface)
 {
     const float h = std::sqrt(0.5f);
-    struct Case { Vec3 q; bool found; Vec3 n; float e; } cases[] = {
-        {{15, -0.1f, 30}, true, {0, 1, 0}, 0.1f},                  // under the ice mid-rink
-        {{15, 0.5f, 30}, false, {0, 0, 0}, 0},                     // in the playing area
-        {{1, 0.5f, 1}, true, {h, 0, h}, 7.5f * std::sqrt(2.0f) - 8.5f},  // beyond corner 0's arc
-        {{15, -0.2f, -0.3f}, true, {0, 0, 1}, 0.3f},               // deeper beyond the end board
-        {{15, -0.4f, -0.3f}, true, {0, 1, 0}, 0.4f},               // deeper under the ice
-        {{30.5f, 0.5f, 30}, true, {-1, 0, 0}, 0.5f},               // beyond the side board x = W
+    struct Case {
+        Vec3 q;
+        bool found;
+        Vec3 n;
+        float e;
+    } cases[] = {
+        {{15, -0.1f, 30}, true, {0, 1, 0}, 0.1f},                                // under the ice mid-rink
+        {{15, 0.5f, 30}, false, {0, 0, 0}, 0},                                   // in the playing area
+        {{1, 0.5f, 1}, true, {h, 0, h}, 7.5f * std::sqrt(2.0f) - 8.5f},          // beyond corner 0's arc
+        {{15, -0.2f, -0.3f}, true, {0, 0, 1}, 0.3f},                             // deeper beyond the end board
+        {{15, -0.4f, -0.3f}, true, {0, 1, 0}, 0.4f},                             // deeper under the ice
+        {{30.5f, 0.5f, 30}, true, {-1, 0, 0}, 0.5f},                             // beyond the side board x = W
         {{29, 0.5f, 60}, true, {-h, 0, -h}, std::sqrt(2 * 7.5f * 7.5f) - 8.5f},  // corner 2
     };
     for (const auto &c : cases) {
@@ -85,9 +90,9 @@ TEST_F(Rink, FloorCrossingOfASegment)
     expect_vec(r.point, 15, 0, 31);
     expect_vec(r.normal, 0, 1, 0);
     EXPECT_NEAR(r.depth, 0.5f, 1e-6f);
-    EXPECT_FALSE(rink_floor_crossing(Vec3{15, 1, 30}, Vec3{15, 0.5f, 30}, r));   // b above the ice
+    EXPECT_FALSE(rink_floor_crossing(Vec3{15, 1, 30}, Vec3{15, 0.5f, 30}, r));       // b above the ice
     EXPECT_FALSE(rink_floor_crossing(Vec3{15, -0.1f, 30}, Vec3{15, -0.5f, 30}, r));  // a below it
-    EXPECT_FALSE(rink_floor_crossing(Vec3{15, 0, 30}, Vec3{16, 0, 30}, r));       // along the ice
+    EXPECT_FALSE(rink_floor_crossing(Vec3{15, 0, 30}, Vec3{16, 0, 30}, r));          // along the ice
 }
 
 TEST_F(Rink, SweepAgainstARoundBar)
@@ -99,13 +104,15 @@ TEST_F(Rink, SweepAgainstARoundBar)
     EXPECT_NEAR(s.fraction, 0.5f, 1e-6f);
     expect_vec(s.point, 10, 1, 10.5f);
     expect_vec(s.normal, 0, 0, 1);
-    struct Miss { Vec3 p0, p1; } misses[] = {
-        {{10, 1, 10.2f}, {10, 1, 8}},   // starts inside the cylinder
+    struct Miss {
+        Vec3 p0, p1;
+    } misses[] = {
+        {{10, 1, 10.2f}, {10, 1, 8}},      // starts inside the cylinder
         {{10.2f, 0, 12}, {10.2f, 2, 12}},  // parallel to the axis
-        {{11, 1, 12}, {11, 1, 8}},      // passes by
-        {{10, 1, 12}, {10, 1, 11}},     // stops short
-        {{10, 1, 8}, {10, 1, 6}},       // moving away
-        {{10, 2.5f, 12}, {10, 2.5f, 8}},  // beyond the bar's end: no end caps
+        {{11, 1, 12}, {11, 1, 8}},         // passes by
+        {{10, 1, 12}, {10, 1, 11}},        // stops short
+        {{10, 1, 8}, {10, 1, 6}},          // moving away
+        {{10, 2.5f, 12}, {10, 2.5f, 8}},   // beyond the bar's end: no end caps
     };
     for (const Miss &m : misses)
         EXPECT_FALSE(sweep_point_cylinder(m.p0, m.p1, a, b, 0.5f, s));

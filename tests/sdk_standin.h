@@ -143,8 +143,7 @@ private:
             }
             return;
         }
-        std::string answer = "HTTP/1.1 " + std::to_string(status) +
-                             (status == 200 ? " OK" : " Error") +
+        std::string answer = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
                              "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
         send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
     }

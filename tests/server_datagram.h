@@ -10,8 +10,7 @@
 
 constexpr int TEST_DATAGRAM_SIZE = 512;
 
-template <typename Write>
-void deliver_datagram(uint32_t address, uint16_t port, Write write)
+template <typename Write> void deliver_datagram(uint32_t address, uint16_t port, Write write)
 {
     uint8_t bytes[TEST_DATAGRAM_SIZE];
     BitWriter w;

@@ -37,11 +37,16 @@ protected:
 TEST_F(ServerLoop, RunsOneHundredTicksPerSecondOfClock)
 {
     // Start clock, clock step of one sleep (a coarse timer), passes, ticks.
-    struct Case { uint32_t start; uint32_t sleepStep; int passes; int ticks; } cases[] = {
+    struct Case {
+        uint32_t start;
+        uint32_t sleepStep;
+        int passes;
+        int ticks;
+    } cases[] = {
         {123456, 0, 1000, 100},
-        {0xFFFFFE00u, 0, 3000, 300},    // the clock wraps on the way
-        {777, 15, 200, 300},            // 15 ms timer: still 100 per second
-        {777, 50, 60, 240},             // 50 ms passes: 4 ticks each, the rest is dropped
+        {0xFFFFFE00u, 0, 3000, 300},  // the clock wraps on the way
+        {777, 15, 200, 300},          // 15 ms timer: still 100 per second
+        {777, 50, 60, 240},           // 50 ms passes: 4 ticks each, the rest is dropped
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
@@ -55,7 +60,10 @@ TEST_F(ServerLoop, RunsOneHundredTicksPerSecondOfClock)
 
 TEST_F(ServerLoop, StartUpSetsTheDedicatedServerUp)
 {
-    struct Case { int32_t teammax; int32_t active; } cases[] = {
+    struct Case {
+        int32_t teammax;
+        int32_t active;
+    } cases[] = {
         {1, 2}, {2, 2}, {3, 3}, {5, 5}, {9, 5}, {-4, 2},
     };
     FakeClockScope clock(0);
@@ -92,13 +100,16 @@ TEST_F(ServerLoop, FirstPlayerOnAnEmptyServerStartsExactlyOneFreshMatch)
     server_start();
     TickSchedule s = server_schedule(clock_ms());
     // Slots in use during each stretch of passes, and the fresh matches it starts.
-    struct Stretch { int inUse; int passes; int freshMatches; int32_t ticks; } stretches[] = {
-        {0, 500, 0, 50},  // an empty server keeps ticking
-        {1, 1, 1, 0},     // the first player: a fresh match, counted from 0
-        {2, 200, 0, 20},  // a second player changes nothing
-        {1, 100, 0, 30},
-        {0, 100, 0, 40},
-        {1, 99, 1, 10},   // arriving on an empty server again
+    struct Stretch {
+        int inUse;
+        int passes;
+        int freshMatches;
+        int32_t ticks;
+    } stretches[] = {
+        {0, 500, 0, 50},                                   // an empty server keeps ticking
+        {1, 1, 1, 0},                                      // the first player: a fresh match, counted from 0
+        {2, 200, 0, 20},                                   // a second player changes nothing
+        {1, 100, 0, 30}, {0, 100, 0, 40}, {1, 99, 1, 10},  // arriving on an empty server again
     };
     for (const Stretch &stretch : stretches) {
         SCOPED_TRACE(stretch.inUse);

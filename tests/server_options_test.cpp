@@ -26,11 +26,19 @@ TEST(ServerOptions, CommandLinesAndWhatTheyGive)
         {{"--port", "27586"}, SERVER_OPTIONS_RUN, 0, 27586, "config.txt", 0},
         {{"--port", "1"}, SERVER_OPTIONS_RUN, 0, 1, "config.txt", 0},
         {{"--port", "65535"}, SERVER_OPTIONS_RUN, 0, 65535, "config.txt", 0},
-        {{"--config", "/var/lib/rinkserver/a/config.txt"}, SERVER_OPTIONS_RUN, 0, -1,
-         "/var/lib/rinkserver/a/config.txt", 0},
+        {{"--config", "/var/lib/rinkserver/a/config.txt"},
+         SERVER_OPTIONS_RUN,
+         0,
+         -1,
+         "/var/lib/rinkserver/a/config.txt",
+         0},
         {{"--shutdown-after-game"}, SERVER_OPTIONS_RUN, 0, -1, "config.txt", 1},
-        {{"--log", "--port", "28000", "--config", "x.txt", "--shutdown-after-game"}, SERVER_OPTIONS_RUN, 1,
-         28000, "x.txt", 1},
+        {{"--log", "--port", "28000", "--config", "x.txt", "--shutdown-after-game"},
+         SERVER_OPTIONS_RUN,
+         1,
+         28000,
+         "x.txt",
+         1},
         {{"--port", "1", "--port", "2"}, SERVER_OPTIONS_RUN, 0, 2, "config.txt", 0},  // the last one counts
         {{"--help"}, SERVER_OPTIONS_HELP, 0, -1, "config.txt", 0},
         {{"--log", "--help"}, SERVER_OPTIONS_HELP, 1, -1, "config.txt", 0},
@@ -104,8 +112,12 @@ namespace {
 
 TEST(ServerOptions, BotsTakeANumberOfAtMostTwoFullTeams)
 {
-    struct Case { const char *value; ServerOptionsResult result; int32_t bots; } cases[] = {
-        {"0", SERVER_OPTIONS_RUN, 0},   {"1", SERVER_OPTIONS_RUN, 1},     {"10", SERVER_OPTIONS_RUN, 10},
+    struct Case {
+        const char *value;
+        ServerOptionsResult result;
+        int32_t bots;
+    } cases[] = {
+        {"0", SERVER_OPTIONS_RUN, 0},    {"1", SERVER_OPTIONS_RUN, 1},    {"10", SERVER_OPTIONS_RUN, 10},
         {"11", SERVER_OPTIONS_ERROR, 0}, {"-1", SERVER_OPTIONS_ERROR, 0}, {"ten", SERVER_OPTIONS_ERROR, 0},
         {"", SERVER_OPTIONS_ERROR, 0},   {"4x", SERVER_OPTIONS_ERROR, 0},
     };
@@ -121,7 +133,7 @@ TEST(ServerOptions, BotsTakeANumberOfAtMostTwoFullTeams)
     ServerOptions none = default_server_options();
     const char *plain[] = {"rinkserver"};
     EXPECT_EQ(parse_server_options(1, plain, none), SERVER_OPTIONS_RUN);
-    EXPECT_EQ(none.bots, 0);   // without the option: no bots, as before
+    EXPECT_EQ(none.bots, 0);  // without the option: no bots, as before
 }
 
 }  // namespace

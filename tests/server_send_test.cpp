@@ -21,14 +21,17 @@ struct Peer : LoopbackPeer {
     uint8_t bytes[NET_PACKET_SIZE];
     int length = 0;
 
-    Peer() {
+    Peer()
+    {
         timeval wait = {1, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
     // Next datagram's message kind, -1 when none arrived within a second.
-    int receive_kind(BitReader &r) {
+    int receive_kind(BitReader &r)
+    {
         ssize_t n = recv(fd, bytes, sizeof bytes, 0);
-        if (n < 5) return -1;
+        if (n < 5)
+            return -1;
         length = (int)n;
         bit_reader_init(r, bytes, length);
         r.position = 4;
@@ -36,21 +39,21 @@ struct Peer : LoopbackPeer {
         read_message_kind(r, kind);
         return kind;
     }
-    bool nothing_waiting() {
+    bool nothing_waiting()
+    {
         ssize_t n = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n >= 0) length = (int)n;
+        if (n >= 0)
+            length = (int)n;
         return n < 0;
     }
     // Hands a message to the server as if it came from this peer.
-    template <typename Write>
-    void say(Write write) {
-        deliver_datagram(NET_LOOPBACK_ADDRESS, port, write);
-    }
+    template <typename Write> void say(Write write) { deliver_datagram(NET_LOOPBACK_ADDRESS, port, write); }
 };
 
 class ServerSend : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         load_settings("no-such-config.txt");
         hosting_flag = 1;
         dedicated_flag = 1;
@@ -67,18 +70,21 @@ protected:
         master_address = 0;
         ASSERT_TRUE(net_open_server(0));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         net_close();
         master_address = 0;
     }
-    void join(Peer &peer, const char *name) {
+    void join(Peer &peer, const char *name)
+    {
         JoinRequest j;
         std::memset(&j, 0, sizeof j);
         j.version = protocol_version;
         std::strcpy(j.playerName, name);
         peer.say([&](BitWriter &w) { write_join_request(w, j); });
     }
-    void report(Peer &peer, int32_t match, int32_t snapshot_ack, int32_t event_ack) {
+    void report(Peer &peer, int32_t match, int32_t snapshot_ack, int32_t event_ack)
+    {
         ControlInput m;
         std::memset(&m, 0, sizeof m);
         m.matchNumber = match;
@@ -88,7 +94,8 @@ protected:
     }
 };
 
-TEST_F(ServerSend, InfoReplyTellsNameCountsAndEchoesTheTime) {
+TEST_F(ServerSend, InfoReplyTellsNameCountsAndEchoesTheTime)
+{
     std::strcpy(active_server_name, "Pond");
     Peer a, b;
     join(a, "first");
@@ -107,7 +114,8 @@ TEST_F(ServerSend, InfoReplyTellsNameCountsAndEchoesTheTime) {
     EXPECT_STREQ(reply.serverName, "Pond");
 }
 
-TEST_F(ServerSend, MatchNoticeFirstThenSnapshots) {
+TEST_F(ServerSend, MatchNoticeFirstThenSnapshots)
+{
     Peer a;
     join(a, "newcomer");
     server_refresh_budgets();
@@ -120,7 +128,8 @@ TEST_F(ServerSend, MatchNoticeFirstThenSnapshots) {
     EXPECT_EQ(a.length, 9);
 
     report(a, 7, -1, 0);
-    for (int i = 0; i < 3; ++i) server_refresh_budgets();
+    for (int i = 0; i < 3; ++i)
+        server_refresh_budgets();
     server_send();
     ASSERT_EQ(a.receive_kind(r), MSG_SNAPSHOT);
     SnapshotHeader h;
@@ -140,7 +149,8 @@ TEST_F(ServerSend, MatchNoticeFirstThenSnapshots) {
     EXPECT_STREQ(events.events[0].text, "newcomer");
 }
 
-TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot) {
+TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot)
+{
     Peer a;
     join(a, "p");
     BitReader r;
@@ -153,7 +163,8 @@ TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot) {
     } cases[] = {{-1, -1}, {1, 1}, {191, 191}, {192, -1}};
     for (const Case &c : cases) {
         // Run the counter so that `ack_behind` snapshots exist.
-        while (server_snapshot_number < 200) server_send();
+        while (server_snapshot_number < 200)
+            server_send();
         while (!a.nothing_waiting()) {
         }
         int32_t next = server_snapshot_number + 1;
@@ -170,7 +181,8 @@ TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot) {
     }
 }
 
-TEST_F(ServerSend, BudgetHoldsBackSnapshots) {
+TEST_F(ServerSend, BudgetHoldsBackSnapshots)
+{
     // One client and 2000 bytes a second: 20 bytes a tick.
     settings.servermaxbytespersecond = 2000;
     Peer a;
@@ -179,7 +191,8 @@ TEST_F(ServerSend, BudgetHoldsBackSnapshots) {
     int sent = 0, size = 0;
     for (int tick = 0; tick < 200; ++tick) {
         server_refresh_budgets();
-        if ((tick & 1) == 0) server_send();
+        if ((tick & 1) == 0)
+            server_send();
         while (!a.nothing_waiting()) {
             ++sent;
             size = a.length;
@@ -193,7 +206,8 @@ TEST_F(ServerSend, BudgetHoldsBackSnapshots) {
     EXPECT_GE(sent * size, 4000 - 2 * size);
 }
 
-TEST_F(ServerSend, HeartbeatEvery1024Ticks) {
+TEST_F(ServerSend, HeartbeatEvery1024Ticks)
+{
     Peer master;
     master_address = NET_LOOPBACK_ADDRESS;
     master_port = master.port;
@@ -215,7 +229,8 @@ TEST_F(ServerSend, HeartbeatEvery1024Ticks) {
     EXPECT_TRUE(master.nothing_waiting());
 }
 
-TEST_F(ServerSend, ResetRestartsAcknowledgementsAndTheSnapshotCounter) {
+TEST_F(ServerSend, ResetRestartsAcknowledgementsAndTheSnapshotCounter)
+{
     Peer a;
     join(a, "p");
     report(a, 7, 40, 12);
@@ -231,11 +246,11 @@ TEST_F(ServerSend, ResetRestartsAcknowledgementsAndTheSnapshotCounter) {
     EXPECT_EQ(a.receive_kind(r), MSG_MATCH_NOTICE);  // it has not followed yet
 }
 
-
 // A forged source address must not draw more than the forger sends: a JoinRequest
 // alone earns the MatchNotices of the next send ticks, a connection that stops
 // talking stops receiving, and one that speaks again is answered again.
-TEST_F(ServerSend, SilentSendersStopReceiving) {
+TEST_F(ServerSend, SilentSendersStopReceiving)
+{
     Peer a;
     // Runs whole ticks; `talk` reports on every second tick. Returns datagrams
     // received and adds their bytes to `bytes`.
@@ -243,9 +258,11 @@ TEST_F(ServerSend, SilentSendersStopReceiving) {
         int received = 0;
         for (int tick = 0; tick < ticks; ++tick) {
             server_receive();
-            if (talk && (tick & 1) == 0) report(a, 7, -1, 2);
+            if (talk && (tick & 1) == 0)
+                report(a, 7, -1, 2);
             server_refresh_budgets();
-            if ((tick & 1) == 0) server_send();
+            if ((tick & 1) == 0)
+                server_send();
             while (!a.nothing_waiting()) {
                 ++received;
                 bytes += a.length;

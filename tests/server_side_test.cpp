@@ -24,25 +24,29 @@ constexpr uint32_t CLIENT_B = 0x7f000003u;
 struct Datagram {
     uint8_t bytes[2048];
     BitWriter w;
-    Datagram() {
+    Datagram()
+    {
         bit_writer_init(w, bytes, sizeof bytes);
         net_write_bytes(w, net_magic, 1, 4);
     }
     // Delivers the first `cut` bytes (all when negative) to the server.
-    void deliver(uint32_t address, uint16_t port, int cut = -1) {
+    void deliver(uint32_t address, uint16_t port, int cut = -1)
+    {
         bit_writer_flush(w);
         BitReader r;
         bit_reader_init(r, bytes, cut < 0 ? w.length : cut);
         r.position = 4;
         server_handle_datagram(address, port, r);
     }
-    int size() {
+    int size()
+    {
         bit_writer_flush(w);
         return w.length;
     }
 };
 
-void join(uint32_t address, uint16_t port, const char *name, int version = protocol_version) {
+void join(uint32_t address, uint16_t port, const char *name, int version = protocol_version)
+{
     JoinRequest j;
     std::memset(&j, 0, sizeof j);
     j.version = version;
@@ -52,7 +56,8 @@ void join(uint32_t address, uint16_t port, const char *name, int version = proto
     d.deliver(address, port);
 }
 
-ControlInput plain_input() {
+ControlInput plain_input()
+{
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = match_number;
@@ -60,13 +65,15 @@ ControlInput plain_input() {
     return m;
 }
 
-void send_input(uint32_t address, uint16_t port, const ControlInput &m, int cut = -1) {
+void send_input(uint32_t address, uint16_t port, const ControlInput &m, int cut = -1)
+{
     Datagram d;
     write_control_input(d.w, m);
     d.deliver(address, port, cut);
 }
 
-void chat(uint32_t address, uint16_t port, int sequence, const char *line) {
+void chat(uint32_t address, uint16_t port, int sequence, const char *line)
+{
     ControlInput m = plain_input();
     m.hasChat = 1;
     m.chatSequence = sequence;
@@ -76,7 +83,8 @@ void chat(uint32_t address, uint16_t port, int sequence, const char *line) {
 }
 
 // Text events logged since the log was last cleared.
-std::vector<std::string> logged_texts() {
+std::vector<std::string> logged_texts()
+{
     std::vector<std::string> out;
     for (uint16_t i = 0; i != event_count; ++i) {
         const EventEntry &e = event_log[i];
@@ -88,7 +96,8 @@ std::vector<std::string> logged_texts() {
 
 class ServerSide : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         load_settings("no-such-config.txt");
         std::strcpy(settings.serverpassword, "hunter2");
         hosting_flag = 1;
@@ -103,7 +112,8 @@ protected:
     void tick_receive() { server_receive(); }
 };
 
-TEST_F(ServerSide, JoinTakesAClearedSlotAndLogsIt) {
+TEST_F(ServerSide, JoinTakesAClearedSlotAndLogsIt)
+{
     // The last player of slot 0 left goals, buttons and admin rights behind.
     player_slots[0].goals = 7;
     player_slots[0].command.buttons = BUTTON_JUMP;
@@ -129,19 +139,22 @@ TEST_F(ServerSide, JoinTakesAClearedSlotAndLogsIt) {
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"0123456789012345678901234567890 Joined"});
 }
 
-TEST_F(ServerSide, JoinsByAddressAndPort) {
+TEST_F(ServerSide, JoinsByAddressAndPort)
+{
     join(CLIENT_A, 5000, "a");
-    join(CLIENT_A, 5000, "a again");     // only refreshes the time-out
-    join(CLIENT_A, 5001, "b");           // same address, other port
-    join(CLIENT_B, 5000, "c", 61);       // another version: no answer at all
+    join(CLIENT_A, 5000, "a again");  // only refreshes the time-out
+    join(CLIENT_A, 5001, "b");        // same address, other port
+    join(CLIENT_B, 5000, "c", 61);    // another version: no answer at all
     EXPECT_EQ(connection_count, 2);
     EXPECT_EQ(count_slots_in_use(), 2);
     EXPECT_STREQ(player_slots[0].name, "a");
 }
 
-TEST_F(ServerSide, SeventeenthPlayerWaitsForAFreeSlot) {
+TEST_F(ServerSide, SeventeenthPlayerWaitsForAFreeSlot)
+{
     tick_receive();
-    for (int i = 0; i < 17; ++i) join(CLIENT_A, (uint16_t)(6000 + i), "p");
+    for (int i = 0; i < 17; ++i)
+        join(CLIENT_A, (uint16_t)(6000 + i), "p");
     EXPECT_EQ(connection_count, 16);  // also within one receive pass
     EXPECT_EQ(connection_find(CLIENT_A, 6016), -1);
     Datagram leave;
@@ -156,7 +169,8 @@ TEST_F(ServerSide, SeventeenthPlayerWaitsForAFreeSlot) {
     EXPECT_NE(connection_find(CLIENT_A, 6016), -1);
 }
 
-TEST_F(ServerSide, SilentClientAndLeaveBothExit) {
+TEST_F(ServerSide, SilentClientAndLeaveBothExit)
+{
     join(CLIENT_A, 5000, "quiet");
     join(CLIENT_B, 5000, "polite");
     event_log_clear();
@@ -166,7 +180,8 @@ TEST_F(ServerSide, SilentClientAndLeaveBothExit) {
     tick_receive();
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"polite Exited"});
     // The pass above was quiet's first silent tick.
-    for (int t = 1; t < CONNECTION_TIMEOUT_TICKS - 1; ++t) tick_receive();
+    for (int t = 1; t < CONNECTION_TIMEOUT_TICKS - 1; ++t)
+        tick_receive();
     EXPECT_EQ(connection_count, 1);
     tick_receive();  // the 1200th silent tick
     EXPECT_EQ(connection_count, 0);
@@ -174,7 +189,8 @@ TEST_F(ServerSide, SilentClientAndLeaveBothExit) {
     EXPECT_EQ(player_slots[0].inUse, 0);
 }
 
-TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped) {
+TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped)
+{
     join(CLIENT_A, 5000, "p");
     PlayerSlot &p = player_slots[0];
     p.command.stickYaw = 0.25f;
@@ -196,9 +212,9 @@ TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped) {
     EXPECT_FLOAT_EQ(p.command.turn, -1.0f);
     EXPECT_FLOAT_EQ(p.command.unusedAxis, 0.0f);
     EXPECT_FLOAT_EQ(p.command.forward, 0.5f);
-    EXPECT_FLOAT_EQ(p.command.stickYaw, 0.25f);       // NaN dropped
+    EXPECT_FLOAT_EQ(p.command.stickYaw, 0.25f);  // NaN dropped
     EXPECT_FLOAT_EQ(p.command.stickPitch, 0.25f * 0 + p.command.stickPitch);
-    EXPECT_TRUE(std::isfinite(p.command.stickPitch)); // infinity dropped
+    EXPECT_TRUE(std::isfinite(p.command.stickPitch));  // infinity dropped
     EXPECT_LE(p.command.lookYaw, 6.2832f);
     EXPECT_FLOAT_EQ(p.command.lookPitch, -PI / 2);
     EXPECT_EQ(p.command.buttons, BUTTON_JOIN_RED);
@@ -211,7 +227,8 @@ TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped) {
     EXPECT_EQ(p.command.buttons, BUTTON_JOIN_RED);
 }
 
-TEST_F(ServerSide, ChatLineArrivesOnceAndCutLinesWait) {
+TEST_F(ServerSide, ChatLineArrivesOnceAndCutLinesWait)
+{
     join(CLIENT_A, 5000, "talker");
     event_log_clear();
     chat(CLIENT_A, 5000, 1, "hello");
@@ -240,44 +257,54 @@ TEST_F(ServerSide, ChatLineArrivesOnceAndCutLinesWait) {
 // Over a real network an input can arrive late or twice: one carrying a line
 // the server already ran, after the next line was accepted, must not run it
 // again (nor make the echo go back, which would run the next line twice).
-TEST_F(ServerSide, LateOrDoubledChatDatagramIsNotRunAgain) {
+TEST_F(ServerSide, LateOrDoubledChatDatagramIsNotRunAgain)
+{
     join(CLIENT_A, 5000, "talker");
     event_log_clear();
-    const struct { int sequence; const char *line; } arrivals[] = {
-        {1, "one"}, {2, "two"}, {1, "one"}, {2, "two"}, {1, "one"}, {3, "three"},
-        {2, "two"}, {4, "four"}, {5, "five"}, {6, "six"}, {7, "seven"}, {0, "eight"},
-        {7, "seven"}, {5, "five"}, {1, "nine"},
+    const struct {
+        int sequence;
+        const char *line;
+    } arrivals[] = {
+        {1, "one"},  {2, "two"}, {1, "one"},   {2, "two"},   {1, "one"},   {3, "three"}, {2, "two"},  {4, "four"},
+        {5, "five"}, {6, "six"}, {7, "seven"}, {0, "eight"}, {7, "seven"}, {5, "five"},  {1, "nine"},
     };
     for (const auto &a : arrivals) {
         chat(CLIENT_A, 5000, a.sequence, a.line);
-        for (int t = 0; t < CHAT_TICKS_PER_LINE; ++t) tick_receive();  // within the chat cap
+        for (int t = 0; t < CHAT_TICKS_PER_LINE; ++t)
+            tick_receive();  // within the chat cap
     }
-    EXPECT_EQ(logged_texts(), (std::vector<std::string>{"one", "two", "three", "four", "five", "six", "seven",
-                                                        "eight", "nine"}));
+    EXPECT_EQ(logged_texts(),
+              (std::vector<std::string>{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"}));
     EXPECT_EQ(connections[0].chatSequence, 1);
 }
 
 // A client that moved on by more than four lines at once sends its number in
 // every input: it is heard after CHAT_BEHIND_REPEATS inputs in a row.
-TEST_F(ServerSide, ChatNumberFarAheadIsHeardWhenItKeepsComing) {
+TEST_F(ServerSide, ChatNumberFarAheadIsHeardWhenItKeepsComing)
+{
     join(CLIENT_A, 5000, "typist");
     chat(CLIENT_A, 5000, 1, "first");
     event_log_clear();
-    for (int i = 0; i < CHAT_BEHIND_REPEATS - 1; ++i) chat(CLIENT_A, 5000, 7, "far");
+    for (int i = 0; i < CHAT_BEHIND_REPEATS - 1; ++i)
+        chat(CLIENT_A, 5000, 7, "far");
     send_input(CLIENT_A, 5000, plain_input());  // a break in the row starts the count again
-    for (int i = 0; i < CHAT_BEHIND_REPEATS - 1; ++i) chat(CLIENT_A, 5000, 7, "far");
+    for (int i = 0; i < CHAT_BEHIND_REPEATS - 1; ++i)
+        chat(CLIENT_A, 5000, 7, "far");
     EXPECT_TRUE(logged_texts().empty());
     chat(CLIENT_A, 5000, 7, "far");
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"far"});
     EXPECT_EQ(connections[0].chatSequence, 7);
 }
 
-TEST_F(ServerSide, AdminPasswordHasFourAttempts) {
+TEST_F(ServerSide, AdminPasswordHasFourAttempts)
+{
     join(CLIENT_A, 5000, "guess");
-    for (int i = 0; i < 4; ++i) chat(CLIENT_A, 5000, (i + 1) & 7, "/admin wrong");
+    for (int i = 0; i < 4; ++i)
+        chat(CLIENT_A, 5000, (i + 1) & 7, "/admin wrong");
     chat(CLIENT_A, 5000, 5, "/admin hunter2");
     EXPECT_EQ(player_slots[0].admin, 0);
-    for (int i = 0; i < 20; ++i) server_handle_chat(0, "/admin hunter2");
+    for (int i = 0; i < 20; ++i)
+        server_handle_chat(0, "/admin hunter2");
     EXPECT_EQ(player_slots[0].adminAttempts, ADMIN_ATTEMPT_LIMIT);
     EXPECT_EQ(player_slots[0].admin, 0);
     // The next player given the slot starts afresh.
@@ -290,23 +317,28 @@ TEST_F(ServerSide, AdminPasswordHasFourAttempts) {
     chat(CLIENT_B, 5000, 1, "/admin hunter2");
     EXPECT_EQ(player_slots[0].admin, 1);
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"boss admin"});
-    for (const std::string &t : logged_texts()) EXPECT_EQ(t.find("hunter2"), std::string::npos);
+    for (const std::string &t : logged_texts())
+        EXPECT_EQ(t.find("hunter2"), std::string::npos);
 }
 
 // Joins from the address and port, says the lines (each a new chat number),
 // and leaves again.
-void visit(uint32_t address, uint16_t port, const std::vector<const char *> &lines) {
+void visit(uint32_t address, uint16_t port, const std::vector<const char *> &lines)
+{
     join(address, port, "guest");
-    for (size_t i = 0; i < lines.size(); ++i) chat(address, port, (int)(i + 1) & 7, lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i)
+        chat(address, port, (int)(i + 1) & 7, lines[i]);
     Datagram leave;
     write_leave(leave.w);
     leave.deliver(address, port);
     server_receive();
 }
 
-int admin_slots() {
+int admin_slots()
+{
     int n = 0;
-    for (const PlayerSlot &p : player_slots) n += p.inUse && p.admin;
+    for (const PlayerSlot &p : player_slots)
+        n += p.inUse && p.admin;
     return n;
 }
 
@@ -314,11 +346,13 @@ int admin_slots() {
 // wrong passwords are also counted per address, and more than ten within ten
 // minutes lock the address out, right password included, until the ten
 // minutes from its first wrong one are over. Other addresses are unaffected.
-TEST_F(ServerSide, AdminGuessingLocksTheAddressAcrossJoins) {
+TEST_F(ServerSide, AdminGuessingLocksTheAddressAcrossJoins)
+{
     const char *w = "/admin wrong";
     const char *right = "/admin hunter2";
     // Sixteen wrong attempts over four joins: locked out, even with the password.
-    for (int j = 0; j < 4; ++j) visit(CLIENT_A, (uint16_t)(6000 + j), {w, w, w, w});
+    for (int j = 0; j < 4; ++j)
+        visit(CLIENT_A, (uint16_t)(6000 + j), {w, w, w, w});
     join(CLIENT_A, 6100, "guest");
     chat(CLIENT_A, 6100, 1, right);
     EXPECT_EQ(admin_slots(), 0);
@@ -333,14 +367,11 @@ TEST_F(ServerSide, AdminGuessingLocksTheAddressAcrossJoins) {
     }
 
     struct Case {
-        int wrong;             // wrong attempts before the right one (three a join)
-        int64_t later;         // ticks between the first wrong one and the right one
+        int wrong;      // wrong attempts before the right one (three a join)
+        int64_t later;  // ticks between the first wrong one and the right one
         int admin;
     } cases[] = {
-        {10, 0, 1},
-        {11, 0, 0},
-        {11, ADMIN_LOCK_TICKS - 1, 0},
-        {11, ADMIN_LOCK_TICKS, 1},  // the ten minutes are over
+        {10, 0, 1}, {11, 0, 0}, {11, ADMIN_LOCK_TICKS - 1, 0}, {11, ADMIN_LOCK_TICKS, 1},  // the ten minutes are over
     };
     for (const Case &c : cases) {
         server_clear();
@@ -356,14 +387,19 @@ TEST_F(ServerSide, AdminGuessingLocksTheAddressAcrossJoins) {
     }
 }
 
-TEST_F(ServerSide, AdminLockTableKeepsAddressesApart) {
+TEST_F(ServerSide, AdminLockTableKeepsAddressesApart)
+{
     // Half a table of addresses guessing at once: each has its own count.
     constexpr uint32_t FIRST = 0x7f100000u, COUNT = ADMIN_GUESS_TABLE_SIZE / 2;
     for (int k = 0; k < ADMIN_WRONG_PER_ADDRESS; ++k)
-        for (uint32_t a = 0; a < COUNT; ++a) admin_address_wrong(FIRST + a);
-    for (uint32_t a = 0; a < COUNT; ++a) ASSERT_TRUE(admin_address_allowed(FIRST + a)) << a;
-    for (uint32_t a = 0; a < COUNT; a += 2) admin_address_wrong(FIRST + a);
-    for (uint32_t a = 0; a < COUNT; ++a) EXPECT_EQ(admin_address_allowed(FIRST + a), (int)(a % 2)) << a;
+        for (uint32_t a = 0; a < COUNT; ++a)
+            admin_address_wrong(FIRST + a);
+    for (uint32_t a = 0; a < COUNT; ++a)
+        ASSERT_TRUE(admin_address_allowed(FIRST + a)) << a;
+    for (uint32_t a = 0; a < COUNT; a += 2)
+        admin_address_wrong(FIRST + a);
+    for (uint32_t a = 0; a < COUNT; ++a)
+        EXPECT_EQ(admin_address_allowed(FIRST + a), (int)(a % 2)) << a;
     EXPECT_TRUE(admin_address_allowed(0x7f200000u));
 }
 
@@ -372,7 +408,8 @@ TEST_F(ServerSide, AdminLockTableKeepsAddressesApart) {
 // all the same, so the flood is not repeated. A reader who takes 15 events
 // per snapshot at five snapshots a second (a full server's share of the
 // budget) still gets another player's line within a second.
-TEST_F(ServerSide, ChatFloodIsCappedAndOthersStillGetThrough) {
+TEST_F(ServerSide, ChatFloodIsCappedAndOthersStillGetThrough)
+{
     join(CLIENT_A, 5000, "floodA");
     join(CLIENT_A, 5001, "floodB");
     join(CLIENT_B, 5000, "calm");
@@ -383,7 +420,8 @@ TEST_F(ServerSide, ChatFloodIsCappedAndOthersStillGetThrough) {
     for (int tick = 0; tick < TICKS; ++tick) {
         tick_receive();
         if (tick % 2 == 0) {
-            for (uint16_t port : {5000, 5001}) chat(CLIENT_A, port, (tick / 2 + 1) & 7, "spam spam spam");
+            for (uint16_t port : {5000, 5001})
+                chat(CLIENT_A, port, (tick / 2 + 1) & 7, "spam spam spam");
         }
         if (tick == SAID_AT) {
             chat(CLIENT_B, 5000, 1, "calm line");
@@ -394,16 +432,20 @@ TEST_F(ServerSide, ChatFloodIsCappedAndOthersStillGetThrough) {
             build_event_window(window, read);
             for (int i = 0; i < window.count; ++i) {
                 const NetEvent &e = window.events[i];
-                if (e.kind != EVENT_TEXT) continue;
-                if (std::strcmp(e.text, "calm line") == 0) calm_read = tick;
-                if (e.sender == connections[0].slot) ++flood_lines;
+                if (e.kind != EVENT_TEXT)
+                    continue;
+                if (std::strcmp(e.text, "calm line") == 0)
+                    calm_read = tick;
+                if (e.sender == connections[0].slot)
+                    ++flood_lines;
             }
             read = (read + window.count) & 0xffff;
         }
     }
     EXPECT_EQ(connections[0].chatSequence, (TICKS / 2) & 7);  // every number taken
     int said = 0;
-    for (const std::string &t : logged_texts()) said += t == "spam spam spam";
+    for (const std::string &t : logged_texts())
+        said += t == "spam spam spam";
     const int cap = CHAT_BURST_LINES + TICKS / CHAT_TICKS_PER_LINE;
     EXPECT_LE(said, 2 * cap);
     EXPECT_LE(flood_lines, cap);
@@ -413,15 +455,18 @@ TEST_F(ServerSide, ChatFloodIsCappedAndOthersStillGetThrough) {
     // Chat commands count too: a ninth line at once is dropped, "/admin " included.
     join(CLIENT_B, 6000, "burst");
     const int slot = connections[connection_count - 1].slot;
-    for (int i = 1; i <= CHAT_BURST_LINES; ++i) chat(CLIENT_B, 6000, i & 7, "hi");
+    for (int i = 1; i <= CHAT_BURST_LINES; ++i)
+        chat(CLIENT_B, 6000, i & 7, "hi");
     chat(CLIENT_B, 6000, (CHAT_BURST_LINES + 1) & 7, "/admin hunter2");
     EXPECT_EQ(player_slots[slot].adminAttempts, 0);
-    for (int t = 0; t < CHAT_TICKS_PER_LINE; ++t) tick_receive();
+    for (int t = 0; t < CHAT_TICKS_PER_LINE; ++t)
+        tick_receive();
     chat(CLIENT_B, 6000, (CHAT_BURST_LINES + 2) & 7, "/admin hunter2");
     EXPECT_EQ(player_slots[slot].admin, 1);
 }
 
-TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown) {
+TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown)
+{
     join(CLIENT_A, 5000, "pleb");
     event_log_clear();
     std::strcpy(active_server_name, "Home");
@@ -432,7 +477,8 @@ TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown) {
     EXPECT_EQ(event_count, 0);
 }
 
-TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters) {
+TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters)
+{
     join(CLIENT_A, 5000, "op");
     player_slots[0].admin = 1;
     event_log_clear();
@@ -443,7 +489,8 @@ TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters) {
     EXPECT_STREQ(active_server_name, "");
 }
 
-TEST_F(ServerSide, KickBansTheLaterNamesakeUntilClearkick) {
+TEST_F(ServerSide, KickBansTheLaterNamesakeUntilClearkick)
+{
     join(CLIENT_A, 5000, "op");
     join(CLIENT_A, 5001, "twin");
     join(CLIENT_B, 5000, "twin");
@@ -463,8 +510,10 @@ TEST_F(ServerSide, KickBansTheLaterNamesakeUntilClearkick) {
     EXPECT_EQ(connection_count, 3);
 }
 
-TEST_F(ServerSide, BanListNeverGrowsPastCapacity) {
-    for (int i = 0; i < MAX_BANS - 1; ++i) ban_list[i] = (uint32_t)i + 1;
+TEST_F(ServerSide, BanListNeverGrowsPastCapacity)
+{
+    for (int i = 0; i < MAX_BANS - 1; ++i)
+        ban_list[i] = (uint32_t)i + 1;
     ban_count = MAX_BANS - 1;
     EXPECT_EQ(ban_add(0xcafef00du), 1);
     EXPECT_EQ(ban_add(0xdeadbeefu), 0);
@@ -473,15 +522,19 @@ TEST_F(ServerSide, BanListNeverGrowsPastCapacity) {
     EXPECT_EQ(ban_count, MAX_BANS);
 }
 
-TEST_F(ServerSide, ConnectionTableNeverGrowsPastCapacity) {
-    for (int i = 0; i < MAX_CONNECTIONS; ++i) ASSERT_EQ(connection_add(CLIENT_A, (uint16_t)i, 0), i);
+TEST_F(ServerSide, ConnectionTableNeverGrowsPastCapacity)
+{
+    for (int i = 0; i < MAX_CONNECTIONS; ++i)
+        ASSERT_EQ(connection_add(CLIENT_A, (uint16_t)i, 0), i);
     EXPECT_EQ(connection_add(CLIENT_A, 9999, 0), -1);
     EXPECT_EQ(connection_count, MAX_CONNECTIONS);
     server_clear();
 }
 
-TEST_F(ServerSide, BudgetIsShared) {
-    for (int i = 0; i < 4; ++i) connection_add(CLIENT_A, (uint16_t)(7000 + i), i);
+TEST_F(ServerSide, BudgetIsShared)
+{
+    for (int i = 0; i < 4; ++i)
+        connection_add(CLIENT_A, (uint16_t)(7000 + i), i);
     server_refresh_budgets();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(connections[i].byteBudget, 25000);
@@ -496,22 +549,31 @@ TEST_F(ServerSide, BudgetIsShared) {
     EXPECT_GE(connections[0].sendDebt, -(INT32_MAX / 4 / 100));
 }
 
-TEST(ServerBaseline, WithinOneHundredNinetyTwoSnapshots) {
+TEST(ServerBaseline, WithinOneHundredNinetyTwoSnapshots)
+{
     struct Case {
         int32_t current, ack, expected;
     } cases[] = {
-        {500, -1, -1},         {500, 500, 500},       {500, 309, 309},
-        {500, 308, -1},        {500, 501, -1},        {5, INT32_MIN, -1},
+        {500, -1, -1},
+        {500, 500, 500},
+        {500, 309, 309},
+        {500, 308, -1},
+        {500, 501, -1},
+        {5, INT32_MIN, -1},
         {INT32_MAX, INT32_MIN, -1},
     };
-    for (const Case &c : cases) EXPECT_EQ(choose_baseline(c.current, c.ack), c.expected) << c.current << " " << c.ack;
+    for (const Case &c : cases)
+        EXPECT_EQ(choose_baseline(c.current, c.ack), c.expected) << c.current << " " << c.ack;
 }
 
-TEST(ServerEventWindow, WrapsAroundTheLog) {
+TEST(ServerEventWindow, WrapsAroundTheLog)
+{
     hosting_flag = 1;
     event_log_clear();
-    for (int i = 0; i < 65536 - 6; ++i) event_log_append();
-    for (int i = 0; i < 9; ++i) log_text_event(-1, "x");
+    for (int i = 0; i < 65536 - 6; ++i)
+        event_log_append();
+    for (int i = 0; i < 9; ++i)
+        log_text_event(-1, "x");
     ASSERT_EQ(event_count, 3);
     SnapshotEvents window;
     build_event_window(window, 65536 - 6);

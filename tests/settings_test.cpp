@@ -102,36 +102,29 @@ TEST_F(SettingsFile, ReadingKeepsTheFileHabits)
     const ReadCase cases[] = {
         {"empty file", "", 27585, 1024, 640, 5, "Player", "Skarviktown"},
         {"only the port", "port=30000", 30000, 1024, 640, 5, "Player", "Skarviktown"},
-        {"number skips to the next line", "screenwidth=\r\nscreenheight=800\r\n", 27585, 800, 800,
-         5, "Player", "Skarviktown"},
-        {"servername line before name line", "servername=Rink A\r\nname=Bob\r\n", 27585, 1024,
-         640, 5, "Rink A", "Rink A"},
-        {"name line first reads back", "name=Bob\r\nservername=Rink A\r\n", 27585, 1024, 640, 5,
-         "Bob", "Rink A"},
+        {"number skips to the next line", "screenwidth=\r\nscreenheight=800\r\n", 27585, 800, 800, 5, "Player",
+         "Skarviktown"},
+        {"servername line before name line", "servername=Rink A\r\nname=Bob\r\n", 27585, 1024, 640, 5, "Rink A",
+         "Rink A"},
+        {"name line first reads back", "name=Bob\r\nservername=Rink A\r\n", 27585, 1024, 640, 5, "Bob", "Rink A"},
         {"leading spaces stay", "name=  Bob\r\n", 27585, 1024, 640, 5, "  Bob", "Skarviktown"},
         {"long text is cut to 49", "name=" + sixty + "\r\n", 27585, 1024, 640, 5,
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Skarviktown"},
-        {"first occurrence wins", "port=1111\r\nport=2222\r\n", 1111, 1024, 640, 5, "Player",
-         "Skarviktown"},
-        {"keys are case-sensitive", "Port=30000\r\nNAME=Bob\r\n", 27585, 1024, 640, 5, "Player",
-         "Skarviktown"},
-        {"twelve minus three reads 12", "teammax=12-3\r\n", 27585, 1024, 640, 12, "Player",
-         "Skarviktown"},
+        {"first occurrence wins", "port=1111\r\nport=2222\r\n", 1111, 1024, 640, 5, "Player", "Skarviktown"},
+        {"keys are case-sensitive", "Port=30000\r\nNAME=Bob\r\n", 27585, 1024, 640, 5, "Player", "Skarviktown"},
+        {"twelve minus three reads 12", "teammax=12-3\r\n", 27585, 1024, 640, 12, "Player", "Skarviktown"},
         {"negative number", "teammax=-7\r\n", 27585, 1024, 640, -7, "Player", "Skarviktown"},
-        {"no number anywhere after the key", "port=none\r\nname=Bob\r\n", 27585, 1024, 640, 5,
-         "Bob", "Skarviktown"},
+        {"no number anywhere after the key", "port=none\r\nname=Bob\r\n", 27585, 1024, 640, 5, "Bob", "Skarviktown"},
         {"only a minus", "port=-\r\n", 27585, 1024, 640, 5, "Player", "Skarviktown"},
         {"minus minus five", "port=--5\r\n", 27585, 1024, 640, 5, "Player", "Skarviktown"},
         {"key at the very end", "port=", 27585, 1024, 640, 5, "Player", "Skarviktown"},
-        {"above 32 bits", "port=2147483648\r\nteammax=99999999999999999999\r\n", 27585, 1024,
-         640, 5, "Player", "Skarviktown"},
-        {"32-bit limits", "port=2147483647\r\nteammax=-2147483648\r\n", 2147483647, 1024, 640,
-         INT32_MIN, "Player", "Skarviktown"},
-        {"300 digits", "port=" + std::string(300, '9') + "\r\n", 27585, 1024, 640, 5, "Player",
+        {"above 32 bits", "port=2147483648\r\nteammax=99999999999999999999\r\n", 27585, 1024, 640, 5, "Player",
          "Skarviktown"},
+        {"32-bit limits", "port=2147483647\r\nteammax=-2147483648\r\n", 2147483647, 1024, 640, INT32_MIN, "Player",
+         "Skarviktown"},
+        {"300 digits", "port=" + std::string(300, '9') + "\r\n", 27585, 1024, 640, 5, "Player", "Skarviktown"},
         {"line feeds only", "name=Bob\nport=5\n", 5, 1024, 640, 5, "Bob", "Skarviktown"},
-        {"key in the middle of a line", "xxport=7 yy name=Z\r\n", 7, 1024, 640, 5, "Z",
-         "Skarviktown"},
+        {"key in the middle of a line", "xxport=7 yy name=Z\r\n", 7, 1024, 640, 5, "Z", "Skarviktown"},
         {"empty text value", "name=\r\nport=9\r\n", 9, 1024, 640, 5, "", "Skarviktown"},
     };
     for (const ReadCase &c : cases) {
@@ -193,12 +186,10 @@ TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
     load_settings(path.c_str());
     window_state = WindowState{1024, 640, 32, 24, 8, 0};
     save_settings(path.c_str());
-    const std::string expected = std::string("screenwidth=1024\r\nscreenheight=640\r\n") +
-                                 "colordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\n" +
-                                 "fullscreen=0\r\njoystick=1\r\nsound=1\r\nport=27585\r\n" +
-                                 "servermaxbytespersecond=100000\r\nteammax=5\r\n" +
-                                 "name=Player\r\nservername=Skarviktown\r\n" +
-                                 "serverpassword=" + settings.serverpassword + "\r\n";
+    const std::string expected =
+        std::string("screenwidth=1024\r\nscreenheight=640\r\n") + "colordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\n" +
+        "fullscreen=0\r\njoystick=1\r\nsound=1\r\nport=27585\r\n" + "servermaxbytespersecond=100000\r\nteammax=5\r\n" +
+        "name=Player\r\nservername=Skarviktown\r\n" + "serverpassword=" + settings.serverpassword + "\r\n";
     EXPECT_EQ(read(), expected);
 
     // Edited values and the live window values survive a save and a load.

@@ -12,10 +12,7 @@ namespace {
 
 class SkaterCreateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        empty_world();
-    }
+    void SetUp() override { empty_world(); }
 };
 
 TEST_F(SkaterCreateTest, RestPoseFollowsTheOrientation)
@@ -48,9 +45,8 @@ TEST_F(SkaterCreateTest, RestPoseFollowsTheOrientation)
         vec3_add(expected, expected, at);
         EXPECT_LT(vec3_distance(sk.segments[c.segment].position, expected), 1e-5f) << c.segment;
     }
-    const float radii[SEGMENTS_PER_SKELETON] = {0.125f, 0.3125f, 0.125f, 0.125f, 0.0625f,
-                                                0.0625f, 0.125f, 0.0625f, 0.0625f, 0.125f,
-                                                0.0625f, 0.0625f, 0.125f, 0.0625f, 0.0625f};
+    const float radii[SEGMENTS_PER_SKELETON] = {0.125f,  0.3125f, 0.125f,  0.125f,  0.0625f, 0.0625f, 0.125f, 0.0625f,
+                                                0.0625f, 0.125f,  0.0625f, 0.0625f, 0.125f,  0.0625f, 0.0625f};
     for (int i = 0; i < SEGMENTS_PER_SKELETON; i++) {
         EXPECT_EQ(sk.segments[i].radius, radii[i]);
         EXPECT_EQ(sk.segments[i].mass, segment_templates[i].mass);
@@ -65,8 +61,8 @@ TEST_F(SkaterCreateTest, JointsComeInPairsInTheirOrder)
     mat3_identity(m);
     const int s = create_skeleton(Vec3{15, 1.25f, 30}, m);
     ASSERT_EQ(bond_count, 28);
-    const int joints[14][2] = {{0, 1},  {1, 2},   {0, 9},  {9, 10}, {10, 11}, {0, 12}, {12, 13},
-                               {13, 14}, {1, 3},  {3, 4},  {4, 5},  {1, 6},   {6, 7},  {7, 8}};
+    const int joints[14][2] = {{0, 1},   {1, 2}, {0, 9}, {9, 10}, {10, 11}, {0, 12}, {12, 13},
+                               {13, 14}, {1, 3}, {3, 4}, {4, 5},  {1, 6},   {6, 7},  {7, 8}};
     for (int j = 0; j < 14; j++) {
         const Bond &ball = bonds[2 * j];
         const Bond &angular = bonds[2 * j + 1];
@@ -125,7 +121,7 @@ TEST_F(SkaterCreateTest, RemovalRetiresJointsAndStick)
     const int a = create_skater(-1, Vec3{10, 1.25f, 30}, m);
     const int b = create_skater(-1, Vec3{20, 1.25f, 30}, m);
     remove_skeleton(a);
-    remove_skeleton(a);   // already free: ignored
+    remove_skeleton(a);  // already free: ignored
     remove_skeleton(-1);
     remove_skeleton(64);
     EXPECT_FALSE(skeletons[a].inUse);

@@ -115,8 +115,8 @@ TEST_F(SkaterMotionTest, StandsStillWithoutInput)
     EXPECT_LT(vec3_length(moved), 0.5f);
     std::printf("[figures] standing: waist y %.3f, head y %.3f, lowest head %.3f, drift %.3f m, "
                 "lowest waist up %.4f\n",
-                waist(s).position.y, skeletons[s].segments[SEG_HEAD].position.y, lowest_head,
-                vec3_length(moved), lowest_up);
+                waist(s).position.y, skeletons[s].segments[SEG_HEAD].position.y, lowest_head, vec3_length(moved),
+                lowest_up);
 }
 
 TEST_F(SkaterMotionTest, SkatingSpeedBuildsUpAtTheDriveLimit)
@@ -171,8 +171,10 @@ TEST_F(SkaterMotionTest, TurnsSteadilyAndLiftsTheInsideFoot)
         for (int t = 0; t < 300; t++) {
             step();
             float d = heading(s) - previous;
-            if (d > PI) d -= TWO_PI;
-            if (d < -PI) d += TWO_PI;
+            if (d > PI)
+                d -= TWO_PI;
+            if (d < -PI)
+                d += TWO_PI;
             previous = heading(s);
             // A right turn (positive) turns the facing from -z toward +x, so
             // atan2(facing x, facing z) falls.
@@ -227,8 +229,7 @@ TEST_F(SkaterMotionTest, JumpsOnAFreshPressOnly)
     step();
     step();
     EXPECT_GT(waist(s).velocity.y, 0.01f);
-    std::printf("[figures] jump: standing waist %.3f m, top %.3f m (+%.3f)\n", standing, highest,
-                highest - standing);
+    std::printf("[figures] jump: standing waist %.3f m, top %.3f m (+%.3f)\n", standing, highest, highest - standing);
 }
 
 TEST_F(SkaterMotionTest, FallenSkaterGetsUpOnlyWhileCrouching)
@@ -284,8 +285,7 @@ TEST_F(SkaterMotionTest, SkatersCollideInsteadOfPassingThrough)
     }
     EXPECT_GT(contacts, 0);
     EXPECT_GT(closest, 0.5f);
-    std::printf("[figures] collision: %d skater contact bonds, closest waists %.3f m apart\n",
-                contacts, closest);
+    std::printf("[figures] collision: %d skater contact bonds, closest waists %.3f m apart\n", contacts, closest);
 }
 
 TEST_F(SkaterMotionTest, SixteenIdleSkatersStayUprightForAMinute)
@@ -383,8 +383,7 @@ TEST_F(StickSwingTest, SwingSendsThePuckOffAndRecordsTheTouch)
     EXPECT_GT(r.puckSpeed, 0.1f);
     ASSERT_NE(puck_touch_head, puck_touch_tail);
     EXPECT_EQ(puck_touches[(puck_touch_head - 1) & 3], 2);
-    std::printf("[figures] swing: puck leaves at %.3f m per tick (%.1f m/s)\n", r.puckSpeed,
-                r.puckSpeed * 100);
+    std::printf("[figures] swing: puck leaves at %.3f m per tick (%.1f m/s)\n", r.puckSpeed, r.puckSpeed * 100);
 }
 
 TEST_F(StickSwingTest, ScriptedShotScoresInGoalOne)
@@ -393,8 +392,7 @@ TEST_F(StickSwingTest, ScriptedShotScoresInGoalOne)
     const Swing r = swing(1, Vec3{15.96f, 1.25f, 53.13f}, HALF_PI, Vec3{17.18f, 0.045f, 53.0f});
     EXPECT_TRUE(r.goalOne);
     EXPECT_EQ(puck_touches[(puck_touch_head - 1) & 3], 1);
-    std::printf("[figures] shot: puck speed %.3f m per tick, crossed goal 1's line: %d\n", r.puckSpeed,
-                (int)r.goalOne);
+    std::printf("[figures] shot: puck speed %.3f m per tick, crossed goal 1's line: %d\n", r.puckSpeed, (int)r.goalOne);
 }
 
 }  // namespace

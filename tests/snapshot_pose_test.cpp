@@ -68,8 +68,8 @@ void fill_stream_snapshot(uint32_t &state, int n)
         NetSkeleton &s = pose_world.skeletons[k];
         std::memset(&s, 0, sizeof s);
         s.inUse = !(k == 13 && n % 5 == 0);
-        s.position = Vec3{pose_uniform(state, 1.0f, 60.0f), pose_uniform(state, 0.5f, 2.0f),
-                          pose_uniform(state, 1.0f, 60.0f)};
+        s.position =
+            Vec3{pose_uniform(state, 1.0f, 60.0f), pose_uniform(state, 0.5f, 2.0f), pose_uniform(state, 1.0f, 60.0f)};
         Mat3 m;
         random_frame(state, m);
         s.axisY = m.row[1];
@@ -84,8 +84,8 @@ void fill_stream_snapshot(uint32_t &state, int n)
         std::memset(&body, 0, sizeof body);
         body.inUse = !(b == 5 && n % 3 == 0);
         body.kind = b == 0 ? BODY_PUCK : BODY_STICK;
-        body.position = Vec3{pose_uniform(state, 0.0f, 61.0f), pose_uniform(state, 0.0f, 3.0f),
-                             pose_uniform(state, 0.0f, 61.0f)};
+        body.position =
+            Vec3{pose_uniform(state, 0.0f, 61.0f), pose_uniform(state, 0.0f, 3.0f), pose_uniform(state, 0.0f, 61.0f)};
         random_frame(state, body.orientation);
         net_body_from_world(pose_world.bodies[b], body);
     }
@@ -106,8 +106,7 @@ void send_stream_snapshot(int n)
     bit_writer_init(w, pose_packet, sizeof pose_packet);
     net_write_bytes(w, net_magic, 1, 4);
     ASSERT_TRUE(write_snapshot(w, header, pose_world, pose_sender_history, events));
-    std::memcpy(pose_sender_history.entries[n & (BODY_HISTORY_SIZE - 1)], pose_world.bodies,
-                sizeof pose_world.bodies);
+    std::memcpy(pose_sender_history.entries[n & (BODY_HISTORY_SIZE - 1)], pose_world.bodies, sizeof pose_world.bodies);
     bit_writer_flush(w);
     BitReader r;
     bit_reader_init(r, pose_packet, w.length);
@@ -173,8 +172,7 @@ TEST(SnapshotPoseTest, RecordedStreamRebuildsTheSamePosesBitForBit)
             first = chain;
     }
     ASSERT_EQ(pose_client.snapshotsApplied, POSE_STREAM_SNAPSHOTS);
-    std::printf("pose chain: first %016llx, last %016llx\n", (unsigned long long)first,
-                (unsigned long long)chain);
+    std::printf("pose chain: first %016llx, last %016llx\n", (unsigned long long)first, (unsigned long long)chain);
     EXPECT_EQ(first, 0x5cd3e9f16e5aa4ebull);
     EXPECT_EQ(chain, 0xe5e1c19f4c8222e1ull);
 }

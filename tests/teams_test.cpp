@@ -34,10 +34,7 @@ struct TeamsTest : ::testing::Test {
         player_slots[slot].team = -1;
         player_slots[slot].skeleton = -1;
     }
-    static void press(int slot, int buttons)
-    {
-        player_slots[slot].command.buttons = buttons;
-    }
+    static void press(int slot, int buttons) { player_slots[slot].command.buttons = buttons; }
     static int slot_events_for(int slot)
     {
         int n = 0;
@@ -68,8 +65,8 @@ TEST_F(TeamsTest, GameJoinsOnlyByButtonAndAFullTeamRefuses)
         join(s);
     press(0, BUTTON_JOIN_RED);
     press(1, BUTTON_JOIN_RED);
-    press(2, BUTTON_JOIN_RED);                      // Red is full by now
-    press(3, BUTTON_JOIN_RED | BUTTON_JOIN_BLUE);   // both: ends on Blue
+    press(2, BUTTON_JOIN_RED);                     // Red is full by now
+    press(3, BUTTON_JOIN_RED | BUTTON_JOIN_BLUE);  // both: ends on Blue
     // slot 4 presses nothing
     team_tick();
     const int expect[5] = {0, 0, -1, 1, -1};
@@ -80,7 +77,7 @@ TEST_F(TeamsTest, GameJoinsOnlyByButtonAndAFullTeamRefuses)
     press(2, BUTTON_JOIN_BLUE);
     team_tick();
     EXPECT_EQ(player_slots[2].team, 1);
-    press(4, BUTTON_JOIN_BLUE);                     // Blue is full now
+    press(4, BUTTON_JOIN_BLUE);  // Blue is full now
     team_tick();
     EXPECT_EQ(player_slots[4].team, -1);
     EXPECT_EQ(player_slots[4].skeleton, -1);
@@ -94,7 +91,11 @@ TEST_F(TeamsTest, SkatersSpawnFacingTheGoalTheyAttack)
     press(1, BUTTON_JOIN_BLUE);
     uint16_t before = event_count;
     team_tick();
-    struct Case { int slot; float z; float facing_z; } cases[] = {
+    struct Case {
+        int slot;
+        float z;
+        float facing_z;
+    } cases[] = {
         {0, rink_length / 2 + 2, 1.0f},
         {1, rink_length / 2 - 2, -1.0f},
     };

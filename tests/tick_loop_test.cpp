@@ -16,8 +16,8 @@ struct CatchUpCase {
     uint32_t start;
     uint32_t lag;
     uint32_t cost;
-    int ticks;           // ticks the pass runs
-    uint32_t lagAfter;   // clock - base when the pass ends
+    int ticks;          // ticks the pass runs
+    uint32_t lagAfter;  // clock - base when the pass ends
 };
 
 TEST(TickSchedule, CatchUpRunsAtMostAFewTicksAndThenResynchronises)
@@ -76,9 +76,11 @@ TEST(TickLoop, FirstPlayerOnAnEmptyServerStartsAFreshMatch)
         slot.inUse = 0;
     player_count = 0;
     // Slots in use before each recount, and whether that recount starts a match.
-    struct Step { int inUse; bool fresh; } steps[] = {
-        {0, false}, {0, false}, {1, true}, {1, false}, {2, false},
-        {1, false}, {0, false}, {3, true}, {3, false},
+    struct Step {
+        int inUse;
+        bool fresh;
+    } steps[] = {
+        {0, false}, {0, false}, {1, true}, {1, false}, {2, false}, {1, false}, {0, false}, {3, true}, {3, false},
     };
     int fresh = 0;
     for (const Step &step : steps) {

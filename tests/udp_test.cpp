@@ -17,10 +17,12 @@ namespace {
 using Peer = LoopbackPeer;
 
 // Waits (bounded) until the socket has a datagram for net_receive.
-int receive_waiting() {
+int receive_waiting()
+{
     for (int i = 0; i < 2000; ++i) {
         int n = net_receive();
-        if (n != -1) return n;
+        if (n != -1)
+            return n;
         usleep(1000);
     }
     return -1;
@@ -30,7 +32,8 @@ struct Udp : ::testing::Test {
     void TearDown() override { net_close(); }
 };
 
-TEST_F(Udp, ServerReceivesOnlyDatagramsWithTheMagic) {
+TEST_F(Udp, ServerReceivesOnlyDatagramsWithTheMagic)
+{
     ASSERT_TRUE(net_open_server(0));
     int port = net_local_port();
     ASSERT_GT(port, 0);
@@ -53,14 +56,16 @@ TEST_F(Udp, ServerReceivesOnlyDatagramsWithTheMagic) {
 
 // Junk from anyone who knows the port: too short, empty, without the magic.
 constexpr int JUNK_COUNT = 22;
-void send_junk(Peer &from, int port) {
+void send_junk(Peer &from, int port)
+{
     from.send_to(port, "Sk", 2);
     from.send_to(port, "", 0);
-    for (int i = 0; i < JUNK_COUNT - 2; ++i) from.send_to(port, "Xkar\x02\x03\x04", 7);
+    for (int i = 0; i < JUNK_COUNT - 2; ++i)
+        from.send_to(port, "Xkar\x02\x03\x04", 7);
 }
 
-template <typename Write>
-void send_message(Peer &from, int port, Write write) {
+template <typename Write> void send_message(Peer &from, int port, Write write)
+{
     uint8_t bytes[256];
     BitWriter w;
     bit_writer_init(w, bytes, sizeof bytes);
@@ -70,7 +75,8 @@ void send_message(Peer &from, int port, Write write) {
     from.send_to(port, bytes, (size_t)w.length);
 }
 
-TEST_F(Udp, BoundedPassSkipsDatagramsWithoutTheMagic) {
+TEST_F(Udp, BoundedPassSkipsDatagramsWithoutTheMagic)
+{
     ASSERT_TRUE(net_open_server(0));
     const int port = net_local_port();
     Peer peer;
@@ -97,7 +103,8 @@ TEST_F(Udp, BoundedPassSkipsDatagramsWithoutTheMagic) {
 // server's message behind it is handled in the same pass (before, every pass
 // ended at the first datagram without the magic, one junk datagram a tick
 // held everything back).
-TEST_F(Udp, ClientPassesGoOnPastJunk) {
+TEST_F(Udp, ClientPassesGoOnPastJunk)
+{
     struct Pass {
         const char *name;
         void (*reset)(uint16_t server_port);
@@ -112,7 +119,9 @@ TEST_F(Udp, ClientPassesGoOnPastJunk) {
          [](BitWriter &w) { write_match_notice(w, MatchNotice{7}); }},
         {"join screen", [](uint16_t) { discovery_reset(); }, [] { discovery_receive(0); },
          [] { return server_count == 1; },
-         [](BitWriter &w) { write_info_reply(w, InfoReply{protocol_version, 0, 1, 0, 5, "Junk Rink"}); }},
+         [](BitWriter &w) {
+             write_info_reply(w, InfoReply{protocol_version, 0, 1, 0, 5, "Junk Rink"});
+         }},
     };
     for (const Pass &pass : passes) {
         ASSERT_TRUE(net_open_server(0));
@@ -125,7 +134,8 @@ TEST_F(Udp, ClientPassesGoOnPastJunk) {
         for (int i = 0; i < 2000 && !pass.handled(); ++i) {
             pass.run();
             ++passes_run;
-            if (!pass.handled()) usleep(1000);
+            if (!pass.handled())
+                usleep(1000);
         }
         EXPECT_TRUE(pass.handled()) << pass.name;
         EXPECT_LT(passes_run, JUNK_COUNT) << pass.name << ": one pass for every junk datagram";
@@ -134,7 +144,8 @@ TEST_F(Udp, ClientPassesGoOnPastJunk) {
     discovery_reset();
 }
 
-TEST_F(Udp, SendClosesAPartlyFilledByte) {
+TEST_F(Udp, SendClosesAPartlyFilledByte)
+{
     ASSERT_TRUE(net_open_client());
     EXPECT_TRUE(net_broadcast_allowed());
     Peer peer;
@@ -146,7 +157,8 @@ TEST_F(Udp, SendClosesAPartlyFilledByte) {
     EXPECT_EQ(0, memcmp(got, "Skar\x05", 5));
 }
 
-TEST_F(Udp, FailedBindLeavesTheSocketClosedAndSaysSo) {
+TEST_F(Udp, FailedBindLeavesTheSocketClosedAndSaysSo)
+{
     Peer holder;  // already owns the port on 127.0.0.1; INADDR_ANY on it clashes
     testing::internal::CaptureStderr();
     EXPECT_FALSE(net_open_server(holder.port));
@@ -165,13 +177,14 @@ namespace {
 
 // The test programs' guard: nothing leaves for an address beyond loopback,
 // broadcasts included, and a server socket listens on loopback alone.
-TEST_F(Udp, TestProgramsSendOnlyToLoopback) {
+TEST_F(Udp, TestProgramsSendOnlyToLoopback)
+{
     ASSERT_TRUE(net_loopback_only);
     ASSERT_TRUE(net_open_client());
     Peer peer;
     const int32_t refused_before = net_refused_sends;
-    const uint32_t elsewhere[] = {0x0a0000ffu /* 10.0.0.255 */, 0xc0a80101u /* 192.168.1.1 */,
-                                  0xffffffffu, 0x08080808u, 0x80000001u /* 128.0.0.1 */};
+    const uint32_t elsewhere[] = {0x0a0000ffu /* 10.0.0.255 */, 0xc0a80101u /* 192.168.1.1 */, 0xffffffffu, 0x08080808u,
+                                  0x80000001u /* 128.0.0.1 */};
     for (uint32_t address : elsewhere) {
         net_begin_packet();
         EXPECT_EQ(net_send(address, 27585), 0) << std::hex << address;

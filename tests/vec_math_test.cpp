@@ -16,7 +16,10 @@ void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f)
 
 TEST(VecMath, NormalizeCrossAndTriangleNormal)
 {
-    struct Case { Vec3 in; Vec3 out; } cases[] = {
+    struct Case {
+        Vec3 in;
+        Vec3 out;
+    } cases[] = {
         {{0, 0, 0}, {0, 0, 0}},
         {{0, 3, 4}, {0, 0.6f, 0.8f}},
         {{-2, 0, 0}, {-1, 0, 0}},

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int A = 0, B = 1, C = 2;  // Red, Blue, Red
-int shot_ticks;                      // ticks the last shot took
+int shot_ticks;                     // ticks the last shot took
 
 struct WholeMatch : ::testing::Test {
     void SetUp() override

@@ -65,8 +65,8 @@ TEST(WorldDeterminismScene, SkatingSceneMakesEveryContactKind)
         solve();
         bonds_age();
     }
-    for (int kind : {BOND_SKATE, BOND_RINK, BOND_BALL_JOINT, BOND_GRIP, BOND_SKATERS, BOND_PUCK,
-                     BOND_BODY_FACE, BOND_ANGULAR_JOINT})
+    for (int kind : {BOND_SKATE, BOND_RINK, BOND_BALL_JOINT, BOND_GRIP, BOND_SKATERS, BOND_PUCK, BOND_BODY_FACE,
+                     BOND_ANGULAR_JOINT})
         EXPECT_GT(seen[kind], 0) << "kind " << kind;
 }
 

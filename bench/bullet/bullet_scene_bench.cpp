@@ -108,10 +108,14 @@ void bullet_scene_build()
     add_body(new btStaticPlaneShape(btVector3(0, 1, 0), 0), 0.0f, btVector3(0, 0, 0), 0.02f);
     const float height = 1.2f, thickness = 0.2f;
     const float w = rink_width, l = rink_length;
-    add_body(new btBoxShape(btVector3(w / 2, height / 2, thickness / 2)), 0.0f, btVector3(w / 2, height / 2, -thickness / 2), 0.3f);
-    add_body(new btBoxShape(btVector3(w / 2, height / 2, thickness / 2)), 0.0f, btVector3(w / 2, height / 2, l + thickness / 2), 0.3f);
-    add_body(new btBoxShape(btVector3(thickness / 2, height / 2, l / 2)), 0.0f, btVector3(-thickness / 2, height / 2, l / 2), 0.3f);
-    add_body(new btBoxShape(btVector3(thickness / 2, height / 2, l / 2)), 0.0f, btVector3(w + thickness / 2, height / 2, l / 2), 0.3f);
+    add_body(new btBoxShape(btVector3(w / 2, height / 2, thickness / 2)), 0.0f,
+             btVector3(w / 2, height / 2, -thickness / 2), 0.3f);
+    add_body(new btBoxShape(btVector3(w / 2, height / 2, thickness / 2)), 0.0f,
+             btVector3(w / 2, height / 2, l + thickness / 2), 0.3f);
+    add_body(new btBoxShape(btVector3(thickness / 2, height / 2, l / 2)), 0.0f,
+             btVector3(-thickness / 2, height / 2, l / 2), 0.3f);
+    add_body(new btBoxShape(btVector3(thickness / 2, height / 2, l / 2)), 0.0f,
+             btVector3(w + thickness / 2, height / 2, l / 2), 0.3f);
     add_body(new btCylinderShape(btVector3(0.125f, 0.04125f, 0.125f)), 0.17f, btVector3(14.125f, 2.5f, 30.5f), 0.05f);
 
     // Rows of eight at centre ice as in our scene benchmarks.

@@ -20,8 +20,8 @@ void draw_hud_text()
         draw_text("/s: /s", 8, 520 + 14.0f * line, 14, TEXT_SHADOW, 1, 1, 1, 1, "Player",
                   "nice pass, keep the puck moving up the boards");
     for (int p = 0; p < 16; p++)
-        draw_text("/s  /i  /i", 1016, 120 + 18.0f * p, 16, TEXT_RIGHT | TEXT_SHADOW, 1, 1, 1, 1,
-                  "Skater name", p % 4, p % 3);
+        draw_text("/s  /i  /i", 1016, 120 + 18.0f * p, 16, TEXT_RIGHT | TEXT_SHADOW, 1, 1, 1, 1, "Skater name", p % 4,
+                  p % 3);
 }
 
 // What to draw in each timed frame.

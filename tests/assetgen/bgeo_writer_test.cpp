@@ -13,15 +13,18 @@ struct Reader {
     const std::vector<uint8_t> &bytes;
     size_t at;
     uint32_t u8() { return bytes.at(at++); }
-    uint32_t u16() {
+    uint32_t u16()
+    {
         uint32_t hi = u8();
         return hi << 8 | u8();
     }
-    uint32_t u32() {
+    uint32_t u32()
+    {
         uint32_t hi = u16();
         return hi << 16 | u16();
     }
-    float f32() {
+    float f32()
+    {
         uint32_t bits = u32();
         float f;
         std::memcpy(&f, &bits, 4);
@@ -33,12 +36,13 @@ struct Reader {
 struct ReadModel {
     int32_t point_count;
     int32_t header_triangle_count;
-    std::vector<float> vertices; // 11 floats per point, as the game lays them out
+    std::vector<float> vertices;  // 11 floats per point, as the game lays them out
     std::vector<int> indices;
     std::vector<int32_t> vertex_counts;
 };
 
-ReadModel read_model(const std::vector<uint8_t> &bytes) {
+ReadModel read_model(const std::vector<uint8_t> &bytes)
+{
     ReadModel m;
     Reader r{bytes, 0};
     r.skip(9);
@@ -51,7 +55,8 @@ ReadModel read_model(const std::vector<uint8_t> &bytes) {
     }
     for (int p = 0; p < m.point_count; p++) {
         float v[13];
-        for (float &f : v) f = r.f32();
+        for (float &f : v)
+            f = r.f32();
         const float vertex[11] = {v[0], v[1], v[2], v[7], v[8], v[4], v[5], v[6], v[10], v[11], v[12]};
         m.vertices.insert(m.vertices.end(), vertex, vertex + 11);
     }
@@ -62,14 +67,16 @@ ReadModel read_model(const std::vector<uint8_t> &bytes) {
     for (uint32_t t = 0; t < triangles; t++) {
         m.vertex_counts.push_back(static_cast<int32_t>(r.u32()));
         r.skip(1);
-        for (int k = 0; k < 3; k++) m.indices.push_back(static_cast<int>(r.u16()));
+        for (int k = 0; k < 3; k++)
+            m.indices.push_back(static_cast<int>(r.u16()));
         r.skip(4);
     }
     EXPECT_EQ(r.at, bytes.size());
     return m;
 }
 
-BgeoPoint point(float x, float y, float z, float u, float v) {
+BgeoPoint point(float x, float y, float z, float u, float v)
+{
     BgeoPoint p{};
     p.position[0] = x;
     p.position[1] = y;
@@ -83,7 +90,8 @@ BgeoPoint point(float x, float y, float z, float u, float v) {
     return p;
 }
 
-std::vector<uint8_t> encode(const std::vector<BgeoPoint> &points, const std::vector<BgeoTriangle> &tris) {
+std::vector<uint8_t> encode(const std::vector<BgeoPoint> &points, const std::vector<BgeoTriangle> &tris)
+{
     std::vector<uint8_t> out(bgeo_encoded_size(static_cast<int>(points.size()), static_cast<int>(tris.size())));
     size_t n = bgeo_encode(points.data(), static_cast<int>(points.size()), tris.data(), static_cast<int>(tris.size()),
                            out.data(), out.size());
@@ -94,9 +102,10 @@ std::vector<uint8_t> encode(const std::vector<BgeoPoint> &points, const std::vec
 const std::vector<BgeoPoint> three_points = {point(1, 2, 3, 0.25f, 0.75f), point(-1, 0, 0.5f, 0, 1),
                                              point(0, 4, -2, 1, 0)};
 
-} // namespace
+}  // namespace
 
-TEST(BgeoWriter, HeaderAndFieldsAreBigEndianAtTheirOffsets) {
+TEST(BgeoWriter, HeaderAndFieldsAreBigEndianAtTheirOffsets)
+{
     std::vector<uint8_t> b = encode(three_points, {{{0, 2, 1}, 7}});
     ASSERT_EQ(b.size(), bgeo_encoded_size(3, 1));
     // 41 header bytes, definitions "Cd", "uv", "N", 3 points, block header "Poly", 1 triangle.
@@ -122,7 +131,8 @@ TEST(BgeoWriter, HeaderAndFieldsAreBigEndianAtTheirOffsets) {
     EXPECT_EQ(b[b.size() - 15 - 5], 1);
 }
 
-TEST(BgeoWriter, ReadsBackAsTheGameLaysOutVertices) {
+TEST(BgeoWriter, ReadsBackAsTheGameLaysOutVertices)
+{
     std::vector<BgeoTriangle> tris = {{{0, 1, 2}, 0}, {{2, 1, 0}, 3}};
     ReadModel m = read_model(encode(three_points, tris));
     ASSERT_EQ(m.point_count, 3);
@@ -144,7 +154,8 @@ TEST(BgeoWriter, ReadsBackAsTheGameLaysOutVertices) {
     EXPECT_EQ(m.vertex_counts, (std::vector<int32_t>{3, 3}));
 }
 
-TEST(BgeoWriter, RefusesModelsTheFormatCannotHold) {
+TEST(BgeoWriter, RefusesModelsTheFormatCannotHold)
+{
     struct Case {
         const char *what;
         int points;
@@ -162,13 +173,14 @@ TEST(BgeoWriter, RefusesModelsTheFormatCannotHold) {
         std::vector<BgeoPoint> points(static_cast<size_t>(c.points), point(0, 0, 0, 0, 0));
         std::vector<BgeoTriangle> tris(static_cast<size_t>(c.triangles), BgeoTriangle{{0, 1, c.index}, 0});
         std::vector<uint8_t> out(bgeo_encoded_size(c.points, c.triangles));
-        EXPECT_EQ(0u, bgeo_encode(points.data(), c.points, tris.data(), c.triangles, out.data(),
-                                  out.size() - c.capacity_cut))
+        EXPECT_EQ(
+            0u, bgeo_encode(points.data(), c.points, tris.data(), c.triangles, out.data(), out.size() - c.capacity_cut))
             << c.what;
     }
 }
 
-TEST(BgeoWriter, FileHoldsExactlyTheEncoding) {
+TEST(BgeoWriter, FileHoldsExactlyTheEncoding)
+{
     std::vector<BgeoTriangle> tris = {{{0, 1, 2}, 1}};
     const char *path = "bgeo_writer_test.bgeo";
     ASSERT_TRUE(bgeo_write_file(path, three_points.data(), 3, tris.data(), 1));

@@ -4,13 +4,15 @@
 
 namespace {
 
-int alpha_at_stored_row(const Image &img, int x, int stored_row) {
+int alpha_at_stored_row(const Image &img, int x, int stored_row)
+{
     int picture_row = img.height - 1 - stored_row;
     return img.rgba[(static_cast<size_t>(picture_row) * img.width + x) * 4 + 3];
 }
 
 // The game's width measurement for one glyph, in pixels, before it is scaled.
-int measure_glyph(const Image &img, int code) {
+int measure_glyph(const Image &img, int code)
+{
     int cell = img.width >> 4;
     int x0 = (code % 16) * cell, y0 = (15 - code / 16) * cell;
     int advance = 2, column = x0 + 2;
@@ -20,8 +22,10 @@ int measure_glyph(const Image &img, int code) {
     }
     for (int taken = 0; advance < cell - 1 && taken < cell; taken++) {
         bool inked = false;
-        for (int row = y0; row < y0 + cell && !inked; row++) inked = alpha_at_stored_row(img, column, row) != 0;
-        if (!inked) break;
+        for (int row = y0; row < y0 + cell && !inked; row++)
+            inked = alpha_at_stored_row(img, column, row) != 0;
+        if (!inked)
+            break;
         advance++;
         column++;
     }
@@ -30,7 +34,8 @@ int measure_glyph(const Image &img, int code) {
 
 class FontGridTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         static FontFace face;
         ASSERT_TRUE(font_face_load(face, DEJAVU_SANS));
         grid = new FontGrid;
@@ -42,17 +47,20 @@ protected:
 
 FontGrid *FontGridTest::grid = nullptr;
 
-} // namespace
+}  // namespace
 
-TEST_F(FontGridTest, ScanMeasuresEveryGlyphsIntendedAdvance) {
+TEST_F(FontGridTest, ScanMeasuresEveryGlyphsIntendedAdvance)
+{
     ASSERT_EQ(grid->image.width, FONT_IMAGE_SIZE);
     for (int code = 33; code < 256; code++) {
-        if (grid->advance_px[code] == 0) continue;
+        if (grid->advance_px[code] == 0)
+            continue;
         EXPECT_EQ(measure_glyph(grid->image, code), grid->advance_px[code]) << "code " << code;
     }
 }
 
-TEST_F(FontGridTest, EveryPrintableCharacterIsInkedAndSensiblyWide) {
+TEST_F(FontGridTest, EveryPrintableCharacterIsInkedAndSensiblyWide)
+{
     for (int code = 33; code <= 126; code++) {
         EXPECT_GT(grid->advance_px[code], font_scan_start(FONT_CELL)) << "code " << code;
         int x0 = (code % 16) * FONT_CELL, y0 = (code / 16) * FONT_CELL, strong = 0;
@@ -67,7 +75,8 @@ TEST_F(FontGridTest, EveryPrintableCharacterIsInkedAndSensiblyWide) {
     EXPECT_EQ(grid->advance_px['0'], grid->advance_px['8']);
 }
 
-TEST_F(FontGridTest, VisibleInkStaysInsideTheDrawnPartOfEachCell) {
+TEST_F(FontGridTest, VisibleInkStaysInsideTheDrawnPartOfEachCell)
+{
     // Drawn: columns 1 .. advance - 1 of the cell, and rows above the lowest
     // sixteenth; anything stronger than the width marks elsewhere would show.
     const int hidden_from = FONT_CELL - FONT_CELL / 16 - 2;

@@ -22,29 +22,36 @@ struct LoadedModel {
     std::vector<int> index;
 };
 
-uint32_t be(const std::vector<uint8_t> &b, size_t at, int n) {
+uint32_t be(const std::vector<uint8_t> &b, size_t at, int n)
+{
     uint32_t x = 0;
-    for (int i = 0; i < n; i++) x = x << 8 | b.at(at + static_cast<size_t>(i));
+    for (int i = 0; i < n; i++)
+        x = x << 8 | b.at(at + static_cast<size_t>(i));
     return x;
 }
 
-float bef(const std::vector<uint8_t> &b, size_t at) {
+float bef(const std::vector<uint8_t> &b, size_t at)
+{
     uint32_t bits = be(b, at, 4);
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
 }
 
-bool load(const std::string &path, LoadedModel &m) {
+bool load(const std::string &path, LoadedModel &m)
+{
     FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     std::vector<uint8_t> b;
     int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
+    while ((c = std::fgetc(f)) != EOF)
+        b.push_back(static_cast<uint8_t>(c));
     std::fclose(f);
     int points = static_cast<int>(be(b, 9, 4));
     size_t at = 41;
-    for (int a = 0; a < 3; a++) at += 2 + be(b, at, 2) + 2 + 16;
+    for (int a = 0; a < 3; a++)
+        at += 2 + be(b, at, 2) + 2 + 16;
     for (int p = 0; p < points; p++, at += 52) {
         m.position.push_back(v3(bef(b, at), bef(b, at + 4), bef(b, at + 8)));
         m.u.push_back(bef(b, at + 28));
@@ -55,32 +62,39 @@ bool load(const std::string &path, LoadedModel &m) {
     int triangles = static_cast<int>(be(b, at, 2));
     at += 6;
     for (int t = 0; t < triangles; t++, at += 15) {
-        if (be(b, at, 4) != 3) return false;
-        for (int k = 0; k < 3; k++) m.index.push_back(static_cast<int>(be(b, at + 5 + static_cast<size_t>(k) * 2, 2)));
+        if (be(b, at, 4) != 3)
+            return false;
+        for (int k = 0; k < 3; k++)
+            m.index.push_back(static_cast<int>(be(b, at + 5 + static_cast<size_t>(k) * 2, 2)));
     }
     return at == b.size();
 }
 
-const char *const part_stems[15] = {"waist", "chest", "head", "bicep1", "forearm1", "hand1", "bicep2", "forearm2",
-                                    "hand2", "thigh1", "calf1", "foot1", "thigh2", "calf2", "foot2"};
+const char *const part_stems[15] = {"waist", "chest",  "head",  "bicep1", "forearm1", "hand1", "bicep2", "forearm2",
+                                    "hand2", "thigh1", "calf1", "foot1",  "thigh2",   "calf2", "foot2"};
 // Half sizes of each segment's box.
-const V3 segment_half[15] = {{0.25f, 0.125f, 0.09375f}, {0.25f, 0.25f, 0.09375f}, {0.125f, 0.125f, 0.125f},
-                             {0.0625f, 0.25f, 0.0625f}, {0.046875f, 0.25f, 0.046875f}, {0.046875f, 0.046875f, 0.046875f},
-                             {0.0625f, 0.25f, 0.0625f}, {0.046875f, 0.25f, 0.046875f}, {0.046875f, 0.046875f, 0.046875f},
-                             {0.09375f, 0.25f, 0.09375f}, {0.09375f, 0.25f, 0.09375f}, {0.09375f, 0.0625f, 0.1875f},
-                             {0.09375f, 0.25f, 0.09375f}, {0.09375f, 0.25f, 0.09375f}, {0.09375f, 0.0625f, 0.1875f}};
+const V3 segment_half[15] = {
+    {0.25f, 0.125f, 0.09375f},   {0.25f, 0.25f, 0.09375f},      {0.125f, 0.125f, 0.125f},
+    {0.0625f, 0.25f, 0.0625f},   {0.046875f, 0.25f, 0.046875f}, {0.046875f, 0.046875f, 0.046875f},
+    {0.0625f, 0.25f, 0.0625f},   {0.046875f, 0.25f, 0.046875f}, {0.046875f, 0.046875f, 0.046875f},
+    {0.09375f, 0.25f, 0.09375f}, {0.09375f, 0.25f, 0.09375f},   {0.09375f, 0.0625f, 0.1875f},
+    {0.09375f, 0.25f, 0.09375f}, {0.09375f, 0.25f, 0.09375f},   {0.09375f, 0.0625f, 0.1875f}};
 
-std::vector<std::string> model_stems() {
+std::vector<std::string> model_stems()
+{
     std::vector<std::string> stems = {"rink0", "roof0", "vending_machine1", "vending_machine2", "puck0"};
-    for (int i = 1; i <= 6; i++) stems.push_back("option" + std::to_string(i));
+    for (int i = 1; i <= 6; i++)
+        stems.push_back("option" + std::to_string(i));
     for (const char *team : {"player1/", "player2/"})
-        for (const char *part : part_stems) stems.push_back(std::string(team) + part);
+        for (const char *part : part_stems)
+            stems.push_back(std::string(team) + part);
     return stems;
 }
 
 class GeneratedAssets : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         // ctest runs each test in its own process, side by side: one folder each.
         std::error_code ec;
         dir = (std::filesystem::temp_directory_path() / ("rink_assetgen_test_" + std::to_string(getpid()))).string();
@@ -92,7 +106,8 @@ protected:
         ASSERT_TRUE(font_face_load(bold, DEJAVU_SANS_BOLD));
         written = write_all_models(dir, regular, bold);
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -103,9 +118,10 @@ protected:
 std::string GeneratedAssets::dir;
 bool GeneratedAssets::written = false;
 
-} // namespace
+}  // namespace
 
-TEST_F(GeneratedAssets, EveryModelIsWoundClockwiseFromOutsideWithSquareTextures) {
+TEST_F(GeneratedAssets, EveryModelIsWoundClockwiseFromOutsideWithSquareTextures)
+{
     ASSERT_TRUE(written);
     for (const std::string &stem : model_stems()) {
         LoadedModel m;
@@ -121,7 +137,8 @@ TEST_F(GeneratedAssets, EveryModelIsWoundClockwiseFromOutsideWithSquareTextures)
             double area = length(n);
             V3 vn = m.normal[a] + m.normal[b] + m.normal[c];
             total += area;
-            if (dot(n, vn) > 0) agree += area;
+            if (dot(n, vn) > 0)
+                agree += area;
         }
         EXPECT_GT(agree / total, 0.995) << stem;
         for (size_t i = 0; i < m.u.size(); i++) {
@@ -134,7 +151,8 @@ TEST_F(GeneratedAssets, EveryModelIsWoundClockwiseFromOutsideWithSquareTextures)
     }
 }
 
-TEST_F(GeneratedAssets, BodyPartsFillTheirSegmentBoxes) {
+TEST_F(GeneratedAssets, BodyPartsFillTheirSegmentBoxes)
+{
     ASSERT_TRUE(written);
     for (const char *team : {"player1/", "player2/"})
         for (int s = 0; s < 15; s++) {
@@ -161,10 +179,12 @@ TEST_F(GeneratedAssets, BodyPartsFillTheirSegmentBoxes) {
     ASSERT_TRUE(load(dir + "/data/model/player1/hand1.bgeo", first));
     ASSERT_TRUE(load(dir + "/data/model/player1/hand2.bgeo", second));
     ASSERT_EQ(first.position.size(), second.position.size());
-    for (size_t i = 0; i < first.position.size(); i++) EXPECT_FLOAT_EQ(first.position[i].x, -second.position[i].x);
+    for (size_t i = 0; i < first.position.size(); i++)
+        EXPECT_FLOAT_EQ(first.position[i].x, -second.position[i].x);
 }
 
-TEST_F(GeneratedAssets, ArenaBoardsFollowTheRinkAndLeaveTheIceClear) {
+TEST_F(GeneratedAssets, ArenaBoardsFollowTheRinkAndLeaveTheIceClear)
+{
     ASSERT_TRUE(written);
     LoadedModel m;
     ASSERT_TRUE(load(dir + "/data/model/rink0.bgeo", m));
@@ -174,12 +194,14 @@ TEST_F(GeneratedAssets, ArenaBoardsFollowTheRinkAndLeaveTheIceClear) {
         float x = RINK_WIDTH * 0.5f + p.z, z = RINK_LENGTH * 0.5f - p.x;
         float d = rink_outline_distance(x, z, 0.0f);
         ASSERT_GT(d, -0.01f) << "arena point on the ice at " << x << ", " << p.y << ", " << z;
-        if (std::fabs(d) < 0.01f && std::fabs(p.y - BOARD_HEIGHT) < 0.001f) on_board_top++;
+        if (std::fabs(d) < 0.01f && std::fabs(p.y - BOARD_HEIGHT) < 0.001f)
+            on_board_top++;
     }
     EXPECT_GT(on_board_top, 100);
 }
 
-TEST(IceTexture, LinesLieWhereTheGameDrawsThem) {
+TEST(IceTexture, LinesLieWhereTheGameDrawsThem)
+{
     static FontFace bold;
     ASSERT_TRUE(font_face_load(bold, DEJAVU_SANS_BOLD));
     Image ice;
@@ -212,11 +234,12 @@ TEST(IceTexture, LinesLieWhereTheGameDrawsThem) {
         {"plain ice between the lines", 25.0f, 27.0f, is_ice},
         {"plain ice behind a goal line", 15.0f, 5.0f + 1.9f + 0.5f, is_ice},
     };
-    for (const Case &c : cases) EXPECT_TRUE(c.check(at(c.x, c.z))) << c.what;
+    for (const Case &c : cases)
+        EXPECT_TRUE(c.check(at(c.x, c.z))) << c.what;
     // Outside the boards the ice square shows the dark floor.
     Colour outside = at(-1.0f, 30.0f);
     EXPECT_LT(outside.r + outside.g + outside.b, 0.8f);
-    Colour corner = at(0.5f, 0.5f); // beyond the rounded corner
+    Colour corner = at(0.5f, 0.5f);  // beyond the rounded corner
     EXPECT_LT(corner.r + corner.g + corner.b, 0.8f);
     // The crease in front of goal 0 is light blue.
     Colour crease = at(15.0f, GOAL_LINE_Z0 + 0.8f);

@@ -18,8 +18,7 @@ std::vector<BgeoPoint> numbered_points(int count)
     std::vector<BgeoPoint> points((size_t)count);
     for (int i = 0; i < count; i++) {
         const float f = (float)i;
-        points[i] = BgeoPoint{{f, -f, f * 0.5f}, {0.1f, 0.2f, f}, {f / 65536, 1 - f / 65536},
-                              {0, 1, -f}};
+        points[i] = BgeoPoint{{f, -f, f * 0.5f}, {0.1f, 0.2f, f}, {f / 65536, 1 - f / 65536}, {0, 1, -f}};
     }
     return points;
 }
@@ -27,8 +26,8 @@ std::vector<BgeoPoint> numbered_points(int count)
 void expect_round_trip(const std::vector<BgeoPoint> &points, const std::vector<BgeoTriangle> &triangles)
 {
     const std::string path = temp_file("round_trip.bgeo");
-    ASSERT_TRUE(bgeo_write_file(path.c_str(), points.data(), (int)points.size(), triangles.data(),
-                                (int)triangles.size()));
+    ASSERT_TRUE(
+        bgeo_write_file(path.c_str(), points.data(), (int)points.size(), triangles.data(), (int)triangles.size()));
     const bool loaded = load_model(MODEL, path.c_str());
     std::remove(path.c_str());
     ASSERT_TRUE(loaded);
@@ -38,9 +37,8 @@ void expect_round_trip(const std::vector<BgeoPoint> &points, const std::vector<B
     for (size_t i = 0; i < points.size(); i++) {
         const float *v = m.vertices + i * MESH_VERTEX_STRIDE;
         const BgeoPoint &p = points[i];
-        const float expected[11] = {p.position[0], p.position[1], p.position[2], p.uv[0], p.uv[1],
-                                    p.colour[0],   p.colour[1],   p.colour[2],   p.normal[0],
-                                    p.normal[1],   p.normal[2]};
+        const float expected[11] = {p.position[0], p.position[1], p.position[2], p.uv[0],     p.uv[1],    p.colour[0],
+                                    p.colour[1],   p.colour[2],   p.normal[0],   p.normal[1], p.normal[2]};
         for (int k = 0; k < 11; k++)
             ASSERT_EQ(v[k], expected[k]) << "point " << i << " float " << k;
     }
@@ -50,15 +48,9 @@ void expect_round_trip(const std::vector<BgeoPoint> &points, const std::vector<B
     clear_model(MODEL);
 }
 
-TEST(BgeoRoundTrip, SmallModel)
-{
-    expect_round_trip(numbered_points(4), {{{0, 1, 2}, 0}, {{2, 3, 0}, 7}});
-}
+TEST(BgeoRoundTrip, SmallModel) { expect_round_trip(numbered_points(4), {{{0, 1, 2}, 0}, {{2, 3, 0}, 7}}); }
 
-TEST(BgeoRoundTrip, EmptyModel)
-{
-    expect_round_trip({}, {});
-}
+TEST(BgeoRoundTrip, EmptyModel) { expect_round_trip({}, {}); }
 
 TEST(BgeoRoundTrip, LargestModelTheFormatHolds)
 {

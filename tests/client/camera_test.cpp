@@ -12,7 +12,6 @@
 
 namespace {
 
-
 struct CameraTicks : ::testing::Test {
     void SetUp() override
     {
@@ -31,15 +30,12 @@ TEST(AngleDifference, BringsTheDifferenceIntoHalfTurn)
         float target, current, expected;
     };
     const Case cases[] = {
-        {0.5f, 0.25f, 0.25f},
-        {-0.5f, 0.25f, -0.75f},
-        {3.0f, -3.0f, 6.0f - 2 * PI},    // the short way across the half turn
-        {-3.0f, 3.0f, 2 * PI - 6.0f},
-        {PI / 2, -PI / 2, -PI},           // exactly half a turn: current - target < pi
+        {0.5f, 0.25f, 0.25f},         {-0.5f, 0.25f, -0.75f},
+        {3.0f, -3.0f, 6.0f - 2 * PI},                          // the short way across the half turn
+        {-3.0f, 3.0f, 2 * PI - 6.0f}, {PI / 2, -PI / 2, -PI},  // exactly half a turn: current - target < pi
     };
     for (const Case &c : cases)
-        EXPECT_NEAR(angle_difference(c.target, c.current), c.expected, 1e-5f)
-            << c.target << " from " << c.current;
+        EXPECT_NEAR(angle_difference(c.target, c.current), c.expected, 1e-5f) << c.target << " from " << c.current;
 }
 
 TEST_F(CameraTicks, PresetsAroundTheRinkAndPresetThreeUntouched)
@@ -64,7 +60,7 @@ TEST_F(CameraTicks, PresetsAroundTheRinkAndPresetThreeUntouched)
 TEST_F(CameraTicks, PresetOrientationLooksAlongYawAndDownWithPitch)
 {
     CameraPreset p{};
-    p.yaw = -HALF_PI;   // towards -x
+    p.yaw = -HALF_PI;  // towards -x
     p.pitch = QUARTER_PI;
     const Mat3 m = preset_orientation(p);
     // The camera looks along -z of its frame.
@@ -72,11 +68,11 @@ TEST_F(CameraTicks, PresetOrientationLooksAlongYawAndDownWithPitch)
     EXPECT_NEAR(-m.row[2].y, -std::sin(QUARTER_PI), 1e-5f);
     EXPECT_NEAR(-m.row[2].z, 0, 1e-5f);
     Vec3 c;
-    vec3_cross(c, m.row[0], m.row[1]);   // right-handed
+    vec3_cross(c, m.row[0], m.row[1]);  // right-handed
     EXPECT_NEAR(c.x, m.row[2].x, 1e-5f);
     EXPECT_NEAR(c.y, m.row[2].y, 1e-5f);
     const Mat3 side = side_view_orientation();
-    EXPECT_FLOAT_EQ(-side.row[2].x, 1);   // looks towards +x
+    EXPECT_FLOAT_EQ(-side.row[2].x, 1);  // looks towards +x
     vec3_cross(c, side.row[0], side.row[1]);
     EXPECT_FLOAT_EQ(c.x, side.row[2].x);
 }
@@ -90,7 +86,7 @@ TEST_F(CameraTicks, TrackPuckStraightBelowEasesPitchOutsideDeadZone)
     track_puck(0);
     const float dead = 0.19634954f;
     EXPECT_NEAR(p.pitch, (PI / 2 - dead) / 16, 1e-4f);
-    p.pitch = PI / 2 - dead / 2;   // inside the dead zone: no move
+    p.pitch = PI / 2 - dead / 2;  // inside the dead zone: no move
     track_puck(0);
     EXPECT_NEAR(p.pitch, PI / 2 - dead / 2, 1e-6f);
 }
@@ -99,7 +95,7 @@ TEST_F(CameraTicks, TrackPuckKeepsYawWithinHalfTurn)
 {
     CameraPreset &p = camera_presets[2];
     p.position = Vec3{0, 0, 0};
-    bodies[0].position = Vec3{-0.1f, 0, 1};   // behind, a little to -x: target near -pi
+    bodies[0].position = Vec3{-0.1f, 0, 1};  // behind, a little to -x: target near -pi
     p.yaw = 3.1f;
     for (int i = 0; i < 200; i++) {
         track_puck(2);
@@ -127,7 +123,7 @@ TEST_F(CameraTicks, WheelZoomsInEighthsUpToSevenEighths)
 TEST_F(CameraTicks, FreeFlightAcceleratesAlongYawAndCoasts)
 {
     CameraPreset &p = camera_presets[4];
-    p.yaw = 0;   // W flies towards -z
+    p.yaw = 0;  // W flies towards -z
     key_state[key_for_letter('w')] = 1;
     free_fly_camera(4);
     EXPECT_FLOAT_EQ(p.position.z, -1.0f / 256);

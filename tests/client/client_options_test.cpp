@@ -45,7 +45,11 @@ Parsed parse(std::vector<std::string> words)
 
 TEST(ClientOptions, ConnectTakesHostAndOptionalPort)
 {
-    struct Case { std::vector<std::string> words; uint32_t address; uint16_t port; };
+    struct Case {
+        std::vector<std::string> words;
+        uint32_t address;
+        uint16_t port;
+    };
     const Case cases[] = {
         {{"--connect", "127.0.0.1"}, 0x7f000001u, 0},
         {{"--connect", "127.0.0.2:28401"}, 0x7f000002u, 28401},
@@ -65,14 +69,14 @@ TEST(ClientOptions, ConnectTakesHostAndOptionalPort)
 TEST(ClientOptions, FaultyCommandLinesGiveTheUsageOnStderr)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--connect"},                     // value missing
-        {"--connect", "rink.example"},     // names are not looked up
+        {"--connect"},                  // value missing
+        {"--connect", "rink.example"},  // names are not looked up
         {"--connect", "127.0.0.1:0"},
         {"--connect", "127.0.0.1:65536"},
         {"--connect", "127.0.0.1:"},
         {"--connect", "127.0.0.1:12x"},
         {"--connect", ":27585"},
-        {"--frame-trace"},                 // file missing
+        {"--frame-trace"},  // file missing
         {"--frame-trace="},
         {"--conect", "127.0.0.1"},
         {"--help=yes"},

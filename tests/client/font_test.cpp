@@ -57,9 +57,9 @@ protected:
 TEST_F(FontTest, ColumnScanOnA1024WideImage)
 {
     blank(1024, 1024);
-    ink('A', 10, 12);       // ink exactly at columns x0+10 .. x0+12
-    ink('B', 14, 30);       // column x0+10 empty: ink further right does not count
-    ink('C', 10, 63);       // runs to the cell's edge: stops at cell - 1
+    ink('A', 10, 12);  // ink exactly at columns x0+10 .. x0+12
+    ink('B', 14, 30);  // column x0+10 empty: ink further right does not count
+    ink('C', 10, 63);  // runs to the cell's edge: stops at cell - 1
     Font f{};
     ASSERT_EQ(measure_font(f, SLOT), 1);
     EXPECT_FLOAT_EQ(f.advance['A'], (2 + 8 + 3) / 64.0f / 0.9375f);
@@ -98,7 +98,9 @@ TEST_F(FontTest, GlyphCornersAndSolidGlyphZero)
 
 TEST_F(FontTest, ImagesThatAreNoGridFail)
 {
-    struct Case { int w, h; } cases[] = {{1024, 512}, {8, 8}};
+    struct Case {
+        int w, h;
+    } cases[] = {{1024, 512}, {8, 8}};
     for (const Case &c : cases) {
         blank(c.w, c.h);
         Font f{};

@@ -17,8 +17,8 @@ TEST(JoinScreen, VersionDigitsAndPaging)
     EXPECT_EQ(v[2], 2);
     version_digits(61, v);
     EXPECT_EQ(v[2], 1);
-    EXPECT_TRUE(join_has_next_page(0, 17));    // 17 servers: page 0 shows 16
-    EXPECT_FALSE(join_has_next_page(1, 17));   // page 1 shows the last one
+    EXPECT_TRUE(join_has_next_page(0, 17));   // 17 servers: page 0 shows 16
+    EXPECT_FALSE(join_has_next_page(1, 17));  // page 1 shows the last one
     EXPECT_FALSE(join_has_next_page(0, 16));
 }
 
@@ -60,7 +60,7 @@ TEST(OptionsNumbers, OutOfRangeKeepsThePreviousValue)
     } cases[] = {
         {8080, PORT_LOWEST, PORT_HIGHEST, 0, 8080, 8080, 0},
         {65535, PORT_LOWEST, PORT_HIGHEST, 0, 65535, 65535, 0},
-        {7000, PORT_LOWEST, PORT_HIGHEST, 1, 27585, 7000, 0},   // on the way to 70000: not yet
+        {7000, PORT_LOWEST, PORT_HIGHEST, 1, 27585, 7000, 0},  // on the way to 70000: not yet
         {1, PORT_LOWEST, PORT_HIGHEST, 0, 1, 1, 0},
         {70000, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},
         {0, PORT_LOWEST, PORT_HIGHEST, 0, 27585, 27585, 1},

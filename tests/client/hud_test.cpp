@@ -45,13 +45,13 @@ TEST_F(MatchState, PeriodLabels)
 {
     struct Case {
         int32_t clock, period, red, blue;
-        const char *label;   // nullptr: none
+        const char *label;  // nullptr: none
         int32_t number;
     };
     const Case cases[] = {
-        {100, 0, 0, 0, "Warmup", 0},  {100, 2, 0, 0, "/i", 2},   {100, 4, 0, 0, "OT", 0},
-        {100, 6, 1, 1, "/iOT", 3},    {0, 1, 0, 0, "Start", 0},  {0, 0, 0, 0, "Start", 0},
-        {0, 2, 0, 0, "Int /i", 1},    {0, 4, 2, 2, "Int /i", 3}, {0, 4, 2, 1, nullptr, 0},
+        {100, 0, 0, 0, "Warmup", 0}, {100, 2, 0, 0, "/i", 2},   {100, 4, 0, 0, "OT", 0},
+        {100, 6, 1, 1, "/iOT", 3},   {0, 1, 0, 0, "Start", 0},  {0, 0, 0, 0, "Start", 0},
+        {0, 2, 0, 0, "Int /i", 1},   {0, 4, 2, 2, "Int /i", 3}, {0, 4, 2, 1, nullptr, 0},
     };
     for (const Case &c : cases) {
         period_clock = c.clock;

@@ -16,7 +16,7 @@
 namespace {
 
 uint8_t fed_keys[KEY_STATE_SIZE];
-int fed_dx, fed_dy;   // motion piled up since the last relative read
+int fed_dx, fed_dy;  // motion piled up since the last relative read
 
 const uint8_t *fed_keyboard(int *count)
 {
@@ -100,9 +100,9 @@ protected:
 
 struct Takeover {
     const char *what;
-    int open_key;     // opens the chat field or the in-game menu
-    int close_key;    // gives the keys back
-    int32_t state;    // frame_state while open
+    int open_key;   // opens the chat field or the in-game menu
+    int close_key;  // gives the keys back
+    int32_t state;  // frame_state while open
 };
 
 const Takeover takeovers[] = {
@@ -125,7 +125,7 @@ TEST_F(InGameInput, HeldKeysStopActingWhileChatOrMenuHasTheKeyboard)
         const float stick_yaw = command().stickYaw;
         const float look_pitch = command().lookPitch;
 
-        tap(t.open_key);   // the keys stay held meanwhile
+        tap(t.open_key);  // the keys stay held meanwhile
         EXPECT_EQ(frame_state, t.state) << t.what;
         frame(4);
         EXPECT_EQ(command().forward, 0) << t.what;
@@ -148,7 +148,7 @@ TEST_F(InGameInput, PointerTravelWhileTheKeysWereTakenNeverReachesTheStick)
     for (const Takeover &t : takeovers) {
         command().stickYaw = 0;
         tap(t.open_key);
-        fed_dx = 500;   // the pointer crosses the menu, or drifts while typing
+        fed_dx = 500;  // the pointer crosses the menu, or drifts while typing
         frame(3);
         tap(t.close_key);
         frame();
@@ -161,7 +161,7 @@ TEST_F(InGameInput, PointerTravelWhileTheKeysWereTakenNeverReachesTheStick)
 
 TEST_F(InGameInput, TypedLettersNeitherShowTheSideViewNorFlyTheCamera)
 {
-    game_mode = GAME_MODE_GAME;   // the host stays in the stands
+    game_mode = GAME_MODE_GAME;  // the host stays in the stands
     in_game_enter();
     spectator_camera_mode = 1;
     current_preset = 4;
@@ -183,7 +183,7 @@ TEST_F(InGameInput, TypedLettersNeitherShowTheSideViewNorFlyTheCamera)
     EXPECT_EQ(camera_presets[4].position.z, before.z);
     EXPECT_STREQ(chat_line, "wdqx");
 
-    tap(KEY_ENTER);   // the line is sent and the keys are the game's again
+    tap(KEY_ENTER);  // the line is sent and the keys are the game's again
     fed_keys[KEY_W] = 1;
     fed_keys[KEY_X] = 1;
     frame(8);

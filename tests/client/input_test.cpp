@@ -24,7 +24,7 @@ void hold(int key) { key_state[key] = previous_key_state[key] = 1; }
 
 struct TypedCase {
     const char *what;
-    int keys[3];        // went down this frame (0 ends)
+    int keys[3];  // went down this frame (0 ends)
     bool shift;
     int classes;
     int expected;
@@ -71,7 +71,11 @@ TEST(ReadTypedKey, CharactersByClassAndShift)
         {"tab", {KEY_TAB}, false, 0, TYPED_TAB},
         {"shift tab", {KEY_TAB}, true, 0, TYPED_SHIFT_TAB},
         {"later test wins: digit over letter", {key_for_letter('z'), KEY_1 + 4}, false, TYPED_ALL, '5'},
-        {"later test wins: backspace over letter", {KEY_BACKSPACE, key_for_letter('b')}, false, TYPED_ALL, TYPED_BACKSPACE},
+        {"later test wins: backspace over letter",
+         {KEY_BACKSPACE, key_for_letter('b')},
+         false,
+         TYPED_ALL,
+         TYPED_BACKSPACE},
         {"nothing pressed", {0}, false, TYPED_ALL, -1},
     };
     for (const TypedCase &c : cases) {
@@ -145,7 +149,9 @@ TEST(ReadTypedKey, InsertFlipsOverwrite)
 
 TEST(MouseScaling, PixelToUiSpace)
 {
-    struct Case { int px, py, w, h, x, y; } cases[] = {
+    struct Case {
+        int px, py, w, h, x, y;
+    } cases[] = {
         {1024, 640, 2048, 1280, 512, 320},
         {999, 599, 1000, 600, 1022, 638},
         {0, 0, 1024, 640, 0, 0},

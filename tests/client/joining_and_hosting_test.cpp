@@ -27,7 +27,7 @@ struct GameEntry : ::testing::Test {
         host_seed_source = fake_calendar;
         saved_clock_source = clock_ms_source;
         clock_ms_source = fake_clock;
-        clock_now = 0xFFFFF000u;   // wraps during the tests
+        clock_now = 0xFFFFF000u;  // wraps during the tests
     }
     void TearDown() override
     {
@@ -42,11 +42,13 @@ struct GameEntry : ::testing::Test {
 
 TEST_F(GameEntry, JoinedGameStartsWithTheAcceptedMatchNumber)
 {
-    struct Case { int32_t left_over, announced; };
+    struct Case {
+        int32_t left_over, announced;
+    };
     const Case cases[] = {{7, 42}, {42, 3}, {0, 1}};
     for (const Case &c : cases) {
         hosting_flag = 0;
-        server_match_number = c.left_over;   // from an earlier game
+        server_match_number = c.left_over;  // from an earlier game
         match_number = c.left_over;
         joined_client_begin(0x7f000001u, 28499);
         joined_match_announced(c.announced);
@@ -63,9 +65,9 @@ TEST_F(GameEntry, EveryHostedGameSeedsTheFaceOffSpinsFromTheCalendar)
     calendar_now = 1765843200u;
     in_game_enter();
     const uint32_t first = match_random_state;
-    EXPECT_EQ(first, 1765843200u);   // as the dedicated server seeds it
+    EXPECT_EQ(first, 1765843200u);  // as the dedicated server seeds it
 
-    calendar_now += 75;   // the next game, a little later
+    calendar_now += 75;  // the next game, a little later
     in_game_enter();
     EXPECT_NE(match_random_state, first);
     EXPECT_EQ(match_random_state, calendar_now);
@@ -74,7 +76,7 @@ TEST_F(GameEntry, EveryHostedGameSeedsTheFaceOffSpinsFromTheCalendar)
 TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSeconds)
 {
     hosting_flag = 0;
-    joined_client_begin(0x7f000001u, 28499);   // nobody there: the socket is closed
+    joined_client_begin(0x7f000001u, 28499);  // nobody there: the socket is closed
     joined_match_announced(5);
     in_game_enter();
     // Ticks 10 ms of the clock apart, or slower, as on a busy machine.
@@ -85,13 +87,13 @@ TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSecond
         }
     };
     ticks(299);
-    EXPECT_EQ(server_silent_ms, 2990u);        // not yet "Connection lost"
-    client_side.snapshotsApplied += 1;         // a Snapshot was applied
+    EXPECT_EQ(server_silent_ms, 2990u);  // not yet "Connection lost"
+    client_side.snapshotsApplied += 1;   // a Snapshot was applied
     ticks(1);
     EXPECT_EQ(server_silent_ms, 0u);
-    ticks(30, 100);                            // a slow machine: 30 ticks in 3 s
-    EXPECT_GE(server_silent_ms, SERVER_QUIET_MS);   // the message is shown
-    client_side.announcedMatchNumber = 6;      // a MatchNotice counts too
+    ticks(30, 100);                                // a slow machine: 30 ticks in 3 s
+    EXPECT_GE(server_silent_ms, SERVER_QUIET_MS);  // the message is shown
+    client_side.announcedMatchNumber = 6;          // a MatchNotice counts too
     client_side.noticeReceived = 1;
     ticks(1);
     EXPECT_EQ(server_silent_ms, 0u);
@@ -103,7 +105,7 @@ TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSecond
     EXPECT_EQ(connection_lost, 1);
     EXPECT_EQ(frame_state, FRAME_LEAVING);
 
-    in_game_enter();   // the next game starts with a clean watch
+    in_game_enter();  // the next game starts with a clean watch
     EXPECT_EQ(connection_lost, 0);
     EXPECT_EQ(server_silent_ms, 0u);
 }
@@ -122,7 +124,7 @@ TEST_F(GameEntry, HostedGameNeverLosesItsConnection)
 
 TEST(ConnectingScreen, VerdictsAndTheirSentences)
 {
-    const uint32_t start = 0xFFFFF000u;   // the clock wraps during the wait
+    const uint32_t start = 0xFFFFF000u;  // the clock wraps during the wait
     struct Case {
         const char *what;
         int32_t seen, version, players;
@@ -133,8 +135,7 @@ TEST(ConnectingScreen, VerdictsAndTheirSentences)
     const Case cases[] = {
         {"silent, early", 0, 0, 0, CONNECT_GIVE_UP_MS - 1, JOIN_WAITING, ""},
         {"silent", 0, 0, 0, CONNECT_GIVE_UP_MS, JOIN_NO_ANSWER, "The server did not answer in 15 seconds"},
-        {"other version at once", 1, 61, 3, 200, JOIN_OTHER_VERSION,
-         "The server runs version 0.61; this game is 0.62"},
+        {"other version at once", 1, 61, 3, 200, JOIN_OTHER_VERSION, "The server runs version 0.61; this game is 0.62"},
         {"same version, room left", 1, 62, 11, CONNECT_GIVE_UP_MS + 5, JOIN_NO_ANSWER,
          "The server did not answer in 15 seconds"},
         {"full", 1, 62, 16, CONNECT_GIVE_UP_MS, JOIN_FULL, "The server is full (16 players)"},

@@ -45,7 +45,10 @@ TEST_F(LocalControlTest, KeysSetAxesAndButtons)
         {{ControlKey::TurnRight, ControlKey::Jump}, 2, 0, 1, BUTTON_JUMP},
         {{ControlKey::LeftShift}, 1, 0, 0, BUTTON_CROUCH},
         {{ControlKey::LeftCtrl, ControlKey::FetchPuck}, 2, 0, 0, BUTTON_CROUCH | BUTTON_FETCH_PUCK},
-        {{ControlKey::JoinRed, ControlKey::JoinBlue, ControlKey::Spectate}, 3, 0, 0,
+        {{ControlKey::JoinRed, ControlKey::JoinBlue, ControlKey::Spectate},
+         3,
+         0,
+         0,
          BUTTON_JOIN_RED | BUTTON_JOIN_BLUE | BUTTON_SPECTATE},
     };
     for (const Case &c : cases) {
@@ -186,8 +189,7 @@ TEST_F(LocalControlTest, WatchingThePuckKeepsTurningPastBehind)
     float total = 0;
     for (int i = 0; i <= 600; i++) {
         const double a = 1.1 * PI_DOUBLE * i / 600.0;  // to 1.1 pi
-        bodies[0].position = Vec3{centre.x + (float)(5 * std::sin(a)), 0,
-                                  centre.z - (float)(5 * std::cos(a))};
+        bodies[0].position = Vec3{centre.x + (float)(5 * std::sin(a)), 0, centre.z - (float)(5 * std::cos(a))};
         local_control(kSlot);
         total += std::fabs(cmd().lookYaw - previous);
         EXPECT_LT(std::fabs(cmd().lookYaw - previous), 0.1f) << i;

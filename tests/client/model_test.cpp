@@ -16,20 +16,43 @@ namespace {
 struct BgeoBytes {
     std::vector<uint8_t> b;
     void u8(uint32_t v) { b.push_back((uint8_t)v); }
-    void u16(uint32_t v) { u8(v >> 8); u8(v); }
-    void u32(uint32_t v) { u16(v >> 16); u16(v); }
-    void f32(float f) { uint32_t v; std::memcpy(&v, &f, 4); u32(v); }
-    void name(const char *s) { u16((uint32_t)std::strlen(s)); for (const char *p = s; *p; p++) u8(*p); }
+    void u16(uint32_t v)
+    {
+        u8(v >> 8);
+        u8(v);
+    }
+    void u32(uint32_t v)
+    {
+        u16(v >> 16);
+        u16(v);
+    }
+    void f32(float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+    void name(const char *s)
+    {
+        u16((uint32_t)std::strlen(s));
+        for (const char *p = s; *p; p++)
+            u8(*p);
+    }
 };
 
-struct Point { float pos[3], a1[3], a2[3], a3[3]; };
-struct Triangle { int32_t count; uint32_t index[3]; };
+struct Point {
+    float pos[3], a1[3], a2[3], a3[3];
+};
+struct Triangle {
+    int32_t count;
+    uint32_t index[3];
+};
 
-std::vector<uint8_t> bgeo(int32_t point_count, const std::vector<Point> &points,
-                          uint32_t header_primitives, const std::vector<Triangle> &triangles)
+std::vector<uint8_t> bgeo(int32_t point_count, const std::vector<Point> &points, uint32_t header_primitives,
+                          const std::vector<Triangle> &triangles)
 {
     BgeoBytes w;
-    w.u32(0x7f4e5347);      // magic
+    w.u32(0x7f4e5347);  // magic
     w.u8('V');
     w.u32(5);
     w.u32((uint32_t)point_count);
@@ -41,23 +64,34 @@ std::vector<uint8_t> bgeo(int32_t point_count, const std::vector<Point> &points,
         w.name(n);
         w.u16(3);
         w.u32(5);
-        w.f32(0); w.f32(0); w.f32(0);
+        w.f32(0);
+        w.f32(0);
+        w.f32(0);
     }
     for (const Point &p : points) {
-        w.f32(p.pos[0]); w.f32(p.pos[1]); w.f32(p.pos[2]); w.f32(1);
-        for (float v : p.a1) w.f32(v);
-        for (float v : p.a2) w.f32(v);
-        for (float v : p.a3) w.f32(v);
+        w.f32(p.pos[0]);
+        w.f32(p.pos[1]);
+        w.f32(p.pos[2]);
+        w.f32(1);
+        for (float v : p.a1)
+            w.f32(v);
+        for (float v : p.a2)
+            w.f32(v);
+        for (float v : p.a3)
+            w.f32(v);
     }
     w.name("Poly");
     w.u16(0);
-    w.u32(0); w.u32(0); w.u32(0);
+    w.u32(0);
+    w.u32(0);
+    w.u32(0);
     w.u16((uint32_t)triangles.size());
     w.u32(0);
     for (const Triangle &t : triangles) {
         w.u32((uint32_t)t.count);
         w.u8(1);
-        for (uint32_t i : t.index) w.u16(i);
+        for (uint32_t i : t.index)
+            w.u16(i);
         w.u32(0);
     }
     return w.b;
@@ -114,7 +148,10 @@ TEST_F(ModelTest, RefusedFilesLeaveTheMeshAsItWas)
     std::vector<uint8_t> good = bgeo(3, three_points, 1, {{3, {0, 1, 2}}});
     std::vector<uint8_t> cut_in_last_triangle(good.begin(), good.end() - 7);
     std::vector<uint8_t> cut_before_count(good.begin(), good.end() - 15);
-    struct Case { const char *what; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
     const Case cases[] = {
         {"quad primitive", bgeo(3, three_points, 2, {{3, {0, 1, 2}}, {4, {0, 1, 2}}})},
         {"negative point count", bgeo(-1, {}, 1, {{3, {0, 1, 2}}})},
@@ -146,7 +183,7 @@ TEST_F(ModelTest, MissingFileAndReloadReplace)
     std::string one = write_file("one.bgeo", bgeo(3, three_points, 1, {{3, {0, 1, 2}}}));
     std::string two = write_file("two.bgeo", bgeo(3, three_points, 2, {{3, {0, 1, 2}}, {3, {0, 2, 1}}}));
     ASSERT_TRUE(load_model(MODEL, one.c_str()));
-    ASSERT_TRUE(load_model(MODEL, two.c_str()));   // the sanitizer build reports a leak if the first stays
+    ASSERT_TRUE(load_model(MODEL, two.c_str()));  // the sanitizer build reports a leak if the first stays
     EXPECT_EQ(meshes[MODEL].triangle_count, 2);
     EXPECT_FALSE(load_model(-1, one.c_str()));
     EXPECT_FALSE(load_model(MAX_MESHES, one.c_str()));

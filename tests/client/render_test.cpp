@@ -15,7 +15,9 @@ namespace {
 
 constexpr int WIDTH = 1024, HEIGHT = 640;
 
-struct Pixel { int r, g, b; };
+struct Pixel {
+    int r, g, b;
+};
 
 class RenderTest : public ::testing::Test {
 protected:
@@ -185,7 +187,7 @@ TEST_F(RenderTest, JoinedClientPlacesTheBladePointFromTheStickTransform)
     b.vertices[15] = Vec3{1, 2, 3};
     hosting_flag = 1;
     draw_frame(1.0f);
-    EXPECT_EQ(b.vertices[15].x, 1.0f);   // a simulating client leaves it to the simulation
+    EXPECT_EQ(b.vertices[15].x, 1.0f);  // a simulating client leaves it to the simulation
 
     hosting_flag = 0;
     draw_frame(1.0f);

@@ -19,8 +19,7 @@ inline std::string temp_file(const char *name)
                 std::remove(p.c_str());
         }
     } cleanup;
-    std::string path = std::string(::testing::TempDir()) + "rink_client_" + std::to_string(getpid()) +
-                       "_" + name;
+    std::string path = std::string(::testing::TempDir()) + "rink_client_" + std::to_string(getpid()) + "_" + name;
     cleanup.paths.push_back(path);
     return path;
 }

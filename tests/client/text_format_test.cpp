@@ -18,7 +18,11 @@ std::string format(const char *fmt, std::initializer_list<TextArg> args)
 
 TEST(TextFormat, Escapes)
 {
-    struct Case { const char *fmt; std::initializer_list<TextArg> args; const char *expected; };
+    struct Case {
+        const char *fmt;
+        std::initializer_list<TextArg> args;
+        const char *expected;
+    };
     const Case cases[] = {
         {"Version /i./i/i/c", {0, 6, 2, 97}, "Version 0.62a"},
         {"100//", {}, "100/"},
@@ -39,7 +43,7 @@ TEST(TextFormat, Escapes)
         {"a/cb", {0}, "ab"},
         {"/s!", {"player"}, "player!"},
         {"/s", {"/i and /s stay as typed"}, "/i and /s stay as typed"},
-        {"/i /i /i", {1, 2}, "1 2 "},    // the third escape has no argument left
+        {"/i /i /i", {1, 2}, "1 2 "},  // the third escape has no argument left
         {"/s", {}, ""},
     };
     for (const Case &c : cases)
@@ -74,13 +78,14 @@ TEST(TextFormat, WidthUsesUnsignedCharacterCodes)
 
 TEST(TextAlignment, FlagsMoveTheCorner)
 {
-    struct Case { int flags; float w, h, x, y; } cases[] = {
-        {33, 200, 40, 412, 320},    // centred with shadow: top stays on y
-        {37, 200, 40, 412, 300},    // and centred vertically
-        {2, 200, 40, 312, 320},
-        {3, 200, 40, 412, 320},     // right-align ignored when centred
-        {8, 200, 40, 512, 280},
-        {12, 200, 40, 512, 300},    // bottom ignored when centred
+    struct Case {
+        int flags;
+        float w, h, x, y;
+    } cases[] = {
+        {33, 200, 40, 412, 320},                           // centred with shadow: top stays on y
+        {37, 200, 40, 412, 300},                           // and centred vertically
+        {2, 200, 40, 312, 320},  {3, 200, 40, 412, 320},   // right-align ignored when centred
+        {8, 200, 40, 512, 280},  {12, 200, 40, 512, 300},  // bottom ignored when centred
         {64, 200, 40, 512, 320},
     };
     for (const Case &c : cases) {

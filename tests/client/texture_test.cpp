@@ -48,8 +48,7 @@ protected:
 TEST_F(TextureTest, RgbImageGetsOpaqueAlphaAndFullMipChain)
 {
     std::string path = temp_png("rgb256.png", 256, 256, 3);
-    ASSERT_EQ(load_texture(SLOT, path.c_str(), 1, GL_REPEAT, GL_REPEAT, GL_LINEAR,
-                           GL_LINEAR_MIPMAP_LINEAR), 1);
+    ASSERT_EQ(load_texture(SLOT, path.c_str(), 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR), 1);
     const Texture &t = textures[SLOT];
     EXPECT_EQ(t.width, 256);
     EXPECT_EQ(t.level_count, 9);
@@ -82,11 +81,10 @@ TEST_F(TextureTest, GreyImagesDecodeAsRgba)
 TEST_F(TextureTest, PowerOfTwoRuleAndAnySize)
 {
     std::string path = temp_png("odd.png", 300, 256, 4);
-    EXPECT_EQ(load_texture(SLOT, path.c_str(), 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR,
-                           GL_LINEAR), 0);
+    EXPECT_EQ(load_texture(SLOT, path.c_str(), 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR), 0);
     EXPECT_EQ(textures[SLOT].width, 0);
-    EXPECT_EQ(load_texture_any_size(SLOT, path.c_str(), 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE,
-                                    GL_LINEAR, GL_LINEAR), 1);
+    EXPECT_EQ(load_texture_any_size(SLOT, path.c_str(), 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR),
+              1);
     EXPECT_EQ(textures[SLOT].width, 300);
     EXPECT_EQ(textures[SLOT].level_count, 1);
 }
@@ -105,8 +103,7 @@ TEST_F(TextureTest, FailuresLeaveTheSlotAlone)
     const std::string paths[] = {wide, junk, temp_file("missing.png")};
     for (const std::string &p : paths) {
         EXPECT_FALSE(decode_image(p.c_str())) << p;
-        EXPECT_EQ(load_texture_any_size(SLOT, p.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR,
-                                        GL_LINEAR), 0) << p;
+        EXPECT_EQ(load_texture_any_size(SLOT, p.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR), 0) << p;
         EXPECT_EQ(textures[SLOT].width, 8);
         EXPECT_EQ(textures[SLOT].levels[0], base);
     }
@@ -126,7 +123,7 @@ TEST_F(TextureTest, MipLevelAveragesEachByteOfFourPixels)
     ASSERT_EQ(t.level_count, 2);
     EXPECT_EQ(t.levels[1][0], pack_pixel(6, 254, 0, 3));
 
-    t.pixel_format = GL_LUMINANCE;   // only colour images get a chain
+    t.pixel_format = GL_LUMINANCE;  // only colour images get a chain
     t.level_count = 1;
     build_mipmaps(SLOT);
     EXPECT_EQ(t.level_count, 1);

@@ -71,14 +71,14 @@ void type(const char *letters)
 {
     for (const char *p = letters; *p != 0; p++) {
         frame(-100, -100, 0, key_for_letter(*p));
-        frame();   // key released
+        frame();  // key released
     }
 }
 
 TEST_F(WidgetFrames, DeclarationAlignsAndPropertiesApplyToLastWidget)
 {
     begin_widgets();
-    widget_set_hidden();   // nothing declared yet: ignored
+    widget_set_hidden();  // nothing declared yet: ignored
     add_widget("Game", 512, 382, 160, 26, 24, 1 | 8, 0.5f, 0.5f, 0.5f, 1);
     widget_set_disabled();
     EXPECT_EQ(widgets[0].x, 432);
@@ -119,10 +119,10 @@ TEST_F(WidgetFrames, ShortcutSelectsUnlessTextFieldHeldKeyboard)
     frame(-100, -100, 0, KEY_ESCAPE);
     EXPECT_EQ(widgets[0].selected, 1);
     EXPECT_EQ(widgets[0].lit, 1);
-    frame(10, 105, 1);   // click into field a: Back deselects
+    frame(10, 105, 1);  // click into field a: Back deselects
     EXPECT_EQ(widgets[0].selected, 0);
     EXPECT_EQ(widgets[1].selected, 1);
-    frame(-100, -100, 0, KEY_ESCAPE);   // ends the editing, not the screen
+    frame(-100, -100, 0, KEY_ESCAPE);  // ends the editing, not the screen
     EXPECT_EQ(widgets[0].selected, 0);
     EXPECT_EQ(widgets[1].selected, 0);
     frame();
@@ -153,7 +153,7 @@ TEST_F(WidgetFrames, ClickSelectsAllTypingReplacesClickInsideMovesCaret)
 TEST_F(WidgetFrames, CapacityStopsInsertButTypingOverSelectionWorks)
 {
     std::strcpy(field_a, "abcdefgh");
-    frame(10, 105, 1);   // everything selected
+    frame(10, 105, 1);  // everything selected
     frame(10, 105, 0);
     type("q");
     EXPECT_STREQ(field_a, "q");
@@ -166,7 +166,7 @@ TEST_F(WidgetFrames, EditingKeysDeleteBackspaceAndOverwrite)
     std::strcpy(field_a, "abc");
     frame(10, 105, 1);
     frame(10, 105, 0);
-    frame(-100, -100, 0, KEY_HOME);   // caret to 0, selection collapses
+    frame(-100, -100, 0, KEY_HOME);  // caret to 0, selection collapses
     frame(-100, -100, 0, KEY_DELETE);
     EXPECT_STREQ(field_a, "bc");
     frame(-100, -100, 0, KEY_END);
@@ -176,13 +176,13 @@ TEST_F(WidgetFrames, EditingKeysDeleteBackspaceAndOverwrite)
     frame(-100, -100, 0, KEY_INSERT);
     frame();
     type("zy");
-    EXPECT_STREQ(field_a, "zy");   // replaced b, then appended
+    EXPECT_STREQ(field_a, "zy");  // replaced b, then appended
 }
 
 TEST_F(WidgetFrames, TabWrapsToFirstTextFieldAndShiftTabGoesBack)
 {
     field_a[0] = field_b[0] = 0;
-    frame(10, 205, 1);   // field b, the last text field
+    frame(10, 205, 1);  // field b, the last text field
     frame(10, 205, 0);
     frame(-100, -100, 0, KEY_TAB);
     EXPECT_EQ(widgets[2].selected, 0);
@@ -215,12 +215,12 @@ TEST_F(WidgetFrames, TextLongerThanTheFieldIsKeptUntilEdited)
 {
     // A name from the configuration file may be longer than the name field.
     std::strcpy(field_a, "abcdefghijkl");
-    frame(10, 105, 1);   // selected by a click: all of it selected
+    frame(10, 105, 1);  // selected by a click: all of it selected
     frame(10, 105, 0);
     EXPECT_STREQ(edit_buffer, "abcdefgh");
     frame(-100, -100, 0, KEY_END);
     frame(-100, -100, 0, KEY_LEFT);
-    frame(-100, -100, 0, KEY_TAB);   // on to the other field, then back
+    frame(-100, -100, 0, KEY_TAB);  // on to the other field, then back
     frame(-100, -100, 0, KEY_TAB);
     frame(-100, -100, 0, KEY_ENTER);
     frame();
@@ -230,7 +230,7 @@ TEST_F(WidgetFrames, TextLongerThanTheFieldIsKeptUntilEdited)
     frame(10, 105, 1);
     frame(10, 105, 0);
     frame(-100, -100, 0, KEY_END);
-    frame(-100, -100, 0, KEY_BACKSPACE);   // an edit: the field's text is taken
+    frame(-100, -100, 0, KEY_BACKSPACE);  // an edit: the field's text is taken
     EXPECT_STREQ(field_a, "abcdefg");
 }
 
@@ -239,8 +239,10 @@ TEST_F(WidgetFrames, NumberFieldParsesSignedDecimalAndKeepsValueOnGarbage)
     int32_t port = 27585;
     auto number_frame = [&](int mx, int my, int left, int key, bool shift = false) {
         next_frame(mx, my, left);
-        if (key != 0) key_state[key] = 1;
-        if (shift) key_state[KEY_LEFT_SHIFT] = previous_key_state[KEY_LEFT_SHIFT] = 1;
+        if (key != 0)
+            key_state[key] = 1;
+        if (shift)
+            key_state[KEY_LEFT_SHIFT] = previous_key_state[KEY_LEFT_SHIFT] = 1;
         begin_widgets();
         add_widget("Port", 16, 144, 128, 16, 12, 0, 1, 1, 1, 1);
         widget_set_number_field(&port, 8);
@@ -250,7 +252,7 @@ TEST_F(WidgetFrames, NumberFieldParsesSignedDecimalAndKeepsValueOnGarbage)
     EXPECT_STREQ(edit_buffer, "27585");
     number_frame(20, 150, 0, 0);
     number_frame(-100, -100, 0, KEY_MINUS);
-    EXPECT_EQ(port, 27585);   // "-" alone is no number
+    EXPECT_EQ(port, 27585);  // "-" alone is no number
     number_frame(-100, -100, 0, 0);
     number_frame(-100, -100, 0, KEY_1 + 6);
     EXPECT_EQ(port, -7);
@@ -258,7 +260,7 @@ TEST_F(WidgetFrames, NumberFieldParsesSignedDecimalAndKeepsValueOnGarbage)
     number_frame(-100, -100, 0, KEY_DELETE);
     EXPECT_EQ(port, 7);
     number_frame(-100, -100, 0, key_for_letter('x'));
-    EXPECT_EQ(port, 7);   // "x7" does not start with a number
+    EXPECT_EQ(port, 7);  // "x7" does not start with a number
 }
 
 TEST_F(WidgetFrames, TogglesChoicesAndDisabledButtons)
@@ -280,7 +282,7 @@ TEST_F(WidgetFrames, TogglesChoicesAndDisabledButtons)
     };
     toggle_frame(-100, -100, 0);
     EXPECT_EQ(widgets[0].lit, 0);
-    EXPECT_EQ(widgets[1].lit, 1);   // the target already holds its value
+    EXPECT_EQ(widgets[1].lit, 1);  // the target already holds its value
     EXPECT_EQ(widgets[2].lit, 0);
     toggle_frame(5, 5, 1);
     EXPECT_EQ(bits, 3);
@@ -314,7 +316,7 @@ TEST_F(WidgetFrames, ButtonStaysSelectedUntilNextClickAndEaseFollowsLit)
     EXPECT_EQ(widgets[0].selected, 1);
     button_frame(500, 500, 1);
     EXPECT_EQ(widgets[0].selected, 0);
-    EXPECT_EQ(widgets[1].selected, 0);   // the blank never reacts, even under a click at 0, 0
+    EXPECT_EQ(widgets[1].selected, 0);  // the blank never reacts, even under a click at 0, 0
     button_frame(0, 0, 1);
     EXPECT_EQ(widgets[1].selected, 0);
 }
@@ -324,7 +326,7 @@ TEST_F(WidgetFrames, CharacterUnderMouse)
     EXPECT_EQ(character_at("abc", 0, 0, 10, 4, 2), 0);
     EXPECT_EQ(character_at("abc", 0, 0, 10, 5, 2), 1);
     EXPECT_EQ(character_at("abc", 0, 0, 10, 40, 2), 3);
-    EXPECT_EQ(character_at("abc", 0, 0, 10, 4, 10), 3);   // below the first line
+    EXPECT_EQ(character_at("abc", 0, 0, 10, 4, 10), 3);  // below the first line
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 namespace {
 
-struct Mode { int32_t w, h; };
+struct Mode {
+    int32_t w, h;
+};
 
 std::vector<Mode> mode_list(const std::vector<Mode> &reported)
 {
@@ -33,7 +35,10 @@ bool operator==(const Mode &a, const Mode &b) { return a.w == b.w && a.h == b.h;
 
 TEST(DisplayModes, OneEntryPerWidthThenTheDefault)
 {
-    struct Case { const char *what; std::vector<Mode> reported, expected; };
+    struct Case {
+        const char *what;
+        std::vector<Mode> reported, expected;
+    };
     const Case cases[] = {
         {"last height of a width wins",
          {{1920, 1080}, {1920, 1200}, {1280, 720}},
@@ -58,13 +63,16 @@ TEST(DisplayModes, ModesFrom512OnAreIgnored)
 
 TEST(Viewport, UiRectangleToWindowPixels)
 {
-    struct Case { int x, y, w, h, ww, wh; int expected[4]; };
+    struct Case {
+        int x, y, w, h, ww, wh;
+        int expected[4];
+    };
     const Case cases[] = {
         {0, 0, 1024, 640, 1600, 900, {0, 0, 1600, 900}},
         {10, 0, 1004, 640, 1000, 640, {9, 0, 980, 640}},
         {0, 0, 1024, 640, 1024, 640, {0, 0, 1024, 640}},
-        {512, 320, 512, 320, 1024, 640, {512, 0, 512, 320}},   // bottom-right quarter
-        {0, 0, 512, 320, 1000, 600, {0, 300, 500, 300}},       // top-left quarter
+        {512, 320, 512, 320, 1024, 640, {512, 0, 512, 320}},  // bottom-right quarter
+        {0, 0, 512, 320, 1000, 600, {0, 300, 500, 300}},      // top-left quarter
     };
     for (const Case &c : cases) {
         int v[4];
@@ -76,12 +84,15 @@ TEST(Viewport, UiRectangleToWindowPixels)
 
 TEST(CommandLine, OnlyExactDedicatedSetsTheFlag)
 {
-    struct Case { std::vector<const char *> args; int expected; };
+    struct Case {
+        std::vector<const char *> args;
+        int expected;
+    };
     const Case cases[] = {
         {{"rinkgame", "anything", "-dedicated"}, 1},
         {{"rinkgame", "-Dedicated"}, 0},
         {{"rinkgame", "--dedicated"}, 0},
-        {{"-dedicated"}, 0},    // the program name is never compared
+        {{"-dedicated"}, 0},  // the program name is never compared
         {{"rinkgame", "-dedicatedx"}, 0},
     };
     for (const Case &c : cases) {
@@ -99,17 +110,16 @@ TEST(ByteOrder, ProbeMatchesTheHost)
     EXPECT_EQ(byte_order_flag, *(const unsigned char *)&word == 1 ? 0 : 1);
 }
 
-
 TEST(Display, AvailableWithADisplayOrAnExplicitVideoDriver)
 {
-    struct Case { const char *display, *wayland, *driver; bool available; };
+    struct Case {
+        const char *display, *wayland, *driver;
+        bool available;
+    };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, false},
-        {"", "", "", false},
-        {":0", nullptr, nullptr, true},
-        {nullptr, "wayland-0", nullptr, true},
-        {nullptr, nullptr, "offscreen", true},
-        {"", nullptr, "dummy", true},
+        {nullptr, nullptr, nullptr, false},    {"", "", "", false},
+        {":0", nullptr, nullptr, true},        {nullptr, "wayland-0", nullptr, true},
+        {nullptr, nullptr, "offscreen", true}, {"", nullptr, "dummy", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(display_available(c.display, c.wayland, c.driver), c.available)
@@ -120,14 +130,16 @@ TEST(Display, AvailableWithADisplayOrAnExplicitVideoDriver)
 TEST(FramePacing, MenusWaitOutTheRestOfAFrameAt120PerSecond)
 {
     const uint32_t period = 1000 / MENU_FRAME_RATE;
-    struct Case { uint32_t previous, now, wait; };
+    struct Case {
+        uint32_t previous, now, wait;
+    };
     const Case cases[] = {
-        {0, 5000, 0},                         // the first frame never waits
-        {5000, 5000, period},                 // drawn in no time: the whole period
+        {0, 5000, 0},          // the first frame never waits
+        {5000, 5000, period},  // drawn in no time: the whole period
         {5000, 5003, period - 3},
-        {5000, 5000 + period, 0},             // vertical sync already waited
+        {5000, 5000 + period, 0},  // vertical sync already waited
         {5000, 5100, 0},
-        {0xFFFFFFFEu, 2, period - 4},         // across the clock's wrap
+        {0xFFFFFFFEu, 2, period - 4},  // across the clock's wrap
     };
     for (const Case &c : cases)
         EXPECT_EQ(frame_cap_wait_ms(c.previous, c.now, period), c.wait) << c.previous << " " << c.now;

@@ -23,52 +23,63 @@ protected:
     Child bots;
     Child master;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         folder = make_temp_folder();
         port = loopback_free_port();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         child_stop(bots);
         child_stop(server);
         child_stop(master);
-        for (const char *f : {"/config.txt", "/master.txt"}) std::remove((folder + f).c_str());
+        for (const char *f : {"/config.txt", "/master.txt"})
+            std::remove((folder + f).c_str());
         rmdir(folder.c_str());
     }
     // master_web: "127.0.0.1:PORT" of the master's web endpoint, or a closed port.
-    void start_server(const std::string &master_web = "") {
+    void start_server(const std::string &master_web = "")
+    {
         write_file(folder + "/config.txt", "port=" + std::to_string(port) +
                                                "\r\nservername=E2E Rink\r\nteammax=3\r\nserverpassword=letmein\r\n");
         write_file(folder + "/master.txt", master_web.empty() ? "127.0.0.1:1\n" : master_web + "\n");
         ASSERT_TRUE(child_start(server, folder, {RINK_SERVER_PROGRAM}));
     }
-    void start_bots(int count, const std::string &from, int seconds = 60, bool ticks = false) {
-        ASSERT_TRUE(child_start(bots, folder,
-                                {RINK_BOTS_PROGRAM, "-a", "127.0.0.1", "-p", std::to_string(port), "-n",
-                                 std::to_string(count), "-t", std::to_string(seconds), "-from", from, "-ticks",
-                                 ticks ? "1" : "0"}));
+    void start_bots(int count, const std::string &from, int seconds = 60, bool ticks = false)
+    {
+        ASSERT_TRUE(
+            child_start(bots, folder,
+                        {RINK_BOTS_PROGRAM, "-a", "127.0.0.1", "-p", std::to_string(port), "-n", std::to_string(count),
+                         "-t", std::to_string(seconds), "-from", from, "-ticks", ticks ? "1" : "0"}));
     }
     // The server tick T of the first line holding `text` and then " at T"; -1 when none.
-    int tick_of(const std::string &text) {
+    int tick_of(const std::string &text)
+    {
         for (const std::string &line : bots.lines) {
             size_t at = line.find(text + " at ");
-            if (at != std::string::npos) return std::atoi(line.c_str() + at + text.size() + 4);
+            if (at != std::string::npos)
+                return std::atoi(line.c_str() + at + text.size() + 4);
         }
         return -1;
     }
     // Every bot of 0..count-1 has seen a line "bot I <text>".
-    void expect_all_see(int count, const std::string &text) {
+    void expect_all_see(int count, const std::string &text)
+    {
         for (int i = 0; i < count; ++i)
             EXPECT_TRUE(child_wait_for(bots, "bot " + std::to_string(i) + " " + text, WAIT_MS))
                 << "bot " << i << " never saw: " << text;
     }
-    int line_index(const std::string &text) {
+    int line_index(const std::string &text)
+    {
         for (size_t i = 0; i < bots.lines.size(); ++i)
-            if (bots.lines[i].find(text) != std::string::npos) return (int)i;
+            if (bots.lines[i].find(text) != std::string::npos)
+                return (int)i;
         return -1;
     }
 };
 
-TEST_F(EndToEnd, BotsJoinAndSeeEachOther) {
+TEST_F(EndToEnd, BotsJoinAndSeeEachOther)
+{
     start_server();
     start_bots(3, "127.0.0.2");
     expect_all_see(3, "snapshot");
@@ -84,7 +95,8 @@ TEST_F(EndToEnd, BotsJoinAndSeeEachOther) {
     }
 }
 
-TEST_F(EndToEnd, ChatArrivesOnceEverywhere) {
+TEST_F(EndToEnd, ChatArrivesOnceEverywhere)
+{
     start_server();
     start_bots(3, "127.0.0.2");
     expect_all_see(3, "snapshot");
@@ -95,11 +107,12 @@ TEST_F(EndToEnd, ChatArrivesOnceEverywhere) {
         EXPECT_EQ(child_count(bots, "bot " + std::to_string(i) + " text 1 good game everyone"), 1);
 }
 
-TEST_F(EndToEnd, AdminCommands) {
+TEST_F(EndToEnd, AdminCommands)
+{
     start_server();
     start_bots(2, "127.0.0.2");
     expect_all_see(2, "snapshot 2");
-    child_say(bots, "chat 0 /startgame");          // not admin yet: nothing
+    child_say(bots, "chat 0 /startgame");  // not admin yet: nothing
     child_say(bots, "chat 1 /admin wrong");
     child_read_for(bots, 300);
     child_say(bots, "chat 0 /admin letmein");
@@ -117,10 +130,12 @@ TEST_F(EndToEnd, AdminCommands) {
         EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
     }
     child_stop(server);
-    for (const std::string &line : server.lines) EXPECT_EQ(line.find("letmein"), std::string::npos);
+    for (const std::string &line : server.lines)
+        EXPECT_EQ(line.find("letmein"), std::string::npos);
 }
 
-TEST_F(EndToEnd, KickBansUntilClearkick) {
+TEST_F(EndToEnd, KickBansUntilClearkick)
+{
     start_server();
     start_bots(2, "127.0.0.2");
     expect_all_see(2, "snapshot");
@@ -131,8 +146,8 @@ TEST_F(EndToEnd, KickBansUntilClearkick) {
     // The banned address gets no answer, not even a MatchNotice.
     Child again;
     ASSERT_TRUE(child_start(again, folder,
-                            {RINK_BOTS_PROGRAM, "-a", "127.0.0.1", "-p", std::to_string(port), "-n", "1", "-t",
-                             "30", "-from", "127.0.0.3", "-name", "Back"}));
+                            {RINK_BOTS_PROGRAM, "-a", "127.0.0.1", "-p", std::to_string(port), "-n", "1", "-t", "30",
+                             "-from", "127.0.0.3", "-name", "Back"}));
     EXPECT_FALSE(child_wait_for(again, "notice", 1500));
     child_say(bots, "chat 0 /clearkick");
     EXPECT_TRUE(child_wait_for(again, "bot 0 notice", WAIT_MS));
@@ -140,7 +155,8 @@ TEST_F(EndToEnd, KickBansUntilClearkick) {
     child_stop(again);
 }
 
-TEST_F(EndToEnd, LeaveAndSilenceBothExit) {
+TEST_F(EndToEnd, LeaveAndSilenceBothExit)
+{
     start_server();
     start_bots(3, "127.0.0.2", 60, true);
     expect_all_see(3, "snapshot");
@@ -162,7 +178,8 @@ TEST_F(EndToEnd, LeaveAndSilenceBothExit) {
     EXPECT_LE(exited_at - silent_at, CONNECTION_TIMEOUT_TICKS + 100) << silent_at << " to " << exited_at;
 }
 
-TEST_F(EndToEnd, SeventeenthPlayerGetsNoAnswer) {
+TEST_F(EndToEnd, SeventeenthPlayerGetsNoAnswer)
+{
     start_server();
     start_bots(17, "127.0.0.2");
     expect_all_see(16, "notice");
@@ -172,12 +189,14 @@ TEST_F(EndToEnd, SeventeenthPlayerGetsNoAnswer) {
     EXPECT_TRUE(child_wait_for(bots, "bot 16 notice", WAIT_MS));  // its retry gets the freed slot
 }
 
-TEST_F(EndToEnd, ServerIsListedAndDiscovered) {
+TEST_F(EndToEnd, ServerIsListedAndDiscovered)
+{
     const std::string master_program = RINK_MASTER_PROGRAM;
-    if (master_program.empty()) GTEST_SKIP() << "no master list service in this build";
-    ASSERT_TRUE(child_start(master, folder,
-                            {master_program, "--web-port", "0", "--udp-port", "0", "--bind", "127.0.0.1",
-                             "--run-seconds", "60"}));
+    if (master_program.empty())
+        GTEST_SKIP() << "no master list service in this build";
+    ASSERT_TRUE(child_start(
+        master, folder,
+        {master_program, "--web-port", "0", "--udp-port", "0", "--bind", "127.0.0.1", "--run-seconds", "60"}));
     ASSERT_TRUE(child_wait_for(master, "web endpoint on TCP port", WAIT_MS));
     int web_port = 0, udp_port = 0;
     for (const std::string &line : master.lines)
@@ -191,9 +210,9 @@ TEST_F(EndToEnd, ServerIsListedAndDiscovered) {
     expect_all_see(2, "snapshot");
     // A join screen that has the master list and the typed address.
     Child finder;
-    ASSERT_TRUE(child_start(finder, folder,
-                            {RINK_BOTS_PROGRAM, "-discover", "1", "-a", "127.0.0.1", "-p", std::to_string(port),
-                             "-t", "5"}));
+    ASSERT_TRUE(
+        child_start(finder, folder,
+                    {RINK_BOTS_PROGRAM, "-discover", "1", "-a", "127.0.0.1", "-p", std::to_string(port), "-t", "5"}));
     std::string expected = "server 127.0.0.1:" + std::to_string(port) + " name E2E Rink players 2 team 3 ping ";
     EXPECT_TRUE(child_wait_for(finder, expected, WAIT_MS));
     child_read_for(finder, 200);
@@ -205,8 +224,10 @@ TEST_F(EndToEnd, ServerIsListedAndDiscovered) {
 // The local network is only ever queried inside a network namespace of the
 // test's own, whose only interface is its loopback; the host name is made to
 // resolve to 127.0.0.1 there, so the "broadcast" goes to 127.0.0.255.
-TEST_F(EndToEnd, LocalNetworkDiscoveryInsideItsOwnNamespace) {
-    if (std::system("unshare -n -m -u true 2>/dev/null") != 0) GTEST_SKIP() << "no network namespaces here";
+TEST_F(EndToEnd, LocalNetworkDiscoveryInsideItsOwnNamespace)
+{
+    if (std::system("unshare -n -m -u true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no network namespaces here";
     write_file(folder + "/config.txt", "port=" + std::to_string(port) + "\r\nservername=Lan Rink\r\n");
     write_file(folder + "/master.txt", "127.0.0.1:1\n");
     write_file(folder + "/hosts", "127.0.0.1 localhost\n127.0.0.1 rinklan\n");
@@ -217,19 +238,20 @@ TEST_F(EndToEnd, LocalNetworkDiscoveryInsideItsOwnNamespace) {
                            "ip link set lo up\n"
                            "hostname rinklan\n"
                            "mount --bind hosts /etc/hosts\n") +
-                   "timeout -k 2 10 " + RINK_SERVER_PROGRAM + " &\n" + "server=$!\n" + "sleep 0.3\n" +
-                   "status=0\n" + "timeout -k 2 10 " + RINK_BOTS_PROGRAM + " -discover 2 -p " +
-                   std::to_string(port) + " -t 2 || status=$?\n" + "echo finder ended $status\n" +
-                   "kill $server\n" + "status=0\n" + "wait $server || status=$?\n" +
-                   "echo server ended $status\n" + "echo lan done\n");
+                   "timeout -k 2 10 " + RINK_SERVER_PROGRAM + " &\n" + "server=$!\n" + "sleep 0.3\n" + "status=0\n" +
+                   "timeout -k 2 10 " + RINK_BOTS_PROGRAM + " -discover 2 -p " + std::to_string(port) +
+                   " -t 2 || status=$?\n" + "echo finder ended $status\n" + "kill $server\n" + "status=0\n" +
+                   "wait $server || status=$?\n" + "echo server ended $status\n" + "echo lan done\n");
     Child lan;
     ASSERT_TRUE(child_start(lan, folder, {"/usr/bin/unshare", "-n", "-m", "-u", "/bin/sh", "lan.sh"}));
     EXPECT_TRUE(child_wait_for(lan, "server 127.0.0.1:" + std::to_string(port) + " name Lan Rink players 0", WAIT_MS));
     // The script ends the server itself (and `timeout` bounds it in any case).
     EXPECT_TRUE(child_wait_for(lan, "lan done", 3 * WAIT_MS));
-    for (const std::string &line : lan.lines) std::printf("lan: %s\n", line.c_str());
+    for (const std::string &line : lan.lines)
+        std::printf("lan: %s\n", line.c_str());
     child_stop(lan);
-    for (const char *f : {"/hosts", "/lan.sh"}) std::remove((folder + f).c_str());
+    for (const char *f : {"/hosts", "/lan.sh"})
+        std::remove((folder + f).c_str());
 }
 
 }  // namespace

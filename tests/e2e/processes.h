@@ -8,8 +8,8 @@
 
 struct Child {
     int pid = -1;
-    int input = -1;     // the child's standard input
-    int output = -1;    // the child's standard output (non-blocking)
+    int input = -1;   // the child's standard input
+    int output = -1;  // the child's standard output (non-blocking)
     std::string pending;
     std::vector<std::string> lines;  // every line read so far
 };

@@ -13,7 +13,8 @@ struct Applied {
     int32_t match, index;
 };
 
-int faults_after(const Applied *applied, int n) {
+int faults_after(const Applied *applied, int n)
+{
     std::memset(&track, 0, sizeof track);
     EventEntry entry;
     std::memset(&entry, 0, sizeof entry);
@@ -25,7 +26,8 @@ int faults_after(const Applied *applied, int n) {
     return track.faults;
 }
 
-TEST(BotEventTrack, OrderGapsRepeatsAndMatches) {
+TEST(BotEventTrack, OrderGapsRepeatsAndMatches)
+{
     const struct Case {
         const char *what;
         Applied applied[6];
@@ -39,10 +41,12 @@ TEST(BotEventTrack, OrderGapsRepeatsAndMatches) {
         {"an older match", {{4, 0}, {3, 0}}, 2, 1},
         {"reset into the same match and applied again", {{5, 0}, {5, 1}, {5, 0}, {5, 1}}, 4, 1},
     };
-    for (const Case &c : cases) EXPECT_EQ(faults_after(c.applied, c.count), c.faults) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(faults_after(c.applied, c.count), c.faults) << c.what;
 }
 
-TEST(BotEventTrack, RecordsMatchIndexKindAndContents) {
+TEST(BotEventTrack, RecordsMatchIndexKindAndContents)
+{
     const Applied applied[] = {{7, 0}, {7, 1}};
     faults_after(applied, 2);
     ASSERT_EQ(track.recordCount, 2);

@@ -11,7 +11,8 @@
 // becomes admin, starts the game, resets it at 45% of the run (a new match
 // number) and starts it again. In two chat windows every player says
 // numbered lines ("F<i> line <k>"), each one as soon as the server echoed the
-// last (and at least 260 ms after it, within the server's chat cap). With -silent, player I stops sending at the given second.
+// last (and at least 260 ms after it, within the server's chat cap). With -silent, player I stops sending at the given
+// second.
 //
 // At the end it checks, and prints "ok: ..." or "FAILED: ..." for each:
 // - every player applied its events in order, each once (no gap, no repeat,
@@ -47,7 +48,8 @@ constexpr uint32_t LOOPBACK = 0x7f000001u;
 // of four lines a second, over which lines are dropped although echoed.
 constexpr int64_t LINE_GAP_MS = 260;
 
-int64_t now_ms() {
+int64_t now_ms()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -58,16 +60,16 @@ struct SeenState {
 
 // What the driver keeps per bot (players first, the onlooker last).
 struct Follow {
-    int32_t linesSaid;                 // lines submitted
-    int32_t pending;                   // a submitted line waits for its echo
+    int32_t linesSaid;  // lines submitted
+    int32_t pending;    // a submitted line waits for its echo
     int64_t lastSubmitMs;
-    int64_t confirmedMs[MAX_LINES];    // -1 until echoed
+    int64_t confirmedMs[MAX_LINES];        // -1 until echoed
     uint8_t seen[MAX_PLAYERS][MAX_LINES];  // lines seen, per sender
-    int32_t foreignLines;              // text from a player that is no line of ours
-    int32_t wrongSender;               // a line under another slot
+    int32_t foreignLines;                  // text from a player that is no line of ours
+    int32_t wrongSender;                   // a line under another slot
     int32_t recordsRead;
     int32_t chatSeen;
-    int64_t silentFromMs;              // -1 while it talks
+    int64_t silentFromMs;  // -1 while it talks
     int32_t lastSnapshots;
     int64_t lastSnapshotMs;
 };
@@ -77,26 +79,33 @@ SeenState ring[RING_TICKS];
 int ring_next = 0, ring_filled = 0;
 int failures = 0;
 
-void check(bool ok, const char *what) {
+void check(bool ok, const char *what)
+{
     std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
-    if (!ok) failures += 1;
+    if (!ok)
+        failures += 1;
 }
 
-int events_in_match(const BotEventTrack &t, int32_t match) {
+int events_in_match(const BotEventTrack &t, int32_t match)
+{
     for (int i = 0; i < t.matchCount; ++i)
-        if (t.matches[i] == match) return t.nextIndex[i];
+        if (t.matches[i] == match)
+            return t.nextIndex[i];
     return 0;
 }
 
 // The text events a bot applied in its last tick: tally its chat lines.
-void tally_lines(Bot &bot, Follow &f, int players) {
+void tally_lines(Bot &bot, Follow &f, int players)
+{
     const BotEventTrack &t = bot.track;
     for (; f.recordsRead < t.recordCount; ++f.recordsRead) {
         const BotEventRecord &r = t.records[f.recordsRead];
-        if (r.kind != EVENT_TEXT) continue;
+        if (r.kind != EVENT_TEXT)
+            continue;
         const EventEntry &e = event_log[r.index & 0xffff];
         int32_t sender = event_get_int(e, TEXT_EVENT_SENDER);
-        if (sender == -1) continue;
+        if (sender == -1)
+            continue;
         char text[EVENT_TEXT_MAX + 1];
         std::memcpy(text, e.bytes + TEXT_EVENT_TEXT, EVENT_TEXT_MAX);
         text[EVENT_TEXT_MAX] = 0;
@@ -106,8 +115,10 @@ void tally_lines(Bot &bot, Follow &f, int players) {
             f.foreignLines += 1;
             continue;
         }
-        if (sender != bots[who].context.localSlot) f.wrongSender += 1;
-        if (f.seen[who][line] < 255) f.seen[who][line] += 1;
+        if (sender != bots[who].context.localSlot)
+            f.wrongSender += 1;
+        if (f.seen[who][line] < 255)
+            f.seen[who][line] += 1;
         f.chatSeen += 1;
     }
 }
@@ -123,7 +134,8 @@ struct TickClock {
     int64_t firstMs, lastMs;
 };
 
-void clock_sample(TickClock &c, int32_t tick, int64_t ms) {
+void clock_sample(TickClock &c, int32_t tick, int64_t ms)
+{
     if (!c.started) {
         c = TickClock{tick, 1, 0, 0, 0, tick, ms, ms};
         return;
@@ -141,7 +153,8 @@ void clock_sample(TickClock &c, int32_t tick, int64_t ms) {
     c.lastMs = ms;
 }
 
-double clock_rate(const TickClock &c) {
+double clock_rate(const TickClock &c)
+{
     const int64_t ticks = c.segmentTicks + (c.lastTick - c.firstTick);
     const int64_t ms = c.segmentMs + (c.lastMs - c.firstMs);
     return ms > 0 ? 1000.0 * (double)ticks / (double)ms : 0.0;
@@ -149,22 +162,29 @@ double clock_rate(const TickClock &c) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     int player_port = 0, server_port = 0, count = 4, seconds = 30, silent = -1;
     double silent_at = 3.0;
     const char *password = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-p")) player_port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-sp")) server_port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-n")) count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-silent")) silent = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-silent-at")) silent_at = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-admin")) password = argv[i + 1];
+        if (!std::strcmp(argv[i], "-p"))
+            player_port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-sp"))
+            server_port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-n"))
+            count = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-t"))
+            seconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-silent"))
+            silent = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-silent-at"))
+            silent_at = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-admin"))
+            password = argv[i + 1];
     }
-    if (count < 1 || count > MAX_PLAYERS || seconds < 12 || seconds > 600 || player_port <= 0 ||
-        player_port > 65535 || server_port <= 0 || server_port > 65535 || password == nullptr ||
-        silent >= count) {
+    if (count < 1 || count > MAX_PLAYERS || seconds < 12 || seconds > 600 || player_port <= 0 || player_port > 65535 ||
+        server_port <= 0 || server_port > 65535 || password == nullptr || silent >= count) {
         std::fprintf(stderr, "rink_fault_players: bad arguments\n");
         return 2;
     }
@@ -182,19 +202,24 @@ int main(int argc, char **argv) {
     }
     for (int i = 0; i <= count; i++) {
         std::memset(&follows[i], 0, sizeof follows[i]);
-        for (int k = 0; k < MAX_LINES; k++) follows[i].confirmedMs[k] = -1;
+        for (int k = 0; k < MAX_LINES; k++)
+            follows[i].confirmedMs[k] = -1;
         follows[i].silentFromMs = -1;
     }
 
     // The run's timeline, in milliseconds from the start.
     const int64_t run_ms = (int64_t)seconds * 1000;
     const int64_t reset_ms = run_ms * 45 / 100;
-    struct Window { int64_t from, to; } windows[2] = {{3000, reset_ms - 3000}, {reset_ms + 1000, run_ms - 4000}};
+    struct Window {
+        int64_t from, to;
+    } windows[2] = {{3000, reset_ms - 3000}, {reset_ms + 1000, run_ms - 4000}};
     // Lines confirmed this close before the reset may miss players that reset
     // first: they must arrive at most once.
     const int64_t firm_before_reset = reset_ms - 1500;
-    struct AdminStep { int64_t at; char line[64]; } steps[4] = {
-        {1000, ""}, {2000, "/startgame"}, {reset_ms, "/resetgame"}, {reset_ms + 2000, "/startgame"}};
+    struct AdminStep {
+        int64_t at;
+        char line[64];
+    } steps[4] = {{1000, ""}, {2000, "/startgame"}, {reset_ms, "/resetgame"}, {reset_ms + 2000, "/startgame"}};
     std::snprintf(steps[0].line, sizeof steps[0].line, "/admin %s", password);
     int next_step = 0;
     int64_t silence_clock = -1, exit_clock = -1;
@@ -210,8 +235,7 @@ int main(int argc, char **argv) {
             const int64_t t = now_ms() - start;
             // The onlooker's admin lines, each after the last was echoed.
             Bot &o = bots[onlooker];
-            if (next_step < 4 && t >= steps[next_step].at && o.joined &&
-                o.client.chatEcho == o.client.chatSequence) {
+            if (next_step < 4 && t >= steps[next_step].at && o.joined && o.client.chatEcho == o.client.chatSequence) {
                 bot_chat(o, steps[next_step].line);
                 next_step++;
             }
@@ -230,7 +254,8 @@ int main(int argc, char **argv) {
                 if (i < count && !b.silent && b.joined && !f.pending && f.linesSaid < MAX_LINES &&
                     t - f.lastSubmitMs >= LINE_GAP_MS + 37 * i) {
                     for (const Window &w : windows) {
-                        if (t < w.from || t >= w.to) continue;
+                        if (t < w.from || t >= w.to)
+                            continue;
                         char line[32];
                         std::snprintf(line, sizeof line, "F%d line %d", i, f.linesSaid);
                         bot_chat(b, line);
@@ -245,12 +270,14 @@ int main(int argc, char **argv) {
                 if (b.client.snapshotsApplied != f.lastSnapshots) {
                     f.lastSnapshots = b.client.snapshotsApplied;
                     f.lastSnapshotMs = t;
-                    if (i == onlooker) clock_sample(clock, b.context.tickCounter, now_ms());
+                    if (i == onlooker)
+                        clock_sample(clock, b.context.tickCounter, now_ms());
                 }
                 // The onlooker watches for dropped players.
                 for (int r = applied_before; i == onlooker && r < b.track.recordCount; r++) {
                     const BotEventRecord &rec = b.track.records[r];
-                    if (rec.kind != EVENT_TEXT) continue;
+                    if (rec.kind != EVENT_TEXT)
+                        continue;
                     const EventEntry &e = event_log[rec.index & 0xffff];
                     const char *text = (const char *)e.bytes + TEXT_EVENT_TEXT;
                     const size_t n = strnlen(text, EVENT_TEXT_MAX);
@@ -259,8 +286,8 @@ int main(int argc, char **argv) {
                     char name[BOT_NAME_SIZE];
                     std::snprintf(name, sizeof name, "%.*s", (int)(n - 7), text);
                     std::snprintf(exited_names + std::strlen(exited_names),
-                                  sizeof exited_names - std::strlen(exited_names), "%s%s",
-                                  exited_names[0] ? "," : "", name);
+                                  sizeof exited_names - std::strlen(exited_names), "%s%s", exited_names[0] ? "," : "",
+                                  name);
                     if (silent >= 0 && !std::strcmp(name, bots[silent].name)) {
                         exited_silent += 1;
                         exit_clock = clock.total;
@@ -270,14 +297,17 @@ int main(int argc, char **argv) {
                 }
             }
             const MatchState &k = bots[onlooker].context.match;
-            ring[ring_next] = SeenState{k.matchNumber, k.score[0], k.score[1], k.period, k.gameOver,
-                                        events_in_match(bots[onlooker].track, k.matchNumber)};
+            ring[ring_next] =
+                SeenState{k.matchNumber, k.score[0], k.score[1],
+                          k.period,      k.gameOver, events_in_match(bots[onlooker].track, k.matchNumber)};
             ring_next = (ring_next + 1) % RING_TICKS;
-            if (ring_filled < RING_TICKS) ring_filled++;
+            if (ring_filled < RING_TICKS)
+                ring_filled++;
             next_tick += 10;
             ticks++;
         }
-        if (ticks == 8) next_tick = now_ms();
+        if (ticks == 8)
+            next_tick = now_ms();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const int64_t end_ms = now_ms() - start;
@@ -290,12 +320,12 @@ int main(int argc, char **argv) {
         const Follow &f = follows[i];
         bot_report(b);
         int confirmed = 0;
-        for (int k = 0; k < f.linesSaid; k++) confirmed += f.confirmedMs[k] >= 0;
+        for (int k = 0; k < f.linesSaid; k++)
+            confirmed += f.confirmedMs[k] >= 0;
         std::printf("figures %s snapshots_per_second %.1f datagrams_per_second %.1f events %d chat_said %d "
                     "chat_seen %d resets %d%s\n",
-                    b.name, b.client.snapshotsApplied * 1000.0 / (double)end_ms,
-                    b.datagrams * 1000.0 / (double)end_ms, b.track.applied, confirmed, f.chatSeen, b.resets,
-                    i == silent ? " silent" : "");
+                    b.name, b.client.snapshotsApplied * 1000.0 / (double)end_ms, b.datagrams * 1000.0 / (double)end_ms,
+                    b.track.applied, confirmed, f.chatSeen, b.resets, i == silent ? " silent" : "");
     }
     std::printf("figures server ticks_per_second %.2f dropped %d%s%s\n", rate, exited_silent + exited_others,
                 exited_names[0] ? " names " : "", exited_names);
@@ -307,15 +337,18 @@ int main(int argc, char **argv) {
         std::snprintf(what, sizeof what, "%s applied %d events in order, each once%s%s", b.name, b.track.applied,
                       b.track.faults ? ": " : "", b.track.faults ? b.track.firstFault : "");
         check(b.track.faults == 0 && b.track.recordCount == b.track.applied, what);
-        if (i == onlooker) continue;
+        if (i == onlooker)
+            continue;
         int compared = 0, differ = 0;
         for (int r = 0; r < b.track.recordCount; r++) {
             const BotEventRecord &mine = b.track.records[r];
             for (int q = 0; q < o.track.recordCount; q++) {
                 const BotEventRecord &theirs = o.track.records[q];
-                if (theirs.match != mine.match || theirs.index != mine.index) continue;
+                if (theirs.match != mine.match || theirs.index != mine.index)
+                    continue;
                 compared++;
-                if (theirs.hash != mine.hash) differ++;
+                if (theirs.hash != mine.hash)
+                    differ++;
                 break;
             }
         }
@@ -328,15 +361,16 @@ int main(int argc, char **argv) {
     const BotEventTrack &ot = o.track;
     check(ot.matchCount >= 2 && next_step == 4, "the onlooker saw the reset (a new match number)");
     for (int i = 0; i < count; i++) {
-        if (i == silent) continue;
+        if (i == silent)
+            continue;
         const Bot &b = bots[i];
         const MatchState &k = b.context.match;
         const int events = events_in_match(b.track, k.matchNumber);
         bool found = false;
         for (int r = 0; r < ring_filled && !found; r++) {
             const SeenState &s = ring[r];
-            found = s.match == k.matchNumber && s.red == k.score[0] && s.blue == k.score[1] &&
-                    s.period == k.period && s.gameOver == k.gameOver && s.events <= events;
+            found = s.match == k.matchNumber && s.red == k.score[0] && s.blue == k.score[1] && s.period == k.period &&
+                    s.gameOver == k.gameOver && s.events <= events;
         }
         const MatchState &ok = o.context.match;
         found = found && events <= events_in_match(ot, k.matchNumber);
@@ -368,9 +402,11 @@ int main(int argc, char **argv) {
             late += c >= 0 && !firm;
             for (int i = 0; i <= count; i++) {
                 const int n = follows[i].seen[j][k];
-                if (n > 1) doubled++;
+                if (n > 1)
+                    doubled++;
                 const bool must = firm && i != silent;
-                if (must && n != 1) missing += n == 0;
+                if (must && n != 1)
+                    missing += n == 0;
             }
         }
     }
@@ -398,7 +434,8 @@ int main(int argc, char **argv) {
         check(silent_ticks >= 1190 && silent_ticks <= 1225, what);
         std::printf("figures silent_drop_ticks %lld\n", (long long)silent_ticks);
     }
-    for (int i = 0; i <= count; i++) bot_leave(bots[i]);
+    for (int i = 0; i <= count; i++)
+        bot_leave(bots[i]);
     bot_close_all();
     std::printf("%s\n", failures == 0 ? "fault players: all held" : "fault players: FAILED");
     return failures == 0 ? 0 : 1;

@@ -38,7 +38,7 @@ constexpr uint32_t LOOPBACK = 0x7f000001u;
 struct RelayPlayer {
     uint32_t address;  // host order
     uint16_t port;
-    int upstream;      // socket toward the server
+    int upstream;        // socket toward the server
     int64_t lastDue[2];  // latest due time in order, per direction (0 up, 1 down)
 };
 
@@ -70,27 +70,33 @@ int held_max = 0;
 double delay_sum_us = 0;  // held, reading to sending
 double drawn_sum_us = 0;
 
-int64_t now_us() {
+int64_t now_us()
+{
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // splitmix64: a small seeded generator, the same numbers for the same seed.
-uint64_t next_random() {
+uint64_t next_random()
+{
     uint64_t z = (random_state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
 }
 
-int64_t random_between(int64_t low, int64_t high) {
-    if (high <= low) return low;
+int64_t random_between(int64_t low, int64_t high)
+{
+    if (high <= low)
+        return low;
     return low + (int64_t)(next_random() % (uint64_t)(high - low + 1));
 }
 
-int open_loopback_socket(uint16_t port) {
+int open_loopback_socket(uint16_t port)
+{
     int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return -1;
+    if (s < 0)
+        return -1;
     sockaddr_in a;
     std::memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
@@ -105,13 +111,17 @@ int open_loopback_socket(uint16_t port) {
     return s;
 }
 
-int find_player(uint32_t address, uint16_t port) {
+int find_player(uint32_t address, uint16_t port)
+{
     for (int i = 0; i < player_count; ++i) {
-        if (players[i].address == address && players[i].port == port) return i;
+        if (players[i].address == address && players[i].port == port)
+            return i;
     }
-    if (player_count == RELAY_PLAYER_CAPACITY) return -1;
+    if (player_count == RELAY_PLAYER_CAPACITY)
+        return -1;
     int s = open_loopback_socket(0);
-    if (s < 0) return -1;
+    if (s < 0)
+        return -1;
     RelayPlayer &p = players[player_count];
     p.address = address;
     p.port = port;
@@ -120,22 +130,27 @@ int find_player(uint32_t address, uint16_t port) {
     return player_count++;
 }
 
-void hold(int player, int direction, const uint8_t *bytes, int length) {
-    if (length <= 0 || length > RELAY_DATAGRAM_SIZE || held_count == RELAY_HELD_CAPACITY) return;
+void hold(int player, int direction, const uint8_t *bytes, int length)
+{
+    if (length <= 0 || length > RELAY_DATAGRAM_SIZE || held_count == RELAY_HELD_CAPACITY)
+        return;
     int slot = 0;
-    while (held[slot].inUse) ++slot;
+    while (held[slot].inUse)
+        ++slot;
     HeldDatagram &h = held[slot];
     const int64_t now = now_us();
     const int64_t drawn = random_between(delay_us - jitter_us, delay_us + jitter_us);
     drawn_sum_us += (double)drawn;
     int64_t due = now + drawn;
-    if (due < now) due = now;
+    if (due < now)
+        due = now;
     RelayPlayer &p = players[player];
     if (reorder_percent > 0 && (int)(next_random() % 100) < reorder_percent) {
         due += random_between(40000, 120000);  // later ones overtake it
         reordered += 1;
     } else {
-        if (due < p.lastDue[direction]) due = p.lastDue[direction];
+        if (due < p.lastDue[direction])
+            due = p.lastDue[direction];
         p.lastDue[direction] = due;
     }
     h.inUse = 1;
@@ -147,10 +162,12 @@ void hold(int player, int direction, const uint8_t *bytes, int length) {
     h.length = length;
     std::memcpy(h.bytes, bytes, (size_t)length);
     held_count += 1;
-    if (held_count > held_max) held_max = held_count;
+    if (held_count > held_max)
+        held_max = held_count;
 }
 
-void send_to(int s, uint32_t address, uint16_t port, const uint8_t *bytes, int length) {
+void send_to(int s, uint32_t address, uint16_t port, const uint8_t *bytes, int length)
+{
     sockaddr_in to;
     std::memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
@@ -161,22 +178,28 @@ void send_to(int s, uint32_t address, uint16_t port, const uint8_t *bytes, int l
 
 // Sends every held datagram that is due, earliest first; returns the time
 // of the next one (or now + 5 ms when none is held).
-int64_t release_due() {
+int64_t release_due()
+{
     for (;;) {
         const int64_t now = now_us();
         int earliest = -1;
         for (int i = 0; i < RELAY_HELD_CAPACITY && held_count > 0; ++i) {
-            if (!held[i].inUse) continue;
+            if (!held[i].inUse)
+                continue;
             if (earliest == -1 || held[i].due < held[earliest].due ||
                 (held[i].due == held[earliest].due && held[i].order < held[earliest].order))
                 earliest = i;
         }
-        if (earliest == -1) return now + 5000;
+        if (earliest == -1)
+            return now + 5000;
         HeldDatagram &h = held[earliest];
-        if (h.due > now) return h.due;
+        if (h.due > now)
+            return h.due;
         const RelayPlayer &p = players[h.player];
-        if (h.direction == 0) send_to(p.upstream, LOOPBACK, server_port, h.bytes, h.length);
-        else send_to(listen_socket, p.address, p.port, h.bytes, h.length);
+        if (h.direction == 0)
+            send_to(p.upstream, LOOPBACK, server_port, h.bytes, h.length);
+        else
+            send_to(listen_socket, p.address, p.port, h.bytes, h.length);
         forwarded[h.direction] += 1;
         delay_sum_us += (double)(now - h.arrived);
         h.inUse = 0;
@@ -186,38 +209,51 @@ int64_t release_due() {
 
 uint8_t datagram[RELAY_DATAGRAM_SIZE];
 
-void receive_from(int s, int player_of_upstream) {
+void receive_from(int s, int player_of_upstream)
+{
     for (;;) {
         sockaddr_in from;
         socklen_t size = sizeof from;
         ssize_t n = recvfrom(s, datagram, sizeof datagram, MSG_DONTWAIT, (sockaddr *)&from, &size);
-        if (n <= 0) return;
+        if (n <= 0)
+            return;
         const uint32_t address = ntohl(from.sin_addr.s_addr);
         const uint16_t port = ntohs(from.sin_port);
-        if ((address >> 24) != 127) continue;  // loopback only
+        if ((address >> 24) != 127)
+            continue;  // loopback only
         if (player_of_upstream >= 0) {
-            if (port != server_port) continue;
+            if (port != server_port)
+                continue;
             hold(player_of_upstream, 1, datagram, (int)n);
         } else {
             int p = find_player(address, port);
-            if (p >= 0) hold(p, 0, datagram, (int)n);
+            if (p >= 0)
+                hold(p, 0, datagram, (int)n);
         }
     }
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     int listen_port = 0, seconds = 60;
     long delay_ms = 0, jitter_ms = 0, seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-listen")) listen_port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-server")) server_port = (uint16_t)std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-delay")) delay_ms = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-jitter")) jitter_ms = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-reorder")) reorder_percent = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-seed")) seed = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "-listen"))
+            listen_port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-server"))
+            server_port = (uint16_t)std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-delay"))
+            delay_ms = std::atol(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-jitter"))
+            jitter_ms = std::atol(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-reorder"))
+            reorder_percent = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-seed"))
+            seed = std::atol(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-t"))
+            seconds = std::atoi(argv[i + 1]);
     }
     if (listen_port <= 0 || listen_port > 65535 || server_port == 0 || delay_ms < 0 || jitter_ms < 0 ||
         jitter_ms > delay_ms || reorder_percent < 0 || reorder_percent > 100 || seconds < 1) {
@@ -237,8 +273,10 @@ int main(int argc, char **argv) {
     while (now_us() < end) {
         const int64_t next = release_due();
         int64_t wait_ms = (next - now_us() + 999) / 1000;
-        if (wait_ms < 0) wait_ms = 0;
-        if (wait_ms > 5) wait_ms = 5;
+        if (wait_ms < 0)
+            wait_ms = 0;
+        if (wait_ms > 5)
+            wait_ms = 5;
         fds[0].fd = listen_socket;
         fds[0].events = POLLIN;
         for (int i = 0; i < player_count; ++i) {
@@ -247,14 +285,16 @@ int main(int argc, char **argv) {
         }
         poll(fds, (nfds_t)(player_count + 1), (int)wait_ms);
         receive_from(listen_socket, -1);
-        for (int i = 0; i < player_count; ++i) receive_from(players[i].upstream, i);
+        for (int i = 0; i < player_count; ++i)
+            receive_from(players[i].upstream, i);
     }
     const long sent = forwarded[0] + forwarded[1];
     const long drawn = sent + held_count;
     std::printf("relay up %ld down %ld reordered %ld held_max %d delay_mean_ms %.1f drawn_mean_ms %.1f players %d\n",
                 forwarded[0], forwarded[1], reordered, held_max, sent > 0 ? delay_sum_us / 1000.0 / (double)sent : 0.0,
                 drawn > 0 ? drawn_sum_us / 1000.0 / (double)drawn : 0.0, player_count);
-    for (int i = 0; i < player_count; ++i) close(players[i].upstream);
+    for (int i = 0; i < player_count; ++i)
+        close(players[i].upstream);
     close(listen_socket);
     return 0;
 }

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                first.depthbits,   first.stencilbits,  first.fullscreen};
     save_settings(path);
     load_settings(path);
-    const bool texts_plain = std::strchr(first.name, '=') == nullptr &&
-                             std::strchr(first.servername, '=') == nullptr &&
+    const bool texts_plain = std::strchr(first.name, '=') == nullptr && std::strchr(first.servername, '=') == nullptr &&
                              std::strchr(first.serverpassword, '=') == nullptr;
     if (texts_plain) {
         FUZZ_CHECK(settings.screenwidth == first.screenwidth && settings.port == first.port);

@@ -19,8 +19,7 @@ constexpr uint16_t SENDER_PORT = 27585;
 uint8_t rewrite_buffer[NET_PACKET_SIZE];
 
 // Bytes behind a name's terminator do not travel: the writer pads with zeros.
-template <typename Record>
-void clear_after_names(Record &) {}
+template <typename Record> void clear_after_names(Record &) {}
 void clear_name_tail(char *name, size_t size)
 {
     const size_t length = strnlen(name, size);
@@ -30,8 +29,7 @@ void clear_after_names(InfoReply &m) { clear_name_tail(m.serverName, sizeof m.se
 void clear_after_names(JoinRequest &m) { clear_name_tail(m.playerName, sizeof m.playerName); }
 
 // Writes a message with `write` and reads it back with `read`: the same record.
-template <typename Record, typename Write, typename Read>
-void check_round_trip(Record first, Write write, Read read)
+template <typename Record, typename Write, typename Read> void check_round_trip(Record first, Write write, Read read)
 {
     clear_after_names(first);
     BitWriter w;
@@ -212,13 +210,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check_round_trip(m, write_info_query, read_info_query);
         break;
     }
-    case MSG_INFO_REPLY: check_info_reply(r); break;
-    case MSG_JOIN_REQUEST: check_join_request(r); break;
-    case MSG_CONTROL_INPUT: check_control_input(r); break;
-    case MSG_SNAPSHOT: check_snapshot(r); break;
-    case MSG_MATCH_NOTICE: check_match_notice(r); break;
-    case MSG_MASTER_LIST: check_master_list(r); break;
-    default: break;  // Leave, heartbeat and unknown kinds carry no body
+    case MSG_INFO_REPLY:
+        check_info_reply(r);
+        break;
+    case MSG_JOIN_REQUEST:
+        check_join_request(r);
+        break;
+    case MSG_CONTROL_INPUT:
+        check_control_input(r);
+        break;
+    case MSG_SNAPSHOT:
+        check_snapshot(r);
+        break;
+    case MSG_MATCH_NOTICE:
+        check_match_notice(r);
+        break;
+    case MSG_MASTER_LIST:
+        check_master_list(r);
+        break;
+    default:
+        break;  // Leave, heartbeat and unknown kinds carry no body
     }
     return 0;
 }

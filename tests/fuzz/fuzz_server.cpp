@@ -39,7 +39,7 @@ constexpr Source SENDERS[4] = {
     {0x7f000002u, BYSTANDER_PORT + 2},  // the first player's address, another port
     {0x7f000004u, 5000},
     {0x7f000005u, 6000},
-    {0x7f000009u, 7000},                // banned
+    {0x7f000009u, 7000},  // banned
 };
 constexpr int BANNED_SENDER = 3;
 constexpr int32_t MATCH = 7;
@@ -53,8 +53,7 @@ void deliver(const Source &from, const uint8_t *data, int length)
         server_handle_datagram(from.address, from.port, net_datagram);
 }
 
-template <typename Fill>
-void deliver_message(const Source &from, Fill fill)
+template <typename Fill> void deliver_message(const Source &from, Fill fill)
 {
     BitWriter w;
     bit_writer_init(w, scratch, NET_PACKET_SIZE);

@@ -54,7 +54,4 @@ const char *fuzz_scratch_file(const uint8_t *data, size_t size, const char *suff
 
 bool fuzz_finite(float v) { return std::isfinite(v); }
 
-bool fuzz_terminated(const char *text, size_t capacity)
-{
-    return std::memchr(text, 0, capacity) != nullptr;
-}
+bool fuzz_terminated(const char *text, size_t capacity) { return std::memchr(text, 0, capacity) != nullptr; }

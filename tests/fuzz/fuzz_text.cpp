@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(std::strlen(out) == (size_t)length);
     if (pieces[0].find('/') == std::string::npos)
         FUZZ_CHECK(pieces[0].compare(0, (size_t)length, out) == 0 &&
-                   (size_t)length == (pieces[0].size() < (size_t)TEXT_MAX_CHARS ? pieces[0].size()
-                                                                                 : (size_t)TEXT_MAX_CHARS));
+                   (size_t)length ==
+                       (pieces[0].size() < (size_t)TEXT_MAX_CHARS ? pieces[0].size() : (size_t)TEXT_MAX_CHARS));
 
     Font &f = font();
     for (float &a : f.advance)

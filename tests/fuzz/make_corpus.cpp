@@ -56,8 +56,7 @@ void write_file(const std::string &target, const std::string &name, const void *
 uint8_t buffer[NET_PACKET_SIZE];
 
 // A datagram: the magic, then whatever `fill` writes.
-template <typename Fill>
-std::vector<uint8_t> datagram(Fill fill)
+template <typename Fill> std::vector<uint8_t> datagram(Fill fill)
 {
     BitWriter w;
     bit_writer_init(w, buffer, NET_PACKET_SIZE);
@@ -201,8 +200,7 @@ std::vector<uint8_t> snapshot(int tick, int number, int baseline, float drift, i
     fill_world(world, number, baseline, drift);
     fill_events(events, first_event);
     SnapshotHeader h = snapshot_header(tick);
-    std::vector<uint8_t> bytes =
-        datagram([&](BitWriter &w) { write_snapshot(w, h, world, history, events); });
+    std::vector<uint8_t> bytes = datagram([&](BitWriter &w) { write_snapshot(w, h, world, history, events); });
     // The server remembers what it sent for later baselines.
     for (int b = 0; b < MAX_BODIES; b++)
         history.entries[number & (BODY_HISTORY_SIZE - 1)][b] = world.bodies[b];
@@ -214,9 +212,8 @@ void write_messages()
     write_bytes("messages", "info_query", datagram([](BitWriter &w) {
                     write_info_query(w, InfoQuery{protocol_version, 98765});
                 }));
-    write_bytes("messages", "info_reply", datagram([](BitWriter &w) {
-                    write_info_reply(w, info_reply("Skarviktown", 3));
-                }));
+    write_bytes("messages", "info_reply",
+                datagram([](BitWriter &w) { write_info_reply(w, info_reply("Skarviktown", 3)); }));
     write_bytes("messages", "join_request", datagram([](BitWriter &w) {
                     JoinRequest m;
                     std::memset(&m, 0, sizeof m);
@@ -224,15 +221,12 @@ void write_messages()
                     std::snprintf(m.playerName, sizeof m.playerName, "Player");
                     write_join_request(w, m);
                 }));
-    write_bytes("messages", "control_input", datagram([](BitWriter &w) {
-                    write_control_input(w, control_input(nullptr, 0));
-                }));
+    write_bytes("messages", "control_input",
+                datagram([](BitWriter &w) { write_control_input(w, control_input(nullptr, 0)); }));
     write_bytes("messages", "control_input_chat", datagram([](BitWriter &w) {
                     write_control_input(w, control_input("/admin 12345 and hello there", 3));
                 }));
-    write_bytes("messages", "match_notice", datagram([](BitWriter &w) {
-                    write_match_notice(w, MatchNotice{4});
-                }));
+    write_bytes("messages", "match_notice", datagram([](BitWriter &w) { write_match_notice(w, MatchNotice{4}); }));
     write_bytes("messages", "leave", datagram([](BitWriter &w) { write_leave(w); }));
     write_bytes("messages", "master_heartbeat", datagram([](BitWriter &w) { write_master_heartbeat(w); }));
     write_bytes("messages", "master_query", datagram([](BitWriter &w) { write_master_query(w); }));
@@ -432,8 +426,9 @@ void write_server_inputs()
                       m.buttons = BUTTON_JOIN_RED;
                       write_control_input(w, m);
                   }));
-    const char *lines[] = {"hello rink", "/admin guess", "/admin pass-3141-word", "/servername New name",
-                           "/kick Anna", "/resetgame", "/clearkick", "/startgame"};
+    const char *lines[] = {"hello rink",           "/admin guess", "/admin pass-3141-word",
+                           "/servername New name", "/kick Anna",   "/resetgame",
+                           "/clearkick",           "/startgame"};
     for (int i = 0; i < 8; i++)
         append_record(play, 5, datagram([&](BitWriter &w) {
                           ControlInput m = control_input(lines[i], (i + 1) & 7);
@@ -502,9 +497,8 @@ void write_client_stream()
     int32_t events_read = 0;
     for (int tick = 0; tick < 60; tick++) {
         const char *chat = tick >= 20 ? "good game" : nullptr;
-        std::vector<uint8_t> input = datagram([&](BitWriter &w) {
-            write_control_input(w, player_input(acked, events_read, BUTTON_JOIN_RED, chat, 1));
-        });
+        std::vector<uint8_t> input = datagram(
+            [&](BitWriter &w) { write_control_input(w, player_input(acked, events_read, BUTTON_JOIN_RED, chat, 1)); });
         // The first send tick answers the join with a MatchNotice.
         if (tick > 0 && net_accept_datagram(input.data(), (int)input.size(), player, port) > 0)
             server_handle_datagram(player, port, net_datagram);

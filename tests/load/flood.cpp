@@ -39,8 +39,8 @@ int open_from(uint32_t local)
 int make_info_query(uint8_t *out, int32_t time)
 {
     std::memcpy(out, "Skar", 4);
-    out[4] = 0;    // InfoQuery
-    out[5] = 62;   // version
+    out[4] = 0;   // InfoQuery
+    out[5] = 62;  // version
     std::memcpy(out + 6, &time, 4);
     return 10;
 }
@@ -76,8 +76,8 @@ int measure(int port, int queries)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(s);
-    std::printf("queries %d bytes_in %ld replies %ld bytes_out %ld amplification %.3f per_reply %.1f\n", sent,
-                in_bytes, replies, out_bytes, in_bytes ? (double)out_bytes / (double)in_bytes : 0.0,
+    std::printf("queries %d bytes_in %ld replies %ld bytes_out %ld amplification %.3f per_reply %.1f\n", sent, in_bytes,
+                replies, out_bytes, in_bytes ? (double)out_bytes / (double)in_bytes : 0.0,
                 replies ? (double)out_bytes / (double)replies / 10.0 : 0.0);
     return 0;
 }
@@ -89,12 +89,18 @@ int main(int argc, char **argv)
     int port = 27585, rate = 20000, seconds = 10, sources = 256, measure_queries = 0;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-p")) port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-r")) rate = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-s")) sources = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-seed")) seed = (unsigned)std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-measure")) measure_queries = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "-p"))
+            port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-r"))
+            rate = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-t"))
+            seconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-s"))
+            sources = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-seed"))
+            seed = (unsigned)std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-measure"))
+            measure_queries = std::atoi(argv[i + 1]);
     }
     if (port <= 0 || port > 65535 || seconds < 1 || seconds > 600 || rate < 1 || rate > 200000) {
         std::fprintf(stderr, "rink_flood: bad arguments\n");
@@ -102,8 +108,10 @@ int main(int argc, char **argv)
     }
     if (measure_queries > 0)
         return measure(port, measure_queries);
-    if (sources < 1) sources = 1;
-    if (sources > MAX_SOURCES) sources = MAX_SOURCES;
+    if (sources < 1)
+        sources = 1;
+    if (sources > MAX_SOURCES)
+        sources = MAX_SOURCES;
     std::vector<int> sockets;
     for (int i = 0; i < sources; i++) {
         int s = open_from(0x7f010000u + 1u + (uint32_t)i);
@@ -150,7 +158,7 @@ int main(int argc, char **argv)
     }
     for (int s : sockets)
         close(s);
-    std::printf("flood sent %ld refused %ld seconds %d sources %zu rate %ld\n", sent, refused, seconds,
-                sockets.size(), sent / seconds);
+    std::printf("flood sent %ld refused %ld seconds %d sources %zu rate %ld\n", sent, refused, seconds, sockets.size(),
+                sent / seconds);
     return 0;
 }

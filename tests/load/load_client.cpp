@@ -94,12 +94,18 @@ int main(int argc, char **argv)
     const char *password = nullptr;
     int server_pid = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-p")) port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-n")) count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-w")) warmup = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-admin")) password = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-server-pid")) server_pid = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "-p"))
+            port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-n"))
+            count = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-t"))
+            seconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-w"))
+            warmup = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-admin"))
+            password = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-server-pid"))
+            server_pid = std::atoi(argv[i + 1]);
     }
     if (count < 1 || count > MAX_BOTS || seconds < 1 || seconds > 600 || port <= 0 || port > 65535) {
         std::fprintf(stderr, "rink_load_client: bad arguments\n");
@@ -182,8 +188,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < bot_count; i++)
         bot_leave(bots[i]);
     bot_close_all();
-    std::printf("load server ticks %d to %d over %.3f s in %.0f snapshots\n", follow.firstTick, follow.lastTick,
-                span, follow.n);
+    std::printf("load server ticks %d to %d over %.3f s in %.0f snapshots\n", follow.firstTick, follow.lastTick, span,
+                follow.n);
     std::printf("load ticks_per_second %.2f snapshots_min %ld snapshots_mean %.1f seconds %d bots %d server_ticks %d "
                 "server_cpu_ms %lld\n",
                 rate, least, joined ? (double)total / joined : 0.0, seconds, joined, follow.lastTick - follow.firstTick,

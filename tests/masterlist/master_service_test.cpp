@@ -20,25 +20,27 @@ const uint32_t LOOPBACK = NET_LOOPBACK_ADDRESS;
 // server or a join screen.
 struct Peer : LoopbackPeer {
     using LoopbackPeer::LoopbackPeer;
-    void send_kind(int to_port, int kind) {
+    void send_kind(int to_port, int kind)
+    {
         uint8_t d[5] = {'S', 'k', 'a', 'r', (uint8_t)kind};
         send_to(to_port, d, 5);
     }
 };
 
-MasterServiceConfig loopback_config(int64_t forget_ms) {
-    return MasterServiceConfig{LOOPBACK, 0, 0, 0, forget_ms};
-}
+MasterServiceConfig loopback_config(int64_t forget_ms) { return MasterServiceConfig{LOOPBACK, 0, 0, 0, forget_ms}; }
 
 // Reads a list reply into `out`; returns the entry count or -1.
-int read_list(Peer &p, MasterListReply &out) {
+int read_list(Peer &p, MasterListReply &out)
+{
     static uint8_t buffer[NET_PACKET_SIZE];
     int n = p.receive(buffer, sizeof buffer, 2000);
-    if (n < 5 || memcmp(buffer, "Skar", 4) != 0 || buffer[4] != MSG_MASTER_LIST) return -1;
+    if (n < 5 || memcmp(buffer, "Skar", 4) != 0 || buffer[4] != MSG_MASTER_LIST)
+        return -1;
     BitReader r;
     bit_reader_init(r, buffer, n);
     r.position = 5;
-    if (!read_master_list_reply(r, out)) return -1;
+    if (!read_master_list_reply(r, out))
+        return -1;
     return out.count;
 }
 
@@ -53,17 +55,21 @@ const InfoReply CHECKED_RINK = {protocol_version, 0, 0, 0, 5, "Checked"};
 // query's queryTime + `skew`, from `answering` (the peer itself when null).
 // False when no query came.
 bool answer_query(Peer &p, int wait_ms, InfoReply reply, int32_t *query_time = nullptr, int32_t skew = 0,
-                  Peer *answering = nullptr) {
+                  Peer *answering = nullptr)
+{
     uint8_t in[64];
     sockaddr_in from;
     int n = p.receive(in, sizeof in, wait_ms, &from);
-    if (n < 5 || memcmp(in, "Skar", 4) != 0 || in[4] != MSG_INFO_QUERY) return false;
+    if (n < 5 || memcmp(in, "Skar", 4) != 0 || in[4] != MSG_INFO_QUERY)
+        return false;
     BitReader r;
     bit_reader_init(r, in, n);
     r.position = 5;
     InfoQuery q;
-    if (!read_info_query(r, q)) return false;
-    if (query_time) *query_time = q.queryTime;
+    if (!read_info_query(r, q))
+        return false;
+    if (query_time)
+        *query_time = q.queryTime;
     reply.queryTime = q.queryTime + skew;
     uint8_t out[64];
     BitWriter w;
@@ -75,7 +81,8 @@ bool answer_query(Peer &p, int wait_ms, InfoReply reply, int32_t *query_time = n
 }
 
 // A heartbeat from the peer, the list's check answered rightly, all at now_ms.
-void beat_and_answer(Peer &p, int list_port, int64_t now_ms) {
+void beat_and_answer(Peer &p, int list_port, int64_t now_ms)
+{
     p.send_kind(list_port, MSG_MASTER_HEARTBEAT);
     usleep(2000);
     master_service_poll(now_ms, 100);
@@ -84,7 +91,8 @@ void beat_and_answer(Peer &p, int list_port, int64_t now_ms) {
     master_service_poll(now_ms, 100);
 }
 
-TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
+TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers)
+{
     ASSERT_TRUE(master_service_open(loopback_config(1000)));
     int list_port = master_service_udp_port();
     Peer server_a, server_b, player;
@@ -93,7 +101,7 @@ TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
     beat_and_answer(server_a, list_port, 0);
     beat_and_answer(server_b, list_port, 0);
     beat_and_answer(server_a, list_port, 0);  // once listed, only refreshed
-    player.send_to(list_port, "Skax!", 5);  // no magic: ignored
+    player.send_to(list_port, "Skax!", 5);    // no magic: ignored
     usleep(2000);
     master_service_poll(0, 0);
     EXPECT_EQ(listed_server_count, 2);
@@ -117,7 +125,8 @@ TEST_F(Service, RecordsHeartbeatsAnswersQueriesAndForgetsSilentServers) {
 // A heartbeat from an address where no game server answers, or answers
 // wrongly, never makes the list; only the right queryTime from the very
 // address and port does. Every check carries a new queryTime.
-TEST_F(Service, ForgedHeartbeatsAreNeverListed) {
+TEST_F(Service, ForgedHeartbeatsAreNeverListed)
+{
     ASSERT_TRUE(master_service_open(loopback_config(60000)));
     const int list_port = master_service_udp_port();
     static MasterListReply got;
@@ -143,8 +152,8 @@ TEST_F(Service, ForgedHeartbeatsAreNeverListed) {
         master_service_poll(now, 100);
         if (c.answers) {
             int32_t query_time = 0;
-            ASSERT_TRUE(answer_query(server, 2000, CHECKED_RINK, &query_time, c.skew,
-                                     c.fromElsewhere ? &elsewhere : nullptr))
+            ASSERT_TRUE(
+                answer_query(server, 2000, CHECKED_RINK, &query_time, c.skew, c.fromElsewhere ? &elsewhere : nullptr))
                 << c.what;
             EXPECT_NE(query_time, last_query_time) << c.what;
             last_query_time = query_time;
@@ -164,10 +173,12 @@ TEST_F(Service, ForgedHeartbeatsAreNeverListed) {
 // Replies waiting at the peer (all were sent before this is called; the
 // first one is waited for a little, in case loopback delivery lags). Used
 // only for upper bounds.
-int count_waiting(Peer &p, int first_wait_ms = 20) {
+int count_waiting(Peer &p, int first_wait_ms = 20)
+{
     static uint8_t buffer[NET_PACKET_SIZE];
     int n = 0;
-    while (p.receive(buffer, sizeof buffer, n == 0 ? first_wait_ms : 0) > 0) ++n;
+    while (p.receive(buffer, sizeof buffer, n == 0 ? first_wait_ms : 0) > 0)
+        ++n;
     return n;
 }
 
@@ -175,7 +186,8 @@ int count_waiting(Peer &p, int first_wait_ms = 20) {
 // 200 queries from one address draws MASTER_QUERIES_PER_ADDRESS replies in
 // that second, many addresses together at most MASTER_REPLIES_PER_SECOND, and
 // a burst of heartbeats one check.
-TEST_F(Service, BurstsDrawAHandfulOfReplies) {
+TEST_F(Service, BurstsDrawAHandfulOfReplies)
+{
     ASSERT_TRUE(master_service_open(loopback_config(60000)));
     const int list_port = master_service_udp_port();
     Peer server;
@@ -183,7 +195,8 @@ TEST_F(Service, BurstsDrawAHandfulOfReplies) {
     ASSERT_EQ(listed_server_count, 1);
 
     Peer player(0x7f000005u);
-    for (int i = 0; i < 200; ++i) player.send_kind(list_port, MSG_MASTER_LIST);
+    for (int i = 0; i < 200; ++i)
+        player.send_kind(list_port, MSG_MASTER_LIST);
     usleep(2000);
     master_service_poll(5000, 100);
     master_service_poll(5999, 0);
@@ -196,24 +209,30 @@ TEST_F(Service, BurstsDrawAHandfulOfReplies) {
     EXPECT_LE(count_waiting(player), 1);
 
     static Peer *crowd[100];
-    for (int i = 0; i < 100; ++i) crowd[i] = new Peer(0x7f000100u + (uint32_t)i);
-    for (Peer *p : crowd) p->send_kind(list_port, MSG_MASTER_LIST);
+    for (int i = 0; i < 100; ++i)
+        crowd[i] = new Peer(0x7f000100u + (uint32_t)i);
+    for (Peer *p : crowd)
+        p->send_kind(list_port, MSG_MASTER_LIST);
     usleep(2000);
     master_service_poll(7000, 100);
     int replies = 0;
-    for (Peer *p : crowd) replies += count_waiting(*p, 0);
+    for (Peer *p : crowd)
+        replies += count_waiting(*p, 0);
     EXPECT_LE(replies, MASTER_REPLIES_PER_SECOND);
-    for (Peer *p : crowd) delete p;
+    for (Peer *p : crowd)
+        delete p;
 
     Peer forger(0x7f000006u);
-    for (int i = 0; i < 200; ++i) forger.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+    for (int i = 0; i < 200; ++i)
+        forger.send_kind(list_port, MSG_MASTER_HEARTBEAT);
     usleep(2000);
     master_service_poll(8000, 100);
     master_service_poll(8000 + MASTER_CHECK_REPEAT_MS - 1, 0);
     EXPECT_LE(count_waiting(forger), 1);
 }
 
-TEST_F(Service, WebAnswerIsWhatTheGameParses) {
+TEST_F(Service, WebAnswerIsWhatTheGameParses)
+{
     char body[256];
     listed_server_count = 0;
     int n = master_answer_body(body, sizeof body, 0x7f000001u, 27900);
@@ -224,7 +243,8 @@ TEST_F(Service, WebAnswerIsWhatTheGameParses) {
     EXPECT_EQ(address, 0x7f000001u);
     EXPECT_EQ(port, 27900);
     int tabs = 0;
-    for (int i = 0; i < n; ++i) tabs += body[i] == '\t';
+    for (int i = 0; i < n; ++i)
+        tabs += body[i] == '\t';
     EXPECT_EQ(tabs, 4 + 8);
 }
 
@@ -233,28 +253,35 @@ struct RunningService {
     std::atomic<bool> stop{false};
     std::thread worker;
     int web_port = 0, list_port = 0;
-    explicit RunningService(int64_t forget_ms) {
-        if (!master_service_open(loopback_config(forget_ms))) return;
+    explicit RunningService(int64_t forget_ms)
+    {
+        if (!master_service_open(loopback_config(forget_ms)))
+            return;
         web_port = master_service_web_port();
         list_port = master_service_udp_port();
         worker = std::thread([this]() {
-            while (!stop) master_service_poll(master_clock_ms(), 5);
+            while (!stop)
+                master_service_poll(master_clock_ms(), 5);
         });
     }
-    ~RunningService() {
+    ~RunningService()
+    {
         stop = true;
-        if (worker.joinable()) worker.join();
+        if (worker.joinable())
+            worker.join();
         master_service_close();
     }
 };
 
 struct GameSide : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         master_web_timing = MasterWebTiming{2000, 100, 5};
         strcpy(master_host_name, "127.0.0.1");
         discovery_reset();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         net_close();
         master_web_timing = MASTER_WEB_DEFAULT_TIMING;
         strcpy(master_host_name, "localhost");
@@ -265,7 +292,8 @@ struct GameSide : ::testing::Test {
     }
 };
 
-TEST_F(GameSide, WebExchangeFindsTheList) {
+TEST_F(GameSide, WebExchangeFindsTheList)
+{
     RunningService service(60000);
     ASSERT_GT(service.web_port, 0);
     master_web_port = service.web_port;
@@ -274,7 +302,8 @@ TEST_F(GameSide, WebExchangeFindsTheList) {
     EXPECT_EQ(master_port, service.list_port);
 }
 
-TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList) {
+TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList)
+{
     RunningService service(60000);
     ASSERT_GT(service.web_port, 0);
     master_web_port = service.web_port;
@@ -289,7 +318,8 @@ TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList) {
     static MasterListReply got;
     bool listed = false;
     for (int i = 0; i < 20 && !listed; ++i) {
-        if (!answer_query(server, 500, rink)) continue;
+        if (!answer_query(server, 500, rink))
+            continue;
         watcher.send_kind(master_port, MSG_MASTER_LIST);
         listed = read_list(watcher, got) == 1 && got.entries[0].port == server.port;
     }
@@ -312,7 +342,8 @@ TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList) {
     EXPECT_GE(server_list[0].pingMs, 0);
 }
 
-TEST_F(GameSide, OtherPathsGetNoAnswer) {
+TEST_F(GameSide, OtherPathsGetNoAnswer)
+{
     RunningService service(60000);
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a;

@@ -58,8 +58,8 @@ protected:
         folder = make_temp_folder();
         port = loopback_free_port();
         // port= names another port: --port must win.
-        write_file(folder + "/config.txt", "port=1\r\nservername=Ops Rink\r\nteammax=3\r\nserverpassword=" +
-                                               std::string(PASSWORD) + "\r\n");
+        write_file(folder + "/config.txt",
+                   "port=1\r\nservername=Ops Rink\r\nteammax=3\r\nserverpassword=" + std::string(PASSWORD) + "\r\n");
         write_file(folder + "/master.txt", "127.0.0.1:1\n");
     }
     void TearDown() override
@@ -108,11 +108,13 @@ protected:
 
 TEST_F(Operations, CommandLineMistakesGiveTheUsageAndStatusTwo)
 {
-    struct Case { const char *options; int status; const char *output; } cases[] = {
-        {"--help", 0, "usage: rinkserver"},
-        {"--nonsense", 2, "usage: rinkserver"},
-        {"--port", 2, "usage: rinkserver"},
-        {"--port 70000", 2, "usage: rinkserver"},
+    struct Case {
+        const char *options;
+        int status;
+        const char *output;
+    } cases[] = {
+        {"--help", 0, "usage: rinkserver"}, {"--nonsense", 2, "usage: rinkserver"},
+        {"--port", 2, "usage: rinkserver"}, {"--port 70000", 2, "usage: rinkserver"},
         {"stray", 2, "usage: rinkserver"},
     };
     for (const Case &c : cases) {
@@ -120,7 +122,10 @@ TEST_F(Operations, CommandLineMistakesGiveTheUsageAndStatusTwo)
         EXPECT_EQ(r.status, c.status) << c.options;
         EXPECT_NE(r.output.find(c.output), std::string::npos) << c.options << ": " << r.output;
     }
-    struct QueryCase { const char *arguments; int status; } query_cases[] = {
+    struct QueryCase {
+        const char *arguments;
+        int status;
+    } query_cases[] = {
         {"--help", 0}, {"", 2}, {"--bogus 127.0.0.1", 2}, {"127.0.0.1:0", 2}, {"127.0.0.1:x", 2}, {"a b", 2},
     };
     for (const QueryCase &c : query_cases) {
@@ -133,8 +138,8 @@ TEST_F(Operations, CommandLineMistakesGiveTheUsageAndStatusTwo)
 TEST_F(Operations, LogShowsJoinsAdminAndLeavesButNeverThePassword)
 {
     start_server({"--log"});
-    ASSERT_TRUE(child_wait_for(server, "start port " + std::to_string(port) + " name \"Ops Rink\" team size 3",
-                               WAIT_MS));
+    ASSERT_TRUE(
+        child_wait_for(server, "start port " + std::to_string(port) + " name \"Ops Rink\" team size 3", WAIT_MS));
     start_bots(2);
     EXPECT_TRUE(child_wait_for(server, "join \"Bot0\" from 127.0.0.2:", WAIT_MS));
     EXPECT_TRUE(child_wait_for(server, "join \"Bot1\" from 127.0.0.3:", WAIT_MS));

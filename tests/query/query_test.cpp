@@ -9,7 +9,12 @@ namespace {
 
 TEST(QueryTarget, HostAndPortTexts)
 {
-    struct Case { const char *text; bool ok; const char *host; int32_t port; } cases[] = {
+    struct Case {
+        const char *text;
+        bool ok;
+        const char *host;
+        int32_t port;
+    } cases[] = {
         {"127.0.0.1", true, "127.0.0.1", 27585},
         {"127.0.0.1:27586", true, "127.0.0.1", 27586},
         {"rinks.example.org:1", true, "rinks.example.org", 1},
@@ -39,8 +44,13 @@ TEST(QueryTarget, HostAndPortTexts)
 
 TEST(QueryPrint, LineAndJsonKeepHostileNamesInside)
 {
-    struct Case { const char *name; int32_t mode; const char *line_name; const char *json_name; const char *mode_text; }
-    cases[] = {
+    struct Case {
+        const char *name;
+        int32_t mode;
+        const char *line_name;
+        const char *json_name;
+        const char *mode_text;
+    } cases[] = {
         {"North Pond", 0, "North Pond", "North Pond", "Game"},
         {"a\"b\\c", 1, "a?b?c", "a\\u0022b\\u005cc", "Skills"},
         {"line\nbreak\x1b", 2, "line?break?", "line\\u000abreak\\u001b", "Practice"},

@@ -23,12 +23,12 @@ namespace {
 
 // A swept shot leaves at 2 to 3 m/s (the sweep skating at the goal), so a puck
 // heading into a goal mouth at over 2 m/s counts as a shot on goal.
-constexpr float SHOT_SPEED = 0.02f;        // a shot moves at least this fast (m per tick)
-constexpr float SHOT_SLOW = 0.01f;         // a shot slower than this is over
+constexpr float SHOT_SPEED = 0.02f;  // a shot moves at least this fast (m per tick)
+constexpr float SHOT_SLOW = 0.01f;   // a shot slower than this is over
 constexpr float GOAL_HALF_WIDTH = 1.2f;
 constexpr float GOAL_HEIGHT = 1.2f;
-constexpr float BOARDS_NEAR = 0.6f;        // the puck this near the boards lies against them
-constexpr float BOARDS_STILL = 1.0f;       // and moved less than this from where it came to them
+constexpr float BOARDS_NEAR = 0.6f;   // the puck this near the boards lies against them
+constexpr float BOARDS_STILL = 1.0f;  // and moved less than this from where it came to them
 
 double cpu_now()
 {
@@ -92,8 +92,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     }
     int32_t down[MAX_PLAYER_SLOTS] = {};
     long down_ticks = 0, skater_ticks = 0;
-    int flying = -1;                  // goal a shot is on its way to
-    int32_t shot_score[2] = {0, 0};   // score when that shot began
+    int flying = -1;                 // goal a shot is on its way to
+    int32_t shot_score[2] = {0, 0};  // score when that shot began
     int32_t boards_ticks = 0;
     Vec3 boards_anchor = vec3(0, 0, 0);
     bool started = false;
@@ -118,8 +118,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
                             w.position.x, w.position.z, w.orientation.row[1].y,
                             std::atan2(-w.orientation.row[2].x, -w.orientation.row[2].z) * 57.3f,
                             std::atan2(w.velocity.x, w.velocity.z) * 57.3f,
-                            std::sqrt(w.velocity.x * w.velocity.x + w.velocity.z * w.velocity.z) * 100.0f, w.angularVelocity.y,
-                            p.command.forward, p.command.turn);
+                            std::sqrt(w.velocity.x * w.velocity.x + w.velocity.z * w.velocity.z) * 100.0f,
+                            w.angularVelocity.y, p.command.forward, p.command.turn);
             }
             std::printf("\n");
         }
@@ -162,8 +162,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
             shot_score[1] = score[1];
         } else if (flying != -1) {
             const int team = flying == 0 ? 0 : 1;
-            const float speed = std::sqrt(bodies[0].velocity.x * bodies[0].velocity.x +
-                                          bodies[0].velocity.z * bodies[0].velocity.z);
+            const float speed =
+                std::sqrt(bodies[0].velocity.x * bodies[0].velocity.x + bodies[0].velocity.z * bodies[0].velocity.z);
             if (score[team] != shot_score[team]) {
                 flying = -1;
             } else if (target != flying && (speed < SHOT_SLOW || target == -1)) {

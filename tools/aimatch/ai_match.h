@@ -5,15 +5,15 @@
 #include <cstdint>
 
 struct AiMatchFigures {
-    int32_t goals[2];          // Red, Blue
-    int32_t shots[2];          // shots on goal by each team
-    int32_t saves[2];          // shots on goal by the other team that did not score
-    int32_t ticks;             // ticks played
-    int32_t periods;           // periods reached (4 and more: overtime)
-    float downShare;           // share of skater-ticks spent off the feet
-    int32_t longestDown;       // longest time one skater stayed down, ticks
-    int32_t longestBoards;     // longest time the puck sat still against the boards, ticks
-    double cpuSeconds;         // processor time of the whole match
+    int32_t goals[2];       // Red, Blue
+    int32_t shots[2];       // shots on goal by each team
+    int32_t saves[2];       // shots on goal by the other team that did not score
+    int32_t ticks;          // ticks played
+    int32_t periods;        // periods reached (4 and more: overtime)
+    float downShare;        // share of skater-ticks spent off the feet
+    int32_t longestDown;    // longest time one skater stayed down, ticks
+    int32_t longestBoards;  // longest time the puck sat still against the boards, ticks
+    double cpuSeconds;      // processor time of the whole match
 };
 
 // Sets up the rink and skater tables once per process.

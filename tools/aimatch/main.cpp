@@ -12,17 +12,16 @@ namespace {
 
 void usage(FILE *out)
 {
-    std::fprintf(out,
-                 "usage: rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] "
-                 "[--max-ticks M] [--trace-every N] [--red-only 1] [--blue-only 1]\n"
-                 "  --games N         matches to play, seeds S, S+1, ... (default 10)\n"
-                 "  --first-seed S    the first match's face-off seed (default 1)\n"
-                 "  --per-side K      AI players a side, 1 to 5 (default 5)\n"
-                 "  --period-ticks T  shorten every period to T ticks (default: 30000, a whole period)\n"
-                 "  --max-ticks M     stop a match after M ticks (default: at game over)\n"
-                 "  --trace-every N   print the match state and every skater every N ticks\n"
-                 "  --red-only 1      only Red takes the ice (skaters against an empty rink)\n"
-                 "  --blue-only 1     only Blue takes the ice\n");
+    std::fprintf(out, "usage: rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] "
+                      "[--max-ticks M] [--trace-every N] [--red-only 1] [--blue-only 1]\n"
+                      "  --games N         matches to play, seeds S, S+1, ... (default 10)\n"
+                      "  --first-seed S    the first match's face-off seed (default 1)\n"
+                      "  --per-side K      AI players a side, 1 to 5 (default 5)\n"
+                      "  --period-ticks T  shorten every period to T ticks (default: 30000, a whole period)\n"
+                      "  --max-ticks M     stop a match after M ticks (default: at game over)\n"
+                      "  --trace-every N   print the match state and every skater every N ticks\n"
+                      "  --red-only 1      only Red takes the ice (skaters against an empty rink)\n"
+                      "  --blue-only 1     only Blue takes the ice\n");
 }
 
 bool number_option(const char *arg, const char *name, int argc, char **argv, int &i, long &out)
@@ -46,14 +45,16 @@ bool number_option(const char *arg, const char *name, int argc, char **argv, int
 
 int main(int argc, char **argv)
 {
-    long games = 10, first = 1, per_side = 5, period_ticks = 0, max_ticks = 0, trace_every = 0, red_only = 0, blue_only = 0;
+    long games = 10, first = 1, per_side = 5, period_ticks = 0, max_ticks = 0, trace_every = 0, red_only = 0,
+         blue_only = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (std::strcmp(a, "--help") == 0) {
             usage(stdout);
             return 0;
         }
-        if (number_option(a, "--games", argc, argv, i, games) || number_option(a, "--first-seed", argc, argv, i, first) ||
+        if (number_option(a, "--games", argc, argv, i, games) ||
+            number_option(a, "--first-seed", argc, argv, i, first) ||
             number_option(a, "--per-side", argc, argv, i, per_side) ||
             number_option(a, "--period-ticks", argc, argv, i, period_ticks) ||
             number_option(a, "--max-ticks", argc, argv, i, max_ticks) ||
@@ -79,8 +80,8 @@ int main(int argc, char **argv)
         AiMatchFigures f = ai_match_play(seed, (int)per_side, (int32_t)period_ticks, (int32_t)max_ticks);
         std::printf("seed %u goals %d %d shots %d %d saves %d %d periods %d ticks %d down_share %.4f "
                     "longest_down %.2f s boards_still %.2f s cpu %.1f s\n",
-                    seed, f.goals[0], f.goals[1], f.shots[0], f.shots[1], f.saves[0], f.saves[1], f.periods,
-                    f.ticks, f.downShare, f.longestDown / 100.0, f.longestBoards / 100.0, f.cpuSeconds);
+                    seed, f.goals[0], f.goals[1], f.shots[0], f.shots[1], f.saves[0], f.saves[1], f.periods, f.ticks,
+                    f.downShare, f.longestDown / 100.0, f.longestBoards / 100.0, f.cpuSeconds);
         std::fflush(stdout);
         goals += f.goals[0] + f.goals[1];
         shots += f.shots[0] + f.shots[1];

@@ -44,10 +44,10 @@ size_t bgeo_encoded_size(int point_count, int triangle_count);
 // Encodes a model into out, which holds capacity bytes. Returns the number of bytes
 // written, or 0 when a count is out of range, a triangle names a point at or beyond
 // point_count, or the buffer is too small.
-size_t bgeo_encode(const BgeoPoint *points, int point_count, const BgeoTriangle *triangles,
-                   int triangle_count, uint8_t *out, size_t capacity);
+size_t bgeo_encode(const BgeoPoint *points, int point_count, const BgeoTriangle *triangles, int triangle_count,
+                   uint8_t *out, size_t capacity);
 
 // Encodes and writes a model file. Returns false when the model cannot be encoded
 // or the file cannot be written.
-bool bgeo_write_file(const char *path, const BgeoPoint *points, int point_count,
-                     const BgeoTriangle *triangles, int triangle_count);
+bool bgeo_write_file(const char *path, const BgeoPoint *points, int point_count, const BgeoTriangle *triangles,
+                     int triangle_count);

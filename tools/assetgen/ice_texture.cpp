@@ -17,9 +17,9 @@ enum ShapeKind { SHAPE_BAND_Z, SHAPE_RING, SHAPE_DISC, SHAPE_SEGMENT, SHAPE_CREA
 
 struct IceShape {
     ShapeKind kind;
-    float a, b, c, d, e; // meaning by kind
+    float a, b, c, d, e;  // meaning by kind
     Colour colour;
-    float x0, x1, z0, z1; // bounds for a quick reject
+    float x0, x1, z0, z1;  // bounds for a quick reject
 };
 
 const Colour ice_white = rgb(0.94f, 0.965f, 0.985f);
@@ -28,37 +28,52 @@ const Colour line_blue = rgb255(22, 64, 170);
 const Colour crease_blue = rgb255(120, 190, 235);
 const Colour floor_colour = rgb255(46, 50, 58);
 
-void add_band_z(std::vector<IceShape> &s, float z, float width, Colour c) {
+void add_band_z(std::vector<IceShape> &s, float z, float width, Colour c)
+{
     s.push_back(IceShape{SHAPE_BAND_Z, z, width * 0.5f, 0, 0, 0, c, -1, RINK_WIDTH + 1, z - width, z + width});
 }
 
-void add_ring(std::vector<IceShape> &s, float x, float z, float r, float width, Colour c) {
+void add_ring(std::vector<IceShape> &s, float x, float z, float r, float width, Colour c)
+{
     float m = r + width;
     s.push_back(IceShape{SHAPE_RING, x, z, r, width * 0.5f, 0, c, x - m, x + m, z - m, z + m});
 }
 
-void add_disc(std::vector<IceShape> &s, float x, float z, float r, Colour c) {
+void add_disc(std::vector<IceShape> &s, float x, float z, float r, Colour c)
+{
     s.push_back(IceShape{SHAPE_DISC, x, z, r, 0, 0, c, x - r - 0.1f, x + r + 0.1f, z - r - 0.1f, z + r + 0.1f});
 }
 
-void add_segment(std::vector<IceShape> &s, float xa, float za, float xb, float zb, float width, Colour c) {
+void add_segment(std::vector<IceShape> &s, float xa, float za, float xb, float zb, float width, Colour c)
+{
     float m = width;
-    IceShape shape{SHAPE_SEGMENT, xa, za, xb, zb, width * 0.5f, c,
-                   std::min(xa, xb) - m, std::max(xa, xb) + m, std::min(za, zb) - m, std::max(za, zb) + m};
+    IceShape shape{SHAPE_SEGMENT,
+                   xa,
+                   za,
+                   xb,
+                   zb,
+                   width * 0.5f,
+                   c,
+                   std::min(xa, xb) - m,
+                   std::max(xa, xb) + m,
+                   std::min(za, zb) - m,
+                   std::max(za, zb) + m};
     s.push_back(shape);
 }
 
 // The goal crease in front of a goal line: posts' width, out to an arc of 1.83 m.
-void add_crease(std::vector<IceShape> &s, float goal_z, float direction) {
+void add_crease(std::vector<IceShape> &s, float goal_z, float direction)
+{
     float z_far = goal_z + direction * 1.9f;
-    s.push_back(IceShape{SHAPE_CREASE, RINK_WIDTH * 0.5f, goal_z, direction, 0, 0, crease_blue,
-                         RINK_WIDTH * 0.5f - 2, RINK_WIDTH * 0.5f + 2, std::min(goal_z, z_far) - 0.1f,
-                         std::max(goal_z, z_far) + 0.1f});
+    s.push_back(IceShape{SHAPE_CREASE, RINK_WIDTH * 0.5f, goal_z, direction, 0, 0, crease_blue, RINK_WIDTH * 0.5f - 2,
+                         RINK_WIDTH * 0.5f + 2, std::min(goal_z, z_far) - 0.1f, std::max(goal_z, z_far) + 0.1f});
 }
 
-void add_faceoff_marks(std::vector<IceShape> &s, float x, float z, bool circle) {
+void add_faceoff_marks(std::vector<IceShape> &s, float x, float z, bool circle)
+{
     add_disc(s, x, z, 0.305f, line_red);
-    if (!circle) return;
+    if (!circle)
+        return;
     add_ring(s, x, z, FACEOFF_CIRCLE_RADIUS, THIN_LINE, line_red);
     // Hash marks on both sides of the circle, and the L marks about the spot.
     for (float side : {-1.0f, 1.0f}) {
@@ -75,11 +90,15 @@ void add_faceoff_marks(std::vector<IceShape> &s, float x, float z, bool circle) 
     }
 }
 
-float shape_distance(const IceShape &s, float x, float z) {
+float shape_distance(const IceShape &s, float x, float z)
+{
     switch (s.kind) {
-    case SHAPE_BAND_Z: return std::fabs(z - s.a) - s.b;
-    case SHAPE_RING: return std::fabs(std::hypot(x - s.a, z - s.b) - s.c) - s.d;
-    case SHAPE_DISC: return std::hypot(x - s.a, z - s.b) - s.c;
+    case SHAPE_BAND_Z:
+        return std::fabs(z - s.a) - s.b;
+    case SHAPE_RING:
+        return std::fabs(std::hypot(x - s.a, z - s.b) - s.c) - s.d;
+    case SHAPE_DISC:
+        return std::hypot(x - s.a, z - s.b) - s.c;
     case SHAPE_SEGMENT: {
         float dx = s.c - s.a, dz = s.d - s.b;
         float t = ((x - s.a) * dx + (z - s.b) * dz) / (dx * dx + dz * dz);
@@ -94,9 +113,10 @@ float shape_distance(const IceShape &s, float x, float z) {
     return 1e9f;
 }
 
-} // namespace
+}  // namespace
 
-void make_ice_texture(Image &img, const FontFace &bold) {
+void make_ice_texture(Image &img, const FontFace &bold)
+{
     const int n = ICE_TEXTURE_SIZE;
     const float cx = RINK_WIDTH * 0.5f, cz = RINK_LENGTH * 0.5f;
     const float pix = ICE_SQUARE / n;
@@ -112,7 +132,7 @@ void make_ice_texture(Image &img, const FontFace &bold) {
     add_crease(shapes, GOAL_LINE_Z1, -1.0f);
     add_ring(shapes, cx, cz, FACEOFF_CIRCLE_RADIUS, THIN_LINE, line_blue);
     add_disc(shapes, cx, cz, 0.15f, line_blue);
-    add_ring(shapes, 0.0f, cz, 3.0f, THIN_LINE, line_red); // officials' crease at the side boards
+    add_ring(shapes, 0.0f, cz, 3.0f, THIN_LINE, line_red);  // officials' crease at the side boards
     for (float side : {-1.0f, 1.0f}) {
         float x = cx + side * FACEOFF_SPOT_FROM_CENTRE;
         add_faceoff_marks(shapes, x, GOAL_LINE_Z0 + FACEOFF_SPOT_FROM_GOAL_LINE, true);
@@ -121,7 +141,8 @@ void make_ice_texture(Image &img, const FontFace &bold) {
         add_faceoff_marks(shapes, x, RINK_LENGTH - BLUE_LINE_FROM_END - 1.5f, false);
         // The goalkeeper's trapezoid behind each goal.
         add_segment(shapes, cx + side * 3.35f, GOAL_LINE_Z0, cx + side * 4.27f, -0.5f, THIN_LINE, line_red);
-        add_segment(shapes, cx + side * 3.35f, GOAL_LINE_Z1, cx + side * 4.27f, RINK_LENGTH + 0.5f, THIN_LINE, line_red);
+        add_segment(shapes, cx + side * 3.35f, GOAL_LINE_Z1, cx + side * 4.27f, RINK_LENGTH + 0.5f, THIN_LINE,
+                    line_red);
     }
 
     // Picture row r runs along x (top = high x), column c along z.
@@ -129,16 +150,19 @@ void make_ice_texture(Image &img, const FontFace &bold) {
         float x = cx + ICE_SQUARE * 0.5f - (r + 0.5f) * pix;
         for (int c = 0; c < n; c++) {
             float z = cz - ICE_SQUARE * 0.5f + (c + 0.5f) * pix;
-            float tone = 0.985f + 0.03f * noise_smooth(x * 0.7f, z * 0.7f, 11) - 0.012f * noise_smooth(x * 4.0f, z * 4.0f, 12);
+            float tone =
+                0.985f + 0.03f * noise_smooth(x * 0.7f, z * 0.7f, 11) - 0.012f * noise_smooth(x * 4.0f, z * 4.0f, 12);
             Colour col = colour_scale(ice_white, tone);
             for (const IceShape &s : shapes) {
-                if (x < s.x0 || x > s.x1 || z < s.z0 || z > s.z1) continue;
+                if (x < s.x0 || x > s.x1 || z < s.z0 || z > s.z1)
+                    continue;
                 float d = shape_distance(s, x, z);
                 float cov = std::min(1.0f, std::max(0.0f, 0.5f - d / pix));
                 if (cov > 0.0f) {
                     if (s.kind == SHAPE_CREASE) {
                         // Light blue inside, red border.
-                        float border = std::min(1.0f, std::max(0.0f, 0.5f - (std::fabs(d + THIN_LINE * 0.5f) - THIN_LINE * 0.5f) / pix));
+                        float border = std::min(
+                            1.0f, std::max(0.0f, 0.5f - (std::fabs(d + THIN_LINE * 0.5f) - THIN_LINE * 0.5f) / pix));
                         col = colour_mix(col, crease_blue, cov);
                         col = colour_mix(col, line_red, border);
                     } else {
@@ -170,7 +194,8 @@ void make_ice_texture(Image &img, const FontFace &bold) {
             float nx = x + std::cos(heading) * step, nz = z + std::sin(heading) * step;
             if (rink_outline_distance(nx, nz, 0.0f) < -0.3f && rink_outline_distance(x, z, 0.0f) < -0.3f)
                 image_fill_bar(img, (z - (cz - ICE_SQUARE * 0.5f)) / pix, (cx + ICE_SQUARE * 0.5f - x) / pix,
-                               (nz - (cz - ICE_SQUARE * 0.5f)) / pix, (cx + ICE_SQUARE * 0.5f - nx) / pix, width / pix, cut);
+                               (nz - (cz - ICE_SQUARE * 0.5f)) / pix, (cx + ICE_SQUARE * 0.5f - nx) / pix, width / pix,
+                               cut);
             x = nx;
             z = nz;
             heading += bend * step;
@@ -190,7 +215,8 @@ void make_ice_texture(Image &img, const FontFace &bold) {
         for (int c = 0; c < n; c++) {
             float z = cz - ICE_SQUARE * 0.5f + (c + 0.5f) * pix;
             float d = rink_outline_distance(x, z, 0.0f);
-            if (d < -0.6f) continue;
+            if (d < -0.6f)
+                continue;
             Colour col = image_get(img, c, r);
             float snow = std::min(1.0f, std::max(0.0f, (d + 0.6f) / 0.6f));
             col = colour_mix(col, rgb(0.86f, 0.88f, 0.9f), 0.5f * snow * snow);

@@ -12,7 +12,7 @@ struct Colour {
 struct Image {
     int width;
     int height;
-    std::vector<uint8_t> rgba; // width * height * 4 bytes, top row first
+    std::vector<uint8_t> rgba;  // width * height * 4 bytes, top row first
 };
 
 Colour rgb(float r, float g, float b);
@@ -31,22 +31,20 @@ void image_fill_rect(Image &img, int x0, int y0, int x1, int y1, const Colour &c
 void image_fill_disc(Image &img, float cx, float cy, float radius, const Colour &c);
 void image_fill_ring(Image &img, float cx, float cy, float inner, float outer, const Colour &c);
 void image_fill_box(Image &img, float x0, float y0, float x1, float y1, const Colour &c);
-void image_fill_rounded_box(Image &img, float x0, float y0, float x1, float y1, float radius,
-                            const Colour &c);
+void image_fill_rounded_box(Image &img, float x0, float y0, float x1, float y1, float radius, const Colour &c);
 void image_fill_triangle(Image &img, const float *xy, const Colour &c);
 // Polygon (convex or not, not self-crossing) of n corners (x, y pairs).
 void image_fill_polygon(Image &img, const float *xy, int n, const Colour &c);
 // Straight bar of the given width from (xa, ya) to (xb, yb).
 void image_fill_bar(Image &img, float xa, float ya, float xb, float yb, float width, const Colour &c);
 // Vertical gradient from top to bottom over the rectangle.
-void image_vertical_gradient(Image &img, int x0, int y0, int x1, int y1, const Colour &top,
-                             const Colour &bottom);
+void image_vertical_gradient(Image &img, int x0, int y0, int x1, int y1, const Colour &top, const Colour &bottom);
 // Copies src into dst with its top-left corner at (x, y).
 void image_paste(Image &dst, const Image &src, int x, int y);
 
 // Small deterministic noise source, so generated files are identical on every run.
 uint32_t noise_hash(uint32_t a, uint32_t b, uint32_t c);
-float noise_unit(uint32_t a, uint32_t b, uint32_t c); // 0 to 1
+float noise_unit(uint32_t a, uint32_t b, uint32_t c);  // 0 to 1
 // Smooth value noise over the plane, period-free, about 0 to 1.
 float noise_smooth(float x, float y, uint32_t seed);
 

@@ -11,16 +11,19 @@
 
 namespace {
 
-bool write_png(const std::string &dir, const char *name, const Image &img) {
+bool write_png(const std::string &dir, const char *name, const Image &img)
+{
     std::string path = dir + "/" + name;
-    if (image_write_png(img, path.c_str())) return true;
+    if (image_write_png(img, path.c_str()))
+        return true;
     std::fprintf(stderr, "rink_assetgen: cannot write %s\n", path.c_str());
     return false;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: rink_assetgen <run directory>\n");
         return 2;

@@ -12,21 +12,19 @@ constexpr int RAMP_MARGIN = 6;
 
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
-V3 apply_axes(const MeshBuilder &mesh, V3 v) {
-    return mesh.axis[0] * v.x + mesh.axis[1] * v.y + mesh.axis[2] * v.z;
-}
+V3 apply_axes(const MeshBuilder &mesh, V3 v) { return mesh.axis[0] * v.x + mesh.axis[1] * v.y + mesh.axis[2] * v.z; }
 
-bool transform_mirrors(const MeshBuilder &mesh) {
-    return dot(cross(mesh.axis[0], mesh.axis[1]), mesh.axis[2]) < 0.0f;
-}
+bool transform_mirrors(const MeshBuilder &mesh) { return dot(cross(mesh.axis[0], mesh.axis[1]), mesh.axis[2]) < 0.0f; }
 
-uint32_t float_bits(float f) {
+uint32_t float_bits(float f)
+{
     uint32_t b;
     std::memcpy(&b, &f, 4);
     return b;
 }
 
-V3 superellipse(float theta, float hx, float hz, float exponent) {
+V3 superellipse(float theta, float hx, float hz, float exponent)
+{
     float c = std::cos(theta), s = std::sin(theta);
     float p = 2.0f / exponent;
     float x = std::copysign(std::pow(std::fabs(c), p), c);
@@ -34,16 +32,18 @@ V3 superellipse(float theta, float hx, float hz, float exponent) {
     return V3{hx * x, 0.0f, hz * z};
 }
 
-} // namespace
+}  // namespace
 
-void atlas_create(Atlas &atlas, int size) {
+void atlas_create(Atlas &atlas, int size)
+{
     image_create(atlas.image, size, size, rgb(0.5f, 0.5f, 0.5f));
     atlas.next_cell = 0;
 }
 
 float shade_factor(float b) { return 0.32f + 0.80f * b; }
 
-static void atlas_take_cell(Atlas &atlas, int &x, int &y) {
+static void atlas_take_cell(Atlas &atlas, int &x, int &y)
+{
     int per_row = atlas.image.width / ATLAS_CELL;
     int cell = atlas.next_cell++;
     if (cell >= per_row * per_row) {
@@ -54,14 +54,16 @@ static void atlas_take_cell(Atlas &atlas, int &x, int &y) {
     y = (cell / per_row) * ATLAS_CELL;
 }
 
-Material atlas_shaded(Atlas &atlas, const Colour &base) {
+Material atlas_shaded(Atlas &atlas, const Colour &base)
+{
     int x, y;
     atlas_take_cell(atlas, x, y);
     for (int i = 0; i < ATLAS_CELL; i++) {
         float b = clamp01((i + 0.5f - RAMP_MARGIN) / (ATLAS_CELL - 2.0f * RAMP_MARGIN));
         Colour c = colour_scale(base, shade_factor(b));
         c.a = base.a;
-        for (int j = 0; j < ATLAS_CELL; j++) image_set(atlas.image, x + i, y + j, c);
+        for (int j = 0; j < ATLAS_CELL; j++)
+            image_set(atlas.image, x + i, y + j, c);
     }
     float size = static_cast<float>(atlas.image.width);
     Material m;
@@ -73,7 +75,8 @@ Material atlas_shaded(Atlas &atlas, const Colour &base) {
     return m;
 }
 
-Material atlas_region(const Atlas &atlas, int x, int y, int w, int h, float inset) {
+Material atlas_region(const Atlas &atlas, int x, int y, int w, int h, float inset)
+{
     float W = static_cast<float>(atlas.image.width), H = static_cast<float>(atlas.image.height);
     Material m;
     m.kind = MATERIAL_MAPPED;
@@ -85,12 +88,14 @@ Material atlas_region(const Atlas &atlas, int x, int y, int w, int h, float inse
     return m;
 }
 
-Material atlas_cell_region(Atlas &atlas, int &x, int &y) {
+Material atlas_cell_region(Atlas &atlas, int &x, int &y)
+{
     atlas_take_cell(atlas, x, y);
     return atlas_region(atlas, x, y, ATLAS_CELL, ATLAS_CELL, 1.0f);
 }
 
-void mesh_begin(MeshBuilder &mesh, V3 light) {
+void mesh_begin(MeshBuilder &mesh, V3 light)
+{
     mesh.points.clear();
     mesh.triangles.clear();
     mesh.point_index.clear();
@@ -101,23 +106,27 @@ void mesh_begin(MeshBuilder &mesh, V3 light) {
     mesh.mirror_x = false;
 }
 
-void mesh_set_transform(MeshBuilder &mesh, V3 origin, V3 ax, V3 ay, V3 az) {
+void mesh_set_transform(MeshBuilder &mesh, V3 origin, V3 ax, V3 ay, V3 az)
+{
     mesh.origin = origin;
     mesh.axis[0] = ax;
     mesh.axis[1] = ay;
     mesh.axis[2] = az;
 }
 
-void mesh_reset_transform(MeshBuilder &mesh) {
+void mesh_reset_transform(MeshBuilder &mesh)
+{
     mesh_set_transform(mesh, v3(0, 0, 0), v3(1, 0, 0), v3(0, 1, 0), v3(0, 0, 1));
 }
 
-float mesh_brightness(const MeshBuilder &mesh, V3 normal) {
+float mesh_brightness(const MeshBuilder &mesh, V3 normal)
+{
     float d = dot(normalise(normal), mesh.light);
     return clamp01(0.12f + 0.88f * (0.5f + 0.5f * d));
 }
 
-int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float t) {
+int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float t)
+{
     V3 wp = mesh.origin + apply_axes(mesh, p);
     V3 wn = normalise(apply_axes(mesh, n));
     if (mesh.mirror_x) {
@@ -150,9 +159,11 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
     const int sizes[4] = {3, 3, 2, 3};
     int k = 0;
     for (int a = 0; a < 4; a++)
-        for (int i = 0; i < sizes[a]; i++) key[k++] = float_bits(values[a][i]);
+        for (int i = 0; i < sizes[a]; i++)
+            key[k++] = float_bits(values[a][i]);
     auto found = mesh.point_index.find(key);
-    if (found != mesh.point_index.end()) return found->second;
+    if (found != mesh.point_index.end())
+        return found->second;
     if (static_cast<int>(mesh.points.size()) >= BGEO_MAX_POINTS) {
         mesh.overflow = true;
         return 0;
@@ -163,13 +174,16 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
     return index;
 }
 
-void mesh_triangle(MeshBuilder &mesh, int a, int b, int c) {
-    if (a == b || b == c || a == c) return;
+void mesh_triangle(MeshBuilder &mesh, int a, int b, int c)
+{
+    if (a == b || b == c || a == c)
+        return;
     if (static_cast<int>(mesh.triangles.size()) >= BGEO_MAX_TRIANGLES) {
         mesh.overflow = true;
         return;
     }
-    if (transform_mirrors(mesh) != mesh.mirror_x) std::swap(b, c);
+    if (transform_mirrors(mesh) != mesh.mirror_x)
+        std::swap(b, c);
     BgeoTriangle t;
     t.index[0] = static_cast<uint16_t>(a);
     t.index[1] = static_cast<uint16_t>(b);
@@ -178,38 +192,44 @@ void mesh_triangle(MeshBuilder &mesh, int a, int b, int c) {
     mesh.triangles.push_back(t);
 }
 
-void mesh_quad(MeshBuilder &mesh, const V3 *q, const Material &m, const float *st) {
+void mesh_quad(MeshBuilder &mesh, const V3 *q, const Material &m, const float *st)
+{
     static const float default_st[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-    if (st == nullptr) st = default_st;
+    if (st == nullptr)
+        st = default_st;
     V3 n = normalise(cross(q[2] - q[0], q[1] - q[0]));
     int idx[4];
-    for (int i = 0; i < 4; i++) idx[i] = mesh_point(mesh, q[i], n, m, st[i * 2], st[i * 2 + 1]);
+    for (int i = 0; i < 4; i++)
+        idx[i] = mesh_point(mesh, q[i], n, m, st[i * 2], st[i * 2 + 1]);
     mesh_triangle(mesh, idx[0], idx[1], idx[2]);
     mesh_triangle(mesh, idx[0], idx[2], idx[3]);
 }
 
-void mesh_quad_two_sided(MeshBuilder &mesh, const V3 *q, const Material &m, const float *st) {
+void mesh_quad_two_sided(MeshBuilder &mesh, const V3 *q, const Material &m, const float *st)
+{
     static const float default_st[8] = {0, 1, 1, 1, 1, 0, 0, 0};
-    if (st == nullptr) st = default_st;
+    if (st == nullptr)
+        st = default_st;
     mesh_quad(mesh, q, m, st);
     V3 back[4] = {q[1], q[0], q[3], q[2]};
     float back_st[8] = {st[2], st[3], st[0], st[1], st[6], st[7], st[4], st[5]};
     mesh_quad(mesh, back, m, back_st);
 }
 
-void mesh_box(MeshBuilder &mesh, V3 c, V3 h, const Material &m) {
+void mesh_box(MeshBuilder &mesh, V3 c, V3 h, const Material &m)
+{
     // Corners numbered as bits: 1 = +x, 2 = +y, 4 = +z.
     V3 k[8];
     for (int i = 0; i < 8; i++)
         k[i] = V3{c.x + (i & 1 ? h.x : -h.x), c.y + (i & 2 ? h.y : -h.y), c.z + (i & 4 ? h.z : -h.z)};
     // Each face clockwise as seen from outside.
     static const int faces[6][4] = {
-        {0, 4, 5, 1}, // -y
-        {2, 3, 7, 6}, // +y
-        {0, 2, 6, 4}, // -x
-        {1, 5, 7, 3}, // +x
-        {0, 1, 3, 2}, // -z
-        {4, 6, 7, 5}, // +z
+        {0, 4, 5, 1},  // -y
+        {2, 3, 7, 6},  // +y
+        {0, 2, 6, 4},  // -x
+        {1, 5, 7, 3},  // +x
+        {0, 1, 3, 2},  // -z
+        {4, 6, 7, 5},  // +z
     };
     for (const auto &f : faces) {
         V3 q[4] = {k[f[0]], k[f[1]], k[f[2]], k[f[3]]};
@@ -218,8 +238,10 @@ void mesh_box(MeshBuilder &mesh, V3 c, V3 h, const Material &m) {
 }
 
 void mesh_loft_banded(MeshBuilder &mesh, const Ring *rings, int ring_count, int around,
-                      const Material *const *band_materials) {
-    if (ring_count < 2 || around < 3) return;
+                      const Material *const *band_materials)
+{
+    if (ring_count < 2 || around < 3)
+        return;
     std::vector<V3> grid(static_cast<size_t>(ring_count) * around);
     for (int i = 0; i < ring_count; i++)
         for (int j = 0; j < around; j++) {
@@ -261,15 +283,18 @@ void mesh_loft_banded(MeshBuilder &mesh, const Ring *rings, int ring_count, int 
     }
 }
 
-void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around, const Material &m) {
+void mesh_loft(MeshBuilder &mesh, const Ring *rings, int ring_count, int around, const Material &m)
+{
     std::vector<const Material *> bands(static_cast<size_t>(std::max(1, ring_count)), &m);
     mesh_loft_banded(mesh, rings, ring_count, around, bands.data());
 }
 
-float loft_surface_offset(const Ring *rings, int ring_count, float x, float y) {
+float loft_surface_offset(const Ring *rings, int ring_count, float x, float y)
+{
     for (int i = 0; i + 1 < ring_count; i++) {
         const Ring &a = rings[i], &b = rings[i + 1];
-        if (y < a.y || y > b.y || b.y <= a.y) continue;
+        if (y < a.y || y > b.y || b.y <= a.y)
+            continue;
         float t = (y - a.y) / (b.y - a.y);
         float hx = a.hx + (b.hx - a.hx) * t, hz = a.hz + (b.hz - a.hz) * t;
         float e = a.exponent + (b.exponent - a.exponent) * t;
@@ -279,8 +304,9 @@ float loft_surface_offset(const Ring *rings, int ring_count, float x, float y) {
     return 0.0f;
 }
 
-void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around,
-                   const Material &side, const Material &cap) {
+void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around, const Material &side,
+                   const Material &cap)
+{
     std::vector<int> lo(around), hi(around), lo_cap(around), hi_cap(around);
     for (int j = 0; j < around; j++) {
         float a = TWO_PI * j / around;
@@ -304,7 +330,8 @@ void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1,
     }
 }
 
-void mesh_ellipsoid(MeshBuilder &mesh, V3 c, V3 r, int around, int ring_count, const Material &m) {
+void mesh_ellipsoid(MeshBuilder &mesh, V3 c, V3 r, int around, int ring_count, const Material &m)
+{
     std::vector<Ring> rings(static_cast<size_t>(ring_count) + 1);
     for (int i = 0; i <= ring_count; i++) {
         float phi = PI * i / ring_count;
@@ -314,8 +341,10 @@ void mesh_ellipsoid(MeshBuilder &mesh, V3 c, V3 r, int around, int ring_count, c
     mesh_loft(mesh, rings.data(), ring_count + 1, around, m);
 }
 
-bool mesh_write(const MeshBuilder &mesh, const char *path) {
-    if (mesh.overflow) return false;
-    return bgeo_write_file(path, mesh.points.data(), static_cast<int>(mesh.points.size()),
-                           mesh.triangles.data(), static_cast<int>(mesh.triangles.size()));
+bool mesh_write(const MeshBuilder &mesh, const char *path)
+{
+    if (mesh.overflow)
+        return false;
+    return bgeo_write_file(path, mesh.points.data(), static_cast<int>(mesh.points.size()), mesh.triangles.data(),
+                           static_cast<int>(mesh.triangles.size()));
 }

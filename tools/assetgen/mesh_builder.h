@@ -26,7 +26,8 @@ inline V3 operator*(V3 a, float s) { return V3{a.x * s, a.y * s, a.z * s}; }
 inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline float length(V3 a) { return std::sqrt(dot(a, a)); }
-inline V3 normalise(V3 a) {
+inline V3 normalise(V3 a)
+{
     float l = length(a);
     return l > 0 ? a * (1.0f / l) : V3{0, 1, 0};
 }
@@ -46,8 +47,8 @@ enum MaterialKind { MATERIAL_SHADED, MATERIAL_MAPPED };
 struct Material {
     MaterialKind kind;
     Colour base;
-    float u0, u1; // texture u of the region's usable left and right
-    float v0, v1; // texture v of the region's usable bottom and top
+    float u0, u1;  // texture u of the region's usable left and right
+    float v0, v1;  // texture v of the region's usable bottom and top
 };
 
 void atlas_create(Atlas &atlas, int size);
@@ -62,9 +63,11 @@ Material atlas_cell_region(Atlas &atlas, int &x, int &y);
 float shade_factor(float b);
 
 struct PointKeyHash {
-    size_t operator()(const std::array<uint32_t, 11> &k) const {
+    size_t operator()(const std::array<uint32_t, 11> &k) const
+    {
         size_t h = 1469598103934665603ull;
-        for (uint32_t v : k) h = (h ^ v) * 1099511628211ull;
+        for (uint32_t v : k)
+            h = (h ^ v) * 1099511628211ull;
         return h;
     }
 };
@@ -116,8 +119,8 @@ void mesh_loft_banded(MeshBuilder &mesh, const Ring *rings, int ring_count, int 
 // on the axis (cx = cz = 0); used to lay decals on a body.
 float loft_surface_offset(const Ring *rings, int ring_count, float x, float y);
 // Cylinder along local y from y0 to y1 with flat caps.
-void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around,
-                   const Material &side, const Material &cap);
+void mesh_cylinder(MeshBuilder &mesh, V3 base, float radius, float y0, float y1, int around, const Material &side,
+                   const Material &cap);
 // Sphere (or ellipsoid with radii r) about centre.
 void mesh_ellipsoid(MeshBuilder &mesh, V3 centre, V3 r, int around, int rings, const Material &m);
 

@@ -24,13 +24,15 @@ constexpr int SHELVES = 6;
 const Colour machine_red = rgb255(196, 30, 38);
 
 // A quad facing -z (towards the viewer in front of the machine) at depth z.
-void front_quad(MeshBuilder &mesh, float x0, float x1, float y0, float y1, float z, const Material &m) {
+void front_quad(MeshBuilder &mesh, float x0, float x1, float y0, float y1, float z, const Material &m)
+{
     V3 q[4] = {v3(x1, y1, z), v3(x0, y1, z), v3(x0, y0, z), v3(x1, y0, z)};
     mesh_quad(mesh, q, m, nullptr);
 }
 
 // A quad on the machine's side (side -1: the -x side) facing outwards.
-void side_quad(MeshBuilder &mesh, float side, float z0, float z1, float y0, float y1, float x, const Material &m) {
+void side_quad(MeshBuilder &mesh, float side, float z0, float z1, float y0, float y1, float x, const Material &m)
+{
     if (side < 0) {
         V3 q[4] = {v3(x, y1, z0), v3(x, y1, z1), v3(x, y0, z1), v3(x, y0, z0)};
         mesh_quad(mesh, q, m, nullptr);
@@ -40,11 +42,13 @@ void side_quad(MeshBuilder &mesh, float side, float z0, float z1, float y0, floa
     }
 }
 
-void box_between(MeshBuilder &mesh, V3 lo, V3 hi, const Material &m) {
+void box_between(MeshBuilder &mesh, V3 lo, V3 hi, const Material &m)
+{
     mesh_box(mesh, (lo + hi) * 0.5f, (hi - lo) * 0.5f, m);
 }
 
-void build_puck(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
+void build_puck(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold)
+{
     atlas_create(atlas, 256);
     mesh_begin(mesh, PROP_LIGHT);
     Material side = atlas_shaded(atlas, rgb255(22, 22, 24));
@@ -66,7 +70,8 @@ void build_puck(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
     mesh_cylinder(mesh, v3(0, 0, 0), PUCK_RADIUS + 0.002f, -0.012f, 0.012f, 32, rim, rim);
 }
 
-void build_cabinet(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
+void build_cabinet(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold)
+{
     atlas_create(atlas, 512);
     mesh_begin(mesh, PROP_LIGHT);
     Material body = atlas_shaded(atlas, machine_red);
@@ -93,10 +98,11 @@ void build_cabinet(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
         image_fill_rect(atlas.image, gx, gy, gx + 256, gy + 128, colour_scale(machine_red, shade));
         for (int i = 0; i < 256; i++) {
             float top = gy + 70 + 18 * std::sin(i * 0.035f + s);
-            image_fill_box(atlas.image, static_cast<float>(gx + i), top, static_cast<float>(gx + i + 1), static_cast<float>(gy + 128),
-                           colour_scale(rgb255(245, 245, 245), shade));
+            image_fill_box(atlas.image, static_cast<float>(gx + i), top, static_cast<float>(gx + i + 1),
+                           static_cast<float>(gy + 128), colour_scale(rgb255(245, 245, 245), shade));
         }
-        text_draw_centred(atlas.image, bold, "FROST", gx + 128.0f, gy + 40.0f, 40, colour_scale(rgb255(255, 255, 255), shade));
+        text_draw_centred(atlas.image, bold, "FROST", gx + 128.0f, gy + 40.0f, 40,
+                          colour_scale(rgb255(255, 255, 255), shade));
     }
     // Dispenser flap.
     Material flap = atlas_region(atlas, 256, 192, 128, 64, 1.0f);
@@ -112,7 +118,8 @@ void build_cabinet(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
     box_between(mesh, v3(WINDOW_X1, WINDOW_Y0, FRONT_Z), v3(h, WINDOW_Y1, FACE_Z), body);
     // Feet.
     for (float fx : {-0.3f, 0.3f})
-        for (float fz : {-0.3f, 0.3f}) box_between(mesh, v3(fx - 0.04f, 0, fz - 0.04f), v3(fx + 0.04f, 0.05f, fz + 0.04f), foot);
+        for (float fz : {-0.3f, 0.3f})
+            box_between(mesh, v3(fx - 0.04f, 0, fz - 0.04f), v3(fx + 0.04f, 0.05f, fz + 0.04f), foot);
     const float eps = 0.002f;
     front_quad(mesh, -h + 0.02f, h - 0.02f, 1.32f, 1.48f, FRONT_Z - eps, sign);
     for (float side : {-1.0f, 1.0f})
@@ -132,7 +139,8 @@ void build_cabinet(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold) {
 }
 
 // The cavity behind the glass: its lit back wall and the window's steel edge.
-void build_window(MeshBuilder &mesh, Atlas &atlas) {
+void build_window(MeshBuilder &mesh, Atlas &atlas)
+{
     atlas_create(atlas, 128);
     mesh_begin(mesh, PROP_LIGHT);
     Material back = atlas_shaded(atlas, rgb255(235, 240, 250));
@@ -150,8 +158,9 @@ void build_window(MeshBuilder &mesh, Atlas &atlas) {
 // Shelf number `row` (0 at the top) with its drinks: cans of one brand per shelf.
 // The last shelf drawn also carries the glass pane, so the glass is drawn after
 // everything behind it.
-void build_shelf(MeshBuilder &mesh, Atlas &atlas, int row) {
-    static const Colour can_colours[SHELVES] = {rgb255(200, 30, 40), rgb255(30, 90, 200), rgb255(40, 170, 70),
+void build_shelf(MeshBuilder &mesh, Atlas &atlas, int row)
+{
+    static const Colour can_colours[SHELVES] = {rgb255(200, 30, 40),  rgb255(30, 90, 200),  rgb255(40, 170, 70),
                                                 rgb255(240, 190, 30), rgb255(140, 60, 170), rgb255(235, 235, 235)};
     atlas_create(atlas, 256);
     mesh_begin(mesh, PROP_LIGHT);
@@ -178,17 +187,18 @@ void build_shelf(MeshBuilder &mesh, Atlas &atlas, int row) {
         for (int i = 0; i < ATLAS_CELL; i++) {
             for (int k = 0; k < 2; k++) {
                 float x = gx + 10 + k * 20 + (ATLAS_CELL - i) * 0.4f;
-                image_fill_box(atlas.image, x, static_cast<float>(gy + i), x + 6 - k * 3, static_cast<float>(gy + i + 1),
-                               rgba(1, 1, 1, 0.25f));
+                image_fill_box(atlas.image, x, static_cast<float>(gy + i), x + 6 - k * 3,
+                               static_cast<float>(gy + i + 1), rgba(1, 1, 1, 0.25f));
             }
         }
         front_quad(mesh, WINDOW_X0, WINDOW_X1, WINDOW_Y0, WINDOW_Y1, FRONT_Z - 0.006f, glass);
     }
 }
 
-} // namespace
+}  // namespace
 
-bool write_prop_models(const std::string &dir, const FontFace &regular, const FontFace &bold) {
+bool write_prop_models(const std::string &dir, const FontFace &regular, const FontFace &bold)
+{
     (void)regular;
     bool ok = true;
     MeshBuilder mesh;

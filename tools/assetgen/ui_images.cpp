@@ -6,8 +6,9 @@ namespace {
 
 // A hockey stick lying in the picture: shaft from (xa, ya) to the heel at (xb, yb),
 // blade turned towards side (+1 or -1).
-void paint_stick(Image &img, float xa, float ya, float xb, float yb, float width, float side,
-                 const Colour &wood, const Colour &tape) {
+void paint_stick(Image &img, float xa, float ya, float xb, float yb, float width, float side, const Colour &wood,
+                 const Colour &tape)
+{
     float dx = xb - xa, dy = yb - ya, len = std::hypot(dx, dy);
     float ux = dx / len, uy = dy / len;
     float px = -uy * side, py = ux * side;
@@ -19,9 +20,11 @@ void paint_stick(Image &img, float xa, float ya, float xb, float yb, float width
     image_fill_bar(img, xa, ya, xa + ux * len * 0.12f, ya + uy * len * 0.12f, width * 1.05f, tape);
 }
 
-void paint_puck(Image &img, float cx, float cy, float r) {
+void paint_puck(Image &img, float cx, float cy, float r)
+{
     float h = r * 0.42f;
-    image_fill_rounded_box(img, cx - r, cy - h * 0.5f, cx + r, cy + h * 0.5f + r * 0.35f, r * 0.3f, rgb(0.05f, 0.05f, 0.06f));
+    image_fill_rounded_box(img, cx - r, cy - h * 0.5f, cx + r, cy + h * 0.5f + r * 0.35f, r * 0.3f,
+                           rgb(0.05f, 0.05f, 0.06f));
     for (int y = 0; y < static_cast<int>(r * 0.7f); y++) {
         float t = y / (r * 0.7f);
         float rx = r * std::sqrt(std::max(0.0f, 1.0f - (2 * t - 1) * (2 * t - 1)));
@@ -30,9 +33,10 @@ void paint_puck(Image &img, float cx, float cy, float r) {
     }
 }
 
-} // namespace
+}  // namespace
 
-void make_cursor(Image &img) {
+void make_cursor(Image &img)
+{
     image_create(img, CURSOR_SIZE, CURSOR_SIZE, rgba(1, 1, 1, 0));
     const float tip_x = CURSOR_SIZE * 0.5f, tip_y = CURSOR_SIZE * 0.5f;
     // Arrow outline relative to the tip, pointing up and to the left.
@@ -47,7 +51,8 @@ void make_cursor(Image &img) {
     image_fill_polygon(img, shadow, 7, rgba(0, 0, 0, 0.35f));
     image_fill_polygon(img, outer, 7, rgb(0.02f, 0.03f, 0.08f));
     // White inside, about 1.6 px in from the outline.
-    const float inner_shape[7][2] = {{1.6f, 3.9f}, {1.6f, 18.3f}, {6.0f, 14.2f}, {10.2f, 23.7f}, {11.0f, 23.3f}, {6.7f, 14.4f}, {12.1f, 14.4f}};
+    const float inner_shape[7][2] = {{1.6f, 3.9f},   {1.6f, 18.3f}, {6.0f, 14.2f}, {10.2f, 23.7f},
+                                     {11.0f, 23.3f}, {6.7f, 14.4f}, {12.1f, 14.4f}};
     float inner[14];
     for (int i = 0; i < 7; i++) {
         inner[i * 2] = tip_x + inner_shape[i][0];
@@ -56,9 +61,11 @@ void make_cursor(Image &img) {
     image_fill_polygon(img, inner, 7, rgb(1, 1, 1));
 }
 
-const char *const ADVERT_NAMES[ADVERT_COUNT] = {"FROST COLA", "NORDIC BANK", "GLACIER TV", "SKARVIK", "POLAR AIR", "RINK SPORT"};
+const char *const ADVERT_NAMES[ADVERT_COUNT] = {"FROST COLA", "NORDIC BANK", "GLACIER TV",
+                                                "SKARVIK",    "POLAR AIR",   "RINK SPORT"};
 
-void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
+void make_title(Image &img, const FontFace &bold, const FontFace &regular)
+{
     const int w = TITLE_WIDTH, h = TITLE_HEIGHT, horizon = 286;
     image_create(img, w, h, rgb(0, 0, 0));
     // The arena's dark upper part with its lights.
@@ -68,7 +75,8 @@ void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
         image_fill_disc(img, x, 26, 7, rgba(1.0f, 0.97f, 0.85f, 1.0f));
         image_fill_disc(img, x, 26, 16, rgba(1.0f, 0.95f, 0.8f, 0.18f));
         float bottom = x + (i - 4) * 30.0f;
-        float beam[8] = {x - 5, 30, x + 5, 30, bottom + 55, static_cast<float>(horizon), bottom - 55, static_cast<float>(horizon)};
+        float beam[8] = {
+            x - 5, 30, x + 5, 30, bottom + 55, static_cast<float>(horizon), bottom - 55, static_cast<float>(horizon)};
         image_fill_polygon(img, beam, 4, rgba(0.8f, 0.88f, 1.0f, 0.05f));
     }
     // Stands: rows of spectators as small dots against the dark.
@@ -77,7 +85,10 @@ void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
         for (int k = 0; k < 150; k++) {
             float x = k * 7.0f + (row % 2) * 3.5f;
             float n = noise_unit(static_cast<uint32_t>(k), static_cast<uint32_t>(row), 77);
-            Colour c = n < 0.3f ? rgb255(200, 40, 50) : n < 0.55f ? rgb255(40, 80, 190) : n < 0.75f ? rgb255(230, 230, 230) : rgb255(60, 60, 70);
+            Colour c = n < 0.3f    ? rgb255(200, 40, 50)
+                       : n < 0.55f ? rgb255(40, 80, 190)
+                       : n < 0.75f ? rgb255(230, 230, 230)
+                                   : rgb255(60, 60, 70);
             c = colour_scale(c, 0.35f + 0.04f * row);
             image_fill_disc(img, x, y, 2.6f, c);
         }
@@ -88,15 +99,17 @@ void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
     image_fill_rect(img, 0, horizon - 6, w, horizon, rgb255(240, 196, 40));
     for (int i = 0; i < 6; i++) {
         float x0 = 20.0f + i * 170.0f;
-        image_fill_rounded_box(img, x0, horizon - 31, x0 + 140, horizon - 9, 3, i % 2 ? rgb255(200, 30, 40) : rgb255(20, 60, 160));
+        image_fill_rounded_box(img, x0, horizon - 31, x0 + 140, horizon - 9, 3,
+                               i % 2 ? rgb255(200, 30, 40) : rgb255(20, 60, 160));
         text_draw_centred(img, bold, ADVERT_NAMES[i], x0 + 70, horizon - 20, 11, rgb255(255, 255, 255));
     }
     // The ice, lit from above, with its lines running into the distance.
     image_vertical_gradient(img, 0, horizon, w, h, rgb255(214, 230, 244), rgb255(250, 252, 255));
     float cx = w * 0.5f;
     auto ice_line = [&](float top_x, float bottom_x, float width_top, float width_bottom, Colour c) {
-        float q[8] = {top_x - width_top, static_cast<float>(horizon), top_x + width_top, static_cast<float>(horizon),
-                      bottom_x + width_bottom, static_cast<float>(h), bottom_x - width_bottom, static_cast<float>(h)};
+        float q[8] = {top_x - width_top,           static_cast<float>(horizon), top_x + width_top,
+                      static_cast<float>(horizon), bottom_x + width_bottom,     static_cast<float>(h),
+                      bottom_x - width_bottom,     static_cast<float>(h)};
         image_fill_polygon(img, q, 4, c);
     };
     ice_line(cx, cx, 3, 26, rgba(0.8f, 0.1f, 0.14f, 0.85f));
@@ -112,7 +125,8 @@ void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
                 float gradient = std::sqrt(dx * dx / (rx * rx) + dy * dy / (ry * ry)) / std::max(r, 1e-6f);
                 float d = std::fabs(r - 1.0f) / gradient - (1.5f + 2.5f * (y - (cy - ry)) / (2 * ry));
                 float cov = std::min(1.0f, std::max(0.0f, 0.5f - d));
-                if (cov > 0 && i == 0) image_blend(img, x, y, rgba(0.09f, 0.25f, 0.67f, 0.75f), cov);
+                if (cov > 0 && i == 0)
+                    image_blend(img, x, y, rgba(0.09f, 0.25f, 0.67f, 0.75f), cov);
             }
     }
     image_fill_disc(img, cx, 470, 9, rgba(0.09f, 0.25f, 0.67f, 0.9f));
@@ -123,7 +137,8 @@ void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
     // The name, large, with a cold glow under it.
     for (int k = 0; k < 16; k++) {
         float a = k * 0.3926991f;
-        text_draw_centred(img, bold, "SKARVIK", cx + 7 * std::cos(a), 92 + 7 * std::sin(a), 92, rgba(0.4f, 0.7f, 1.0f, 0.07f));
+        text_draw_centred(img, bold, "SKARVIK", cx + 7 * std::cos(a), 92 + 7 * std::sin(a), 92,
+                          rgba(0.4f, 0.7f, 1.0f, 0.07f));
     }
     text_draw_centred(img, bold, "SKARVIK", cx + 4, 96, 92, rgba(0, 0, 0, 0.6f));
     text_draw_centred(img, bold, "SKARVIK", cx, 92, 92, rgb255(245, 250, 255));
@@ -131,7 +146,8 @@ void make_title(Image &img, const FontFace &bold, const FontFace &regular) {
     text_draw_centred(img, regular, "PHYSICS  ICE  HOCKEY", cx, 182, 17, rgb255(200, 220, 255));
 }
 
-void make_icon(Image &img) {
+void make_icon(Image &img)
+{
     image_create(img, ICON_SIZE, ICON_SIZE, rgba(0, 0, 0, 0));
     image_fill_rounded_box(img, 1, 1, 63, 63, 12, rgb255(18, 44, 110));
     image_fill_rounded_box(img, 4, 4, 60, 60, 9, rgb255(226, 238, 250));

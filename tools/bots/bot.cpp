@@ -21,7 +21,8 @@ int32_t bot_print_ticks = 0;
 static uint8_t bot_packet[NET_PACKET_SIZE];
 static uint8_t bot_datagram[NET_PACKET_SIZE];
 
-static void context_store(BotContext &k) {
+static void context_store(BotContext &k)
+{
     std::memcpy(k.slots, player_slots, sizeof k.slots);
     k.localSlot = local_slot;
     k.tickCounter = tick_counter;
@@ -30,7 +31,8 @@ static void context_store(BotContext &k) {
     k.match = match_state;
 }
 
-static void context_load(const BotContext &k) {
+static void context_load(const BotContext &k)
+{
     std::memcpy(player_slots, k.slots, sizeof k.slots);
     local_slot = k.localSlot;
     tick_counter = k.tickCounter;
@@ -39,16 +41,20 @@ static void context_load(const BotContext &k) {
     match_state = k.match;
 }
 
-void bots_begin() {
+void bots_begin()
+{
     hosting_flag = 0;
     dedicated_flag = 0;
     bot_count = 0;
 }
 
-int bot_add(const char *name, uint32_t address, uint16_t port, int team, uint32_t from) {
-    if (bot_count < 0 || bot_count >= MAX_BOTS) return -1;
+int bot_add(const char *name, uint32_t address, uint16_t port, int team, uint32_t from)
+{
+    if (bot_count < 0 || bot_count >= MAX_BOTS)
+        return -1;
     int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return -1;
+    if (s < 0)
+        return -1;
     if (from != 0) {
         sockaddr_in local;
         std::memset(&local, 0, sizeof local);
@@ -81,7 +87,8 @@ int bot_add(const char *name, uint32_t address, uint16_t port, int team, uint32_
     return index;
 }
 
-static void bot_send(Bot &bot, BitWriter &w) {
+static void bot_send(Bot &bot, BitWriter &w)
+{
     bit_writer_flush(w);
     sockaddr_in to;
     std::memset(&to, 0, sizeof to);
@@ -91,12 +98,14 @@ static void bot_send(Bot &bot, BitWriter &w) {
     sendto(bot.socketHandle, w.data, (size_t)w.length, 0, (const sockaddr *)&to, sizeof to);
 }
 
-static void begin_packet(BitWriter &w) {
+static void begin_packet(BitWriter &w)
+{
     bit_writer_init(w, bot_packet, sizeof bot_packet);
     net_write_bytes(w, net_magic, 1, 4);
 }
 
-static void send_join(Bot &bot) {
+static void send_join(Bot &bot)
+{
     JoinRequest j;
     std::memset(&j, 0, sizeof j);
     j.version = protocol_version;
@@ -108,13 +117,16 @@ static void send_join(Bot &bot) {
     bot_send(bot, w);
 }
 
-static void receive_all(Bot &bot) {
+static void receive_all(Bot &bot)
+{
     for (;;) {
         sockaddr_in from;
         socklen_t size = sizeof from;
         ssize_t n = recvfrom(bot.socketHandle, bot_datagram, sizeof bot_datagram, 0, (sockaddr *)&from, &size);
-        if (n <= 0) return;
-        if (n < 4 || std::memcmp(bot_datagram, net_magic, 4) != 0) continue;
+        if (n <= 0)
+            return;
+        if (n < 4 || std::memcmp(bot_datagram, net_magic, 4) != 0)
+            continue;
         if (ntohl(from.sin_addr.s_addr) != bot.client.serverAddress || ntohs(from.sin_port) != bot.client.serverPort)
             continue;
         bot.datagrams += 1;
@@ -131,19 +143,23 @@ static void receive_all(Bot &bot) {
     }
 }
 
-uint32_t bot_event_hash(const EventEntry &entry) {
+uint32_t bot_event_hash(const EventEntry &entry)
+{
     uint32_t h = 2166136261u;
-    for (int i = 0; i < EVENT_ENTRY_SIZE; ++i) h = (h ^ entry.bytes[i]) * 16777619u;
+    for (int i = 0; i < EVENT_ENTRY_SIZE; ++i)
+        h = (h ^ entry.bytes[i]) * 16777619u;
     return h;
 }
 
-static void track_fault(BotEventTrack &track, const char *what, int32_t match, int32_t index, int32_t expected) {
+static void track_fault(BotEventTrack &track, const char *what, int32_t match, int32_t index, int32_t expected)
+{
     if (track.faults++ == 0)
         std::snprintf(track.firstFault, sizeof track.firstFault, "%s: match %d index %d, expected %d", what, match,
                       index, expected);
 }
 
-int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const EventEntry &entry) {
+int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const EventEntry &entry)
+{
     track.applied += 1;
     if (track.recordCount < BOT_EVENT_RECORD_CAPACITY) {
         BotEventRecord &r = track.records[track.recordCount++];
@@ -154,14 +170,16 @@ int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const Ev
     }
     int m = -1;
     for (int i = 0; i < track.matchCount; ++i) {
-        if (track.matches[i] == match) m = i;
+        if (track.matches[i] == match)
+            m = i;
     }
     if (m == -1) {
         if (track.matchCount > 0 && match < track.matches[track.matchCount - 1]) {
             track_fault(track, "an older match", match, index, 0);
             return -1;
         }
-        if (track.matchCount == BOT_MATCH_TRACK_CAPACITY) return 0;  // not followed further
+        if (track.matchCount == BOT_MATCH_TRACK_CAPACITY)
+            return 0;  // not followed further
         m = track.matchCount++;
         track.matches[m] = match;
         track.nextIndex[m] = 0;
@@ -171,32 +189,39 @@ int bot_track_event(BotEventTrack &track, int32_t match, int32_t index, const Ev
     }
     int32_t expected = track.nextIndex[m];
     track.nextIndex[m] = (index + 1) & 0xffff;
-    if (index == expected) return 0;
+    if (index == expected)
+        return 0;
     int16_t ahead = (int16_t)(uint16_t)((index - expected) & 0xffff);
     track_fault(track, ahead < 0 ? "applied again" : "a gap", match, index, expected);
     return -1;
 }
 
-void bot_report(const Bot &bot) {
+void bot_report(const Bot &bot)
+{
     const MatchState &k = bot.context.match;
     const BotEventTrack &t = bot.track;
     std::printf("report %d name %s match %d score %d %d period %d game_over %d snapshots %d datagrams %d events %d "
                 "resets %d event_check ",
                 bot.index, bot.name, k.matchNumber, k.score[0], k.score[1], k.period, k.gameOver,
                 bot.client.snapshotsApplied, bot.datagrams, t.applied, bot.resets);
-    if (t.faults == 0) std::printf("ok\n");
-    else std::printf("FAULTS:%d %s\n", t.faults, t.firstFault);
+    if (t.faults == 0)
+        std::printf("ok\n");
+    else
+        std::printf("FAULTS:%d %s\n", t.faults, t.firstFault);
     std::fflush(stdout);
 }
 
 // Ends an event line: the server tick when asked for, and the newline.
-static void end_event_line() {
-    if (bot_print_ticks) std::printf(" at %d", tick_counter);
+static void end_event_line()
+{
+    if (bot_print_ticks)
+        std::printf(" at %d", tick_counter);
     std::printf("\n");
 }
 
 // The events the tick applied, from log index `first` on.
-static void print_events(Bot &bot, uint16_t first) {
+static void print_events(Bot &bot, uint16_t first)
+{
     for (uint16_t i = first; i != event_count; ++i) {
         const EventEntry &e = event_log[i];
         bot_track_event(bot.track, match_number, i, e);
@@ -219,22 +244,27 @@ static void print_events(Bot &bot, uint16_t first) {
     }
 }
 
-static void bot_control(Bot &bot) {
-    if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS) return;
+static void bot_control(Bot &bot)
+{
+    if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+        return;
     PlayerSlot &me = player_slots[local_slot];
     Command &command = me.command;
     command.buttons = 0;
     command.turn = 0;
     command.forward = 0;
     if (me.team == -1) {
-        if (bot.team == BOT_TEAM_SPECTATOR) return;
+        if (bot.team == BOT_TEAM_SPECTATOR)
+            return;
         command.buttons |= bot.team == BOT_TEAM_BLUE ? BUTTON_JOIN_BLUE : BUTTON_JOIN_RED;
         return;
     }
     int k = me.skeleton;
-    if (k < 0 || k >= NET_SKELETON_COUNT || !skeletons[k].inUse) return;
+    if (k < 0 || k >= NET_SKELETON_COUNT || !skeletons[k].inUse)
+        return;
     const Segment &waist = skeletons[k].segments[SEG_WAIST];
-    if (bot.hasLastWaist) bot.moved += vec3_distance(waist.position, bot.lastWaist);
+    if (bot.hasLastWaist)
+        bot.moved += vec3_distance(waist.position, bot.lastWaist);
     bot.lastWaist = waist.position;
     bot.hasLastWaist = 1;
     // The same computer player as in a hosted game or on the dedicated server.
@@ -248,7 +278,8 @@ static void bot_control(Bot &bot) {
 }
 
 // Every skater the bot sees, and how many of them are on the move.
-static void print_skaters(Bot &bot) {
+static void print_skaters(Bot &bot)
+{
     int on_ice = 0, moving = 0;
     for (int k = 0; k < MAX_SKELETONS; ++k) {
         if (!skeletons[k].inUse) {
@@ -257,15 +288,18 @@ static void print_skaters(Bot &bot) {
         }
         const Vec3 &p = skeletons[k].segments[SEG_WAIST].position;
         on_ice += 1;
-        if (bot.seenInUse[k] && vec3_distance(p, bot.seenSkaters[k]) > BOT_MOVING_METRES) moving += 1;
+        if (bot.seenInUse[k] && vec3_distance(p, bot.seenSkaters[k]) > BOT_MOVING_METRES)
+            moving += 1;
         bot.seenSkaters[k] = p;
         bot.seenInUse[k] = 1;
     }
     std::printf("bot %d skaters %d moving %d\n", bot.index, on_ice, moving);
 }
 
-void bot_tick(Bot &bot) {
-    if (!bot.active) return;
+void bot_tick(Bot &bot)
+{
+    if (!bot.active)
+        return;
     context_load(bot.context);
     if (!bot.silent) {
         if (!bot.joined) {
@@ -286,7 +320,8 @@ void bot_tick(Bot &bot) {
     receive_all(bot);
     if (bot.joined) {
         const ClientTickFinish done = client_tick_finish(bot.client);
-        if (done.matchReset) bot.resets += 1;
+        if (done.matchReset)
+            bot.resets += 1;
         if (bot.client.snapshotsApplied > 0 && bot.printedSnapshotMatch != match_number &&
             bot.client.lastSnapshotNumber != -1) {
             bot.printedSnapshotMatch = match_number;
@@ -303,15 +338,18 @@ void bot_tick(Bot &bot) {
         std::printf("bot %d skating %.2f\n", bot.index, bot.moved);
         bot.moved = 0;
     }
-    if (bot.ticks % 100 == 0 && bot.joined) print_skaters(bot);
+    if (bot.ticks % 100 == 0 && bot.joined)
+        print_skaters(bot);
     std::fflush(stdout);
     context_store(bot.context);
 }
 
 void bot_chat(Bot &bot, const char *text) { client_submit_chat(bot.client, text); }
 
-void bot_leave(Bot &bot) {
-    if (!bot.active || bot.silent) return;
+void bot_leave(Bot &bot)
+{
+    if (!bot.active || bot.silent)
+        return;
     BitWriter w;
     begin_packet(w);
     client_write_leave(w);
@@ -319,9 +357,11 @@ void bot_leave(Bot &bot) {
     bot.active = 0;
 }
 
-void bot_close_all() {
+void bot_close_all()
+{
     for (int i = 0; i < bot_count; ++i) {
-        if (bots[i].socketHandle >= 0) close(bots[i].socketHandle);
+        if (bots[i].socketHandle >= 0)
+            close(bots[i].socketHandle);
         bots[i].socketHandle = -1;
         bots[i].active = 0;
     }

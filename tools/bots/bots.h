@@ -44,7 +44,7 @@ struct BotContext {
 constexpr int MAX_BOTS = 64;
 constexpr int BOT_NAME_SIZE = 32;
 constexpr int32_t BOT_JOIN_RETRY_TICKS = 50;
-constexpr float BOT_MOVING_METRES = 0.5f;   // a skater that moved more in a second is moving
+constexpr float BOT_MOVING_METRES = 0.5f;  // a skater that moved more in a second is moving
 
 // A spectator never presses a join button (an onlooker in Game).
 enum BotTeamChoice { BOT_TEAM_RED = 0, BOT_TEAM_BLUE = 1, BOT_TEAM_SPECTATOR = 2 };
@@ -52,9 +52,9 @@ enum BotTeamChoice { BOT_TEAM_RED = 0, BOT_TEAM_BLUE = 1, BOT_TEAM_SPECTATOR = 2
 // One applied event.
 struct BotEventRecord {
     int32_t match;
-    int32_t index;   // log index (16-bit value)
+    int32_t index;  // log index (16-bit value)
     int32_t kind;
-    uint32_t hash;   // of the whole 128-byte entry
+    uint32_t hash;  // of the whole 128-byte entry
 };
 
 constexpr int BOT_EVENT_RECORD_CAPACITY = 2048;
@@ -64,33 +64,33 @@ constexpr int BOT_FAULT_TEXT_SIZE = 96;
 // The applied events of one bot and what their order says.
 struct BotEventTrack {
     BotEventRecord records[BOT_EVENT_RECORD_CAPACITY];
-    int32_t recordCount;     // stored records (the rest are only counted)
-    int32_t applied;         // events applied in all
+    int32_t recordCount;                          // stored records (the rest are only counted)
+    int32_t applied;                              // events applied in all
     int32_t matches[BOT_MATCH_TRACK_CAPACITY];    // matches with applied events, in order
     int32_t nextIndex[BOT_MATCH_TRACK_CAPACITY];  // the index each one expects next
     int32_t matchCount;
-    int32_t faults;          // gaps, repeats, a match come back
+    int32_t faults;  // gaps, repeats, a match come back
     char firstFault[BOT_FAULT_TEXT_SIZE];
 };
 
 struct Bot {
-    int32_t active;        // 0 once it left or was stopped
-    int32_t silent;        // sends nothing more (to test time-outs)
+    int32_t active;  // 0 once it left or was stopped
+    int32_t silent;  // sends nothing more (to test time-outs)
     int socketHandle;
     int32_t index;
     char name[BOT_NAME_SIZE];
-    int32_t team;          // BotTeamChoice
-    int32_t joined;        // a MatchNotice has arrived
+    int32_t team;    // BotTeamChoice
+    int32_t joined;  // a MatchNotice has arrived
     int32_t printedSnapshotMatch;
     int32_t ticksSinceJoinRequest;
     Vec3 lastWaist;
     int32_t hasLastWaist;
-    float moved;           // metres skated since the last report
+    float moved;  // metres skated since the last report
     int32_t ticks;
     int32_t shownPeriod;
-    int32_t resets;        // match resets followed
-    int32_t datagrams;     // datagrams received from the server
-    Vec3 seenSkaters[MAX_SKELETONS];   // every skater's waist at the last "skaters" line
+    int32_t resets;                   // match resets followed
+    int32_t datagrams;                // datagrams received from the server
+    Vec3 seenSkaters[MAX_SKELETONS];  // every skater's waist at the last "skaters" line
     int32_t seenInUse[MAX_SKELETONS];
     ClientSide client;
     BotContext context;

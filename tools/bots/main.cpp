@@ -47,29 +47,36 @@
 #include "sim/skater.h"
 #include "tools/bots/bots.h"
 
-static int64_t now_ms() {
+static int64_t now_ms()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-static Bot *bot_at(const char *text) {
+static Bot *bot_at(const char *text)
+{
     int i = std::atoi(text);
-    if (i < 0 || i >= bot_count) return nullptr;
+    if (i < 0 || i >= bot_count)
+        return nullptr;
     return &bots[i];
 }
 
 // Returns 0 on "quit".
-static int run_command(char *line) {
+static int run_command(char *line)
+{
     line[std::strcspn(line, "\r\n")] = 0;
     char *space = std::strchr(line, ' ');
     char *rest = space ? space + 1 : line + std::strlen(line);
-    if (std::strncmp(line, "quit", 4) == 0) return 0;
+    if (std::strncmp(line, "quit", 4) == 0)
+        return 0;
     if (std::strncmp(line, "chat ", 5) == 0) {
         Bot *bot = bot_at(rest);
         char *text = std::strchr(rest, ' ');
-        if (bot && text) bot_chat(*bot, text + 1);
+        if (bot && text)
+            bot_chat(*bot, text + 1);
     } else if (std::strncmp(line, "leave ", 6) == 0) {
-        if (Bot *bot = bot_at(rest)) bot_leave(*bot);
+        if (Bot *bot = bot_at(rest))
+            bot_leave(*bot);
     } else if (std::strncmp(line, "silence ", 8) == 0) {
         if (Bot *bot = bot_at(rest)) {
             bot->silent = 1;
@@ -80,8 +87,10 @@ static int run_command(char *line) {
     return 1;
 }
 
-static int discover(int mode, const char *typed, int port, int seconds) {
-    if (mode == 1) fetch_master_address();
+static int discover(int mode, const char *typed, int port, int seconds)
+{
+    if (mode == 1)
+        fetch_master_address();
     net_open_client();
     discovery_reset();
     if (mode == 2) {
@@ -97,15 +106,16 @@ static int discover(int mode, const char *typed, int port, int seconds) {
         discovery_step(now);
         discovery_receive(now);
         for (int i = 0; i < server_count && i < SERVER_LIST_CAPACITY; ++i) {
-            if (printed[i]) continue;
+            if (printed[i])
+                continue;
             printed[i] = 1;
             const ServerEntry &e = server_list[i];
             in_addr a;
             a.s_addr = htonl(e.address);
             char text[INET_ADDRSTRLEN];
             inet_ntop(AF_INET, &a, text, sizeof text);
-            std::printf("server %s:%d name %s players %d team %d ping %d\n", text, e.port, e.serverName,
-                        e.playerCount, e.teamSize, e.pingMs);
+            std::printf("server %s:%d name %s players %d team %d ping %d\n", text, e.port, e.serverName, e.playerCount,
+                        e.teamSize, e.pingMs);
             std::fflush(stdout);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -114,7 +124,8 @@ static int discover(int mode, const char *typed, int port, int seconds) {
     return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     const char *address_text = "127.0.0.1";
     int port = 27585;
     int count = 1;
@@ -125,21 +136,35 @@ int main(int argc, char **argv) {
     int report = 0;
     int watch = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-a")) address_text = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-p")) port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-n")) count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-name")) prefix = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-t")) seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-from")) from_text = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-discover")) discovery = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-report")) report = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-watch")) watch = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-ticks")) bot_print_ticks = std::atoi(argv[i + 1]) != 0;
+        if (!std::strcmp(argv[i], "-a"))
+            address_text = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-p"))
+            port = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-n"))
+            count = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-name"))
+            prefix = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-t"))
+            seconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-from"))
+            from_text = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-discover"))
+            discovery = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-report"))
+            report = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-watch"))
+            watch = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "-ticks"))
+            bot_print_ticks = std::atoi(argv[i + 1]) != 0;
     }
-    if (seconds < 1) seconds = 1;
-    if (seconds > 3600) seconds = 3600;
-    if (count < 1) count = 1;
-    if (count > MAX_BOTS) count = MAX_BOTS;
+    if (seconds < 1)
+        seconds = 1;
+    if (seconds > 3600)
+        seconds = 3600;
+    if (count < 1)
+        count = 1;
+    if (count > MAX_BOTS)
+        count = MAX_BOTS;
     in_addr parsed;
     if (inet_pton(AF_INET, address_text, &parsed) != 1 || port <= 0 || port > 65535) {
         std::fprintf(stderr, "rinkbots: bad address or port\n");
@@ -154,17 +179,19 @@ int main(int argc, char **argv) {
         }
         from = ntohl(f.s_addr);
     }
-    if (discovery) return discover(discovery, address_text, port, seconds);
+    if (discovery)
+        return discover(discovery, address_text, port, seconds);
     build_skater_templates();
     bots_begin();
     for (int i = 0; i < count; ++i) {
         char name[BOT_NAME_SIZE];
         std::snprintf(name, sizeof name, "%s%d", prefix, i);
-        bot_add(name, ntohl(parsed.s_addr), (uint16_t)port, watch ? BOT_TEAM_SPECTATOR : (i % 2 ? BOT_TEAM_BLUE : BOT_TEAM_RED),
-                from ? from + (uint32_t)i : 0);
+        bot_add(name, ntohl(parsed.s_addr), (uint16_t)port,
+                watch ? BOT_TEAM_SPECTATOR : (i % 2 ? BOT_TEAM_BLUE : BOT_TEAM_RED), from ? from + (uint32_t)i : 0);
     }
     int flags = fcntl(0, F_GETFL, 0);
-    if (flags >= 0) fcntl(0, F_SETFL, flags | O_NONBLOCK);
+    if (flags >= 0)
+        fcntl(0, F_SETFL, flags | O_NONBLOCK);
     char input[512];
     size_t pending = 0;
     int running = 1;
@@ -172,7 +199,8 @@ int main(int argc, char **argv) {
     int64_t next_tick = start;
     while (running && now_ms() - start < (int64_t)seconds * 1000) {
         ssize_t n = read(0, input + pending, sizeof input - 1 - pending);
-        if (n > 0) pending += (size_t)n;
+        if (n > 0)
+            pending += (size_t)n;
         input[pending] = 0;
         char *newline;
         while (running && (newline = std::strchr(input, '\n')) != nullptr) {
@@ -182,20 +210,25 @@ int main(int argc, char **argv) {
             std::memmove(input, newline + 1, pending - used + 1);
             pending -= used;
         }
-        if (pending == sizeof input - 1) pending = 0;  // an overlong line is dropped
+        if (pending == sizeof input - 1)
+            pending = 0;  // an overlong line is dropped
         int ticks = 0;
         while (now_ms() >= next_tick && ticks < 8) {
-            for (int i = 0; i < bot_count; ++i) bot_tick(bots[i]);
+            for (int i = 0; i < bot_count; ++i)
+                bot_tick(bots[i]);
             next_tick += 10;
             ++ticks;
         }
-        if (ticks == 8) next_tick = now_ms();
+        if (ticks == 8)
+            next_tick = now_ms();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (report) {
-        for (int i = 0; i < bot_count; ++i) bot_report(bots[i]);
+        for (int i = 0; i < bot_count; ++i)
+            bot_report(bots[i]);
     }
-    for (int i = 0; i < bot_count; ++i) bot_leave(bots[i]);
+    for (int i = 0; i < bot_count; ++i)
+        bot_leave(bots[i]);
     bot_close_all();
     return 0;
 }

@@ -51,32 +51,39 @@ static MasterListReply list_reply;
 static QueryCount query_counts[MASTER_QUERY_TABLE_SIZE];
 static SecondCount replies_sent;
 static SecondCount checks_sent;
-static uint64_t check_secret;   // drawn from the system at open
+static uint64_t check_secret;  // drawn from the system at open
 static uint64_t check_counter;
 
-int64_t master_clock_ms() {
+int64_t master_clock_ms()
+{
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-static int set_non_blocking(int fd) {
+static int set_non_blocking(int fd)
+{
     int flags = fcntl(fd, F_GETFL, 0);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-static int bound_port(int fd) {
+static int bound_port(int fd)
+{
     sockaddr_in a;
     socklen_t size = sizeof a;
-    if (fd < 0 || getsockname(fd, (sockaddr *)&a, &size) != 0) return 0;
+    if (fd < 0 || getsockname(fd, (sockaddr *)&a, &size) != 0)
+        return 0;
     return ntohs(a.sin_port);
 }
 
-static int open_socket(int type, uint32_t address, int port) {
+static int open_socket(int type, uint32_t address, int port)
+{
     int fd = socket(AF_INET, type, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     int yes = 1;
-    if (type == SOCK_STREAM) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (type == SOCK_STREAM)
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in a;
     memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
@@ -92,7 +99,8 @@ static int open_socket(int type, uint32_t address, int port) {
     return fd;
 }
 
-int master_service_open(const MasterServiceConfig &config) {
+int master_service_open(const MasterServiceConfig &config)
+{
     master_service_close();
     service_config = config;
     web_socket = open_socket(SOCK_STREAM, config.bindAddress, config.webPort);
@@ -112,37 +120,45 @@ int master_service_open(const MasterServiceConfig &config) {
     return 1;
 }
 
-void master_service_close() {
-    for (int i = 0; i < web_connection_count; ++i) close(web_connections[i].fd);
+void master_service_close()
+{
+    for (int i = 0; i < web_connection_count; ++i)
+        close(web_connections[i].fd);
     web_connection_count = 0;
-    if (web_socket >= 0) close(web_socket);
-    if (udp_socket >= 0) close(udp_socket);
+    if (web_socket >= 0)
+        close(web_socket);
+    if (udp_socket >= 0)
+        close(udp_socket);
     web_socket = udp_socket = -1;
 }
 
 int master_service_web_port() { return bound_port(web_socket); }
 int master_service_udp_port() { return bound_port(udp_socket); }
 
-int master_answer_body(char *out, int size, uint32_t address, int port) {
+int master_answer_body(char *out, int size, uint32_t address, int port)
+{
     char dotted[INET_ADDRSTRLEN];
     in_addr a;
     a.s_addr = htonl(address);
-    if (!inet_ntop(AF_INET, &a, dotted, sizeof dotted)) return 0;
+    if (!inet_ntop(AF_INET, &a, dotted, sizeof dotted))
+        return 0;
     // tab, a number, tab, address, tab, port, tab, then eight texts each
     // followed by a tab (not used by the game).
-    int n = snprintf(out, (size_t)size, "\t%d\t%s\t%d\trinkmaster\t%d\t-\t-\t-\t-\t-\t-\t", listed_server_count,
-                     dotted, port, listed_server_count);
+    int n = snprintf(out, (size_t)size, "\t%d\t%s\t%d\trinkmaster\t%d\t-\t-\t-\t-\t-\t-\t", listed_server_count, dotted,
+                     port, listed_server_count);
     return n > 0 && n < size ? n : 0;
 }
 
 // ---- web side --------------------------------------------------------------------------
 
-static void drop_web_connection(int i) {
+static void drop_web_connection(int i)
+{
     close(web_connections[i].fd);
     web_connections[i] = web_connections[--web_connection_count];
 }
 
-static void answer_web_request(WebConnection &c) {
+static void answer_web_request(WebConnection &c)
+{
     static const char wanted[] = "GET /orbanzel/serverinfo.php ";
     char response[512];
     int length;
@@ -151,7 +167,8 @@ static void answer_web_request(WebConnection &c) {
         if (announced == 0) {
             sockaddr_in local;
             socklen_t size = sizeof local;
-            if (getsockname(c.fd, (sockaddr *)&local, &size) == 0) announced = ntohl(local.sin_addr.s_addr);
+            if (getsockname(c.fd, (sockaddr *)&local, &size) == 0)
+                announced = ntohl(local.sin_addr.s_addr);
         }
         char body[256];
         int body_length = master_answer_body(body, sizeof body, announced, master_service_udp_port());
@@ -164,13 +181,16 @@ static void answer_web_request(WebConnection &c) {
                           "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
     // The game parses only the first piece it receives: one send.
-    if (length > 0 && length < (int)sizeof response) send(c.fd, response, (size_t)length, MSG_NOSIGNAL);
+    if (length > 0 && length < (int)sizeof response)
+        send(c.fd, response, (size_t)length, MSG_NOSIGNAL);
 }
 
-static void web_pass(int64_t now_ms) {
+static void web_pass(int64_t now_ms)
+{
     while (web_connection_count < MASTER_WEB_CONNECTION_CAPACITY) {
         int fd = accept(web_socket, nullptr, nullptr);
-        if (fd < 0) break;
+        if (fd < 0)
+            break;
         if (!set_non_blocking(fd)) {
             close(fd);
             continue;
@@ -204,35 +224,43 @@ static void web_pass(int64_t now_ms) {
 // ---- list side ------------------------------------------------------------------------
 
 // Lists a server that answered its check, or refreshes its entry.
-static void record_verified(uint32_t address, uint16_t port, int64_t now_ms) {
-    if (port == 0) return;
+static void record_verified(uint32_t address, uint16_t port, int64_t now_ms)
+{
+    if (port == 0)
+        return;
     for (int i = 0; i < listed_server_count; ++i)
         if (listed_servers[i].address == address && listed_servers[i].port == port) {
             listed_servers[i].lastHeartbeatMs = now_ms;
             return;
         }
-    if (listed_server_count >= MASTER_SERVER_CAPACITY) return;
+    if (listed_server_count >= MASTER_SERVER_CAPACITY)
+        return;
     listed_servers[listed_server_count++] = ListedServer{address, port, now_ms};
 }
 
 // Whether one more of something counted per second may happen at now_ms; counts it if so.
-static int second_count_take(SecondCount &c, int64_t now_ms, int32_t limit) {
+static int second_count_take(SecondCount &c, int64_t now_ms, int32_t limit)
+{
     const int64_t second = now_ms / 1000;
-    if (c.second != second) c = SecondCount{second, 0};
-    if (c.count >= limit) return 0;
+    if (c.second != second)
+        c = SecondCount{second, 0};
+    if (c.count >= limit)
+        return 0;
     c.count += 1;
     return 1;
 }
 
 // An unpredictable queryTime: the secret and a counter through a 64-bit mixer.
-static int32_t next_query_time() {
+static int32_t next_query_time()
+{
     uint64_t z = check_secret + 0x9e3779b97f4a7c15ull * ++check_counter;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return (int32_t)(uint32_t)(z ^ (z >> 31));
 }
 
-static void send_datagram(const BitWriter &w, uint32_t address, uint16_t port) {
+static void send_datagram(const BitWriter &w, uint32_t address, uint16_t port)
+{
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
@@ -243,37 +271,47 @@ static void send_datagram(const BitWriter &w, uint32_t address, uint16_t port) {
 
 // A heartbeat: ask its sender for an InfoReply; at most one check in
 // MASTER_CHECK_REPEAT_MS per address and port.
-static void check_heartbeat(uint32_t address, uint16_t port, int64_t now_ms) {
-    if (port == 0) return;
+static void check_heartbeat(uint32_t address, uint16_t port, int64_t now_ms)
+{
+    if (port == 0)
+        return;
     PendingCheck *slot = nullptr;
     for (PendingCheck &c : pending_checks) {
         if (c.port == port && c.address == address) {
-            if (now_ms - c.sentMs < MASTER_CHECK_REPEAT_MS) return;
+            if (now_ms - c.sentMs < MASTER_CHECK_REPEAT_MS)
+                return;
             slot = &c;
             break;
         }
-        if (slot == nullptr && (c.port == 0 || now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS)) slot = &c;
+        if (slot == nullptr && (c.port == 0 || now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS))
+            slot = &c;
     }
-    if (slot == nullptr || !second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND)) return;
+    if (slot == nullptr || !second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND))
+        return;
     *slot = PendingCheck{address, port, next_query_time(), now_ms};
     BitWriter w;
     bit_writer_init(w, reply, sizeof reply);
     net_write_bytes(w, net_magic, 1, 4);
-    if (write_info_query(w, InfoQuery{protocol_version, slot->queryTime})) send_datagram(w, address, port);
+    if (write_info_query(w, InfoQuery{protocol_version, slot->queryTime}))
+        send_datagram(w, address, port);
 }
 
 // An InfoReply: lists its sender when it answers a check from that address
 // and port with the check's queryTime.
-static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t now_ms) {
+static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t now_ms)
+{
     for (PendingCheck &c : pending_checks) {
-        if (c.port != port || c.address != address || c.port == 0) continue;
-        if (now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS) return;
+        if (c.port != port || c.address != address || c.port == 0)
+            continue;
+        if (now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS)
+            return;
         BitReader r;
         bit_reader_init(r, datagram, length);
         r.position = 5;
         InfoReply m;
         memset(&m, 0, sizeof m);
-        if (!read_info_reply(r, m) || m.queryTime != c.queryTime) return;
+        if (!read_info_reply(r, m) || m.queryTime != c.queryTime)
+            return;
         c.port = 0;
         record_verified(address, port, now_ms);
         return;
@@ -281,34 +319,43 @@ static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t
 }
 
 // Whether a list query from the address may be answered at now_ms.
-static int list_query_allowed(uint32_t address, int64_t now_ms) {
+static int list_query_allowed(uint32_t address, int64_t now_ms)
+{
     static_assert(MASTER_QUERY_TABLE_SIZE == 1 << 10, "the hash gives 10 bits");
     QueryCount &q = query_counts[(address * 2654435761u) >> 22];
     const int64_t second = now_ms / 1000;
-    if (q.address != address || q.second != second) q = QueryCount{address, second, 0};
-    if (q.count >= MASTER_QUERIES_PER_ADDRESS) return 0;
-    if (!second_count_take(replies_sent, now_ms, MASTER_REPLIES_PER_SECOND)) return 0;
+    if (q.address != address || q.second != second)
+        q = QueryCount{address, second, 0};
+    if (q.count >= MASTER_QUERIES_PER_ADDRESS)
+        return 0;
+    if (!second_count_take(replies_sent, now_ms, MASTER_REPLIES_PER_SECOND))
+        return 0;
     q.count += 1;
     return 1;
 }
 
-static void answer_list_query(uint32_t address, uint16_t port) {
+static void answer_list_query(uint32_t address, uint16_t port)
+{
     list_reply.count = listed_server_count;
     for (int i = 0; i < listed_server_count; ++i)
         list_reply.entries[i] = NetAddress{listed_servers[i].address, listed_servers[i].port};
     BitWriter w;
     bit_writer_init(w, reply, sizeof reply);
     net_write_bytes(w, net_magic, 1, 4);
-    if (write_master_list_reply(w, list_reply)) send_datagram(w, address, port);
+    if (write_master_list_reply(w, list_reply))
+        send_datagram(w, address, port);
 }
 
-static void udp_pass(int64_t now_ms) {
+static void udp_pass(int64_t now_ms)
+{
     for (int budget = 0; budget < 4096; ++budget) {
         sockaddr_in from;
         socklen_t size = sizeof from;
         ssize_t n = recvfrom(udp_socket, datagram, sizeof datagram, 0, (sockaddr *)&from, &size);
-        if (n < 0) break;
-        if (n < 5 || memcmp(datagram, net_magic, 4) != 0) continue;
+        if (n < 0)
+            break;
+        if (n < 5 || memcmp(datagram, net_magic, 4) != 0)
+            continue;
         const uint32_t address = ntohl(from.sin_addr.s_addr);
         const uint16_t port = ntohs(from.sin_port);
         if (datagram[4] == MSG_MASTER_HEARTBEAT)
@@ -320,7 +367,8 @@ static void udp_pass(int64_t now_ms) {
     }
 }
 
-static void forget_silent(int64_t now_ms) {
+static void forget_silent(int64_t now_ms)
+{
     for (int i = 0; i < listed_server_count;) {
         if (now_ms - listed_servers[i].lastHeartbeatMs > service_config.forgetAfterMs)
             listed_servers[i] = listed_servers[--listed_server_count];
@@ -329,13 +377,16 @@ static void forget_silent(int64_t now_ms) {
     }
 }
 
-void master_service_poll(int64_t now_ms, int wait_ms) {
-    if (web_socket < 0 || udp_socket < 0) return;
+void master_service_poll(int64_t now_ms, int wait_ms)
+{
+    if (web_socket < 0 || udp_socket < 0)
+        return;
     pollfd fds[2 + MASTER_WEB_CONNECTION_CAPACITY];
     int count = 0;
     fds[count++] = pollfd{web_socket, POLLIN, 0};
     fds[count++] = pollfd{udp_socket, POLLIN, 0};
-    for (int i = 0; i < web_connection_count; ++i) fds[count++] = pollfd{web_connections[i].fd, POLLIN, 0};
+    for (int i = 0; i < web_connection_count; ++i)
+        fds[count++] = pollfd{web_connections[i].fd, POLLIN, 0};
     poll(fds, (nfds_t)count, wait_ms < 0 ? 0 : wait_ms);
     web_pass(now_ms);
     udp_pass(now_ms);

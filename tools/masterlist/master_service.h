@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-constexpr int MASTER_SERVER_CAPACITY = 8191;   // every server fits one list reply
+constexpr int MASTER_SERVER_CAPACITY = 8191;  // every server fits one list reply
 constexpr int MASTER_WEB_CONNECTION_CAPACITY = 32;
 constexpr int MASTER_WEB_REQUEST_SIZE = 2048;
 constexpr int64_t MASTER_WEB_REQUEST_TIMEOUT_MS = 5000;
@@ -26,13 +26,13 @@ constexpr int64_t MASTER_WEB_REQUEST_TIMEOUT_MS = 5000;
 constexpr int64_t MASTER_DEFAULT_FORGET_MS = 41000;
 constexpr int MASTER_DEFAULT_UDP_PORT = 27900;
 constexpr int MASTER_DEFAULT_WEB_PORT = 80;
-constexpr int MASTER_CHECK_CAPACITY = 1024;          // heartbeats awaiting their InfoReply
-constexpr int64_t MASTER_CHECK_TIMEOUT_MS = 5000;    // an unanswered check is given up
-constexpr int64_t MASTER_CHECK_REPEAT_MS = 1000;     // one check per address and port in this time
-constexpr int32_t MASTER_CHECKS_PER_SECOND = 64;     // InfoQuery datagrams sent in all
-constexpr int MASTER_QUERY_TABLE_SIZE = 1024;        // addresses counted, by hash
-constexpr int32_t MASTER_QUERIES_PER_ADDRESS = 4;    // list replies per address and second
-constexpr int32_t MASTER_REPLIES_PER_SECOND = 64;    // list replies in all
+constexpr int MASTER_CHECK_CAPACITY = 1024;        // heartbeats awaiting their InfoReply
+constexpr int64_t MASTER_CHECK_TIMEOUT_MS = 5000;  // an unanswered check is given up
+constexpr int64_t MASTER_CHECK_REPEAT_MS = 1000;   // one check per address and port in this time
+constexpr int32_t MASTER_CHECKS_PER_SECOND = 64;   // InfoQuery datagrams sent in all
+constexpr int MASTER_QUERY_TABLE_SIZE = 1024;      // addresses counted, by hash
+constexpr int32_t MASTER_QUERIES_PER_ADDRESS = 4;  // list replies per address and second
+constexpr int32_t MASTER_REPLIES_PER_SECOND = 64;  // list replies in all
 
 struct MasterServiceConfig {
     uint32_t bindAddress;       // host order; 0 = every interface
@@ -53,7 +53,7 @@ extern int32_t listed_server_count;
 
 // A heartbeat's sender asked whether a game server answers there.
 struct PendingCheck {
-    uint32_t address;   // host order; port 0 = unused entry
+    uint32_t address;  // host order; port 0 = unused entry
     uint16_t port;
     int32_t queryTime;  // what the InfoReply must carry
     int64_t sentMs;

@@ -57,8 +57,7 @@ int main(int argc, char **argv)
     bool answered = query_server(address, (uint16_t)target.port, QUERY_WAIT_MS, answer);
     net_shutdown();
     if (!answered) {
-        std::fprintf(stderr, "rinkquery: no answer from %s:%d within %u ms\n", target.host, target.port,
-                     QUERY_WAIT_MS);
+        std::fprintf(stderr, "rinkquery: no answer from %s:%d within %u ms\n", target.host, target.port, QUERY_WAIT_MS);
         return 1;
     }
     char text[QUERY_TEXT_SIZE];

@@ -6,10 +6,10 @@
 #include "net/messages.h"
 
 constexpr int32_t QUERY_DEFAULT_PORT = 27585;
-constexpr uint32_t QUERY_WAIT_MS = 2000;    // nothing within this: no answer
-constexpr uint32_t QUERY_RESEND_MS = 250;   // the query goes out again this often
+constexpr uint32_t QUERY_WAIT_MS = 2000;   // nothing within this: no answer
+constexpr uint32_t QUERY_RESEND_MS = 250;  // the query goes out again this often
 constexpr int QUERY_HOST_SIZE = 256;
-constexpr int QUERY_TEXT_SIZE = 512;        // a printed answer fits
+constexpr int QUERY_TEXT_SIZE = 512;  // a printed answer fits
 
 struct QueryTarget {
     char host[QUERY_HOST_SIZE];

@@ -121,22 +121,32 @@ bool read_script(const char *path, Script &sc)
 void apply_event(const Event &e, Command &c)
 {
     const char *f = e.field;
-    if (!std::strcmp(f, "forward")) c.forward = e.value;
-    else if (!std::strcmp(f, "turn")) c.turn = e.value;
-    else if (!std::strcmp(f, "stickyaw")) c.stickYaw = e.value;
-    else if (!std::strcmp(f, "stickpitch")) c.stickPitch = e.value;
-    else if (!std::strcmp(f, "twist")) c.stickTwist = e.value;
-    else if (!std::strcmp(f, "lookyaw")) c.lookYaw = e.value;
-    else if (!std::strcmp(f, "lookpitch")) c.lookPitch = e.value;
-    else if (!std::strcmp(f, "jump")) c.buttons = e.value != 0 ? (c.buttons | BUTTON_JUMP) : (c.buttons & ~BUTTON_JUMP);
-    else if (!std::strcmp(f, "crouch")) c.buttons = e.value != 0 ? (c.buttons | BUTTON_CROUCH) : (c.buttons & ~BUTTON_CROUCH);
-    else std::fprintf(stderr, "unknown field '%s'\n", f);
+    if (!std::strcmp(f, "forward"))
+        c.forward = e.value;
+    else if (!std::strcmp(f, "turn"))
+        c.turn = e.value;
+    else if (!std::strcmp(f, "stickyaw"))
+        c.stickYaw = e.value;
+    else if (!std::strcmp(f, "stickpitch"))
+        c.stickPitch = e.value;
+    else if (!std::strcmp(f, "twist"))
+        c.stickTwist = e.value;
+    else if (!std::strcmp(f, "lookyaw"))
+        c.lookYaw = e.value;
+    else if (!std::strcmp(f, "lookpitch"))
+        c.lookPitch = e.value;
+    else if (!std::strcmp(f, "jump"))
+        c.buttons = e.value != 0 ? (c.buttons | BUTTON_JUMP) : (c.buttons & ~BUTTON_JUMP);
+    else if (!std::strcmp(f, "crouch"))
+        c.buttons = e.value != 0 ? (c.buttons | BUTTON_CROUCH) : (c.buttons & ~BUTTON_CROUCH);
+    else
+        std::fprintf(stderr, "unknown field '%s'\n", f);
 }
 
 // The command copy that the team handling does every tick.
 // ---- contact sheet -------------------------------------------------------------
-constexpr int PANEL = 240;    // pixels per view
-constexpr float SCALE = 80;   // pixels per metre
+constexpr int PANEL = 240;   // pixels per view
+constexpr float SCALE = 80;  // pixels per metre
 
 struct Image {
     int width, height;
@@ -283,11 +293,12 @@ int main(int argc, char **argv)
             for (const Body &b : bodies)
                 if (b.inUse && b.kind == BODY_STICK && b.ownerSkeleton == s)
                     blade = b.vertices[stick_blade_vertex];
-            std::fprintf(csv, "%d,%d,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.5f,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.5f,%.4f,%.4f,%.4f\n",
-                         t, k, w.position.x, w.position.y, w.position.z, h.position.x, h.position.y, h.position.z,
-                         speed, heading, blade.x, blade.y, blade.z, pk.position.x, pk.position.y, pk.position.z,
-                         vec3_length(pk.velocity), w.orientation.row[1].y, sk.segments[SEG_FOOT1].position.y,
-                         sk.segments[SEG_FOOT2].position.y);
+            std::fprintf(
+                csv,
+                "%d,%d,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.5f,%.2f,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.5f,%.4f,%.4f,%.4f\n", t,
+                k, w.position.x, w.position.y, w.position.z, h.position.x, h.position.y, h.position.z, speed, heading,
+                blade.x, blade.y, blade.z, pk.position.x, pk.position.y, pk.position.z, vec3_length(pk.velocity),
+                w.orientation.row[1].y, sk.segments[SEG_FOOT1].position.y, sk.segments[SEG_FOOT2].position.y);
         }
         for (int snap : sc.snaps) {
             if (snap != t)
