@@ -195,6 +195,68 @@ bool try_swing(AiPlayer &ai, const View &v, const Vec3 &puck, const Vec3 &target
     return true;
 }
 
+// Launch directions of a slap shot (radians right of the facing, at 12 m/s
+// or more) by where the puck lies off the pivot when the swing starts:
+// columns by bearing from 0.3 rad in steps of 0.1, rows by distance from
+// 0.9 m in steps of 0.1. Measured on a skater at 4 m/s with its stick held
+// drawn back to the right and then swung hard to the left; NO_SLAP: the puck
+// leaves slower.
+constexpr float NO_SLAP = 9.0f;
+constexpr int SLAP_BEARINGS = 11;
+constexpr int SLAP_REACHES = 7;
+constexpr float SLAP_BEARING_FIRST = 0.3f;
+constexpr float SLAP_REACH_FIRST = 0.9f;
+constexpr float SLAP_STEP = 0.1f;
+constexpr float slap_launches[SLAP_REACHES][SLAP_BEARINGS] = {
+    {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -0.51f, -0.48f, -0.46f},
+    {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -0.67f, -0.57f, -0.53f, -0.46f, -0.44f, -0.41f},
+    {NO_SLAP, NO_SLAP, NO_SLAP, -0.68f, -0.63f, -0.57f, -0.52f, -0.46f, -0.43f, -0.38f, -0.34f},
+    {NO_SLAP, NO_SLAP, -0.71f, -0.66f, -0.60f, -0.52f, -0.45f, -0.40f, -0.36f, -0.30f, -0.28f},
+    {NO_SLAP, -0.81f, -0.75f, -0.65f, -0.55f, -0.48f, -0.41f, -0.36f, -0.29f, -0.23f, NO_SLAP},
+    {NO_SLAP, -0.86f, -0.74f, -0.61f, -0.54f, -0.46f, -0.38f, -0.28f, NO_SLAP, NO_SLAP, NO_SLAP},
+    {NO_SLAP, -0.89f, -0.73f, -0.59f, -0.50f, -0.40f, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+};
+
+float slap_launch(float p, float reach)
+{
+    const int col = static_cast<int>(std::lround((p - SLAP_BEARING_FIRST) / SLAP_STEP));
+    const int row = static_cast<int>(std::lround((reach - SLAP_REACH_FIRST) / SLAP_STEP));
+    if (col < 0 || col >= SLAP_BEARINGS || row < 0 || row >= SLAP_REACHES)
+        return NO_SLAP;
+    return slap_launches[row][col];
+}
+
+bool slap_spot(const Vec3 &puck, const Vec3 &target, Vec3 &spot, Vec3 &dir)
+{
+    Vec3 g;
+    vec3_sub(g, target, puck);
+    g = flat_unit(g);
+    const float c = std::cos(SLAP_FACING), s = std::sin(SLAP_FACING);
+    dir = vec3(c * g.x + s * g.z, 0.0f, c * g.z - s * g.x);  // the shot's line turned
+    const Vec3 right = vec3(-dir.z, 0.0f, dir.x);
+    Vec3 pivot;
+    vec3_add_scaled(pivot, puck, dir, -SLAP_PUCK_REACH * std::cos(SLAP_PUCK_BEARING));
+    vec3_add_scaled(pivot, pivot, right, -SLAP_PUCK_REACH * std::sin(SLAP_PUCK_BEARING));
+    vec3_add_scaled(spot, pivot, dir, -PIVOT_AHEAD);
+    vec3_add_scaled(spot, spot, right, -PIVOT_SIDE);
+    return flat_distance(spot, inside_rink(spot)) < ROOM_BEHIND;
+}
+
+bool try_slap(AiPlayer &ai, const View &v, float yaw, const Vec3 &puck, const Vec3 &target)
+{
+    if (yaw < SLAP_WOUND)
+        return false;
+    const float launch = slap_launch(bearing(v, v.pivot, puck), flat_distance(v.pivot, puck));
+    Vec3 d;
+    vec3_sub(d, target, puck);
+    if (launch == NO_SLAP || std::fabs(wrap(launch - bearing_of_direction(v, flat_unit(d)))) >= SLAP_TOLERANCE)
+        return false;
+    ai.swingSide = 1.0f;
+    ai.stickPhase = AI_STICK_SWING;
+    ai.phaseTicks = 0;
+    return true;
+}
+
 // The stick during a swing; false once it is over.
 bool swing_stick(AiPlayer &ai, Command &c)
 {

@@ -58,6 +58,20 @@ constexpr float LINE_UP_BEARING = 0.3f;   // and this far off its line
 constexpr float LINE_UP_SPEED = 0.02f;    // it skates at most this fast
 constexpr float POSSESSION_REACH = 2.0f;  // a skater this near the puck has it
 
+// ---- slap shot -------------------------------------------------------------------
+// The stick held drawn back to the right and swung hard to the left through
+// a puck lying ahead on the right sends it off at 12 to 17 m/s, 0.3 to 0.9
+// rad left of the facing (a sweep from the carry only nudges it along at 2
+// to 3 m/s): so near the goal the skater comes in along a line a little to
+// the right of the shot's, the stick drawn back and the puck on its right,
+// and swings when the measured launch lines up with the target.
+constexpr float SLAP_RANGE = 14.0f;        // slap shots from this near the goal mouth
+constexpr float SLAP_FACING = -0.5f;       // the skater faces this far right of the shot's line
+constexpr float SLAP_PUCK_BEARING = 0.9f;  // and comes in with the puck this far round from the pivot
+constexpr float SLAP_PUCK_REACH = 1.2f;    // and this far from it
+constexpr float SLAP_TOLERANCE = 0.15f;    // swings when the launch is this near the target's bearing
+constexpr float SLAP_WOUND = 1.3f;         // with its stick drawn back at least this far (yaw)
+
 // ---- goalie -------------------------------------------------------------------
 constexpr float CREASE_DEPTH = 2.4f;  // out from the goal line
 constexpr float DEPTH_SLACK = 0.25f;
@@ -118,6 +132,14 @@ float sweep_launch(float p);
 
 // Starts a swing when a forehand sweep sends the puck toward `target`.
 bool try_swing(AiPlayer &ai, const View &v, const Vec3 &puck, const Vec3 &target);
+
+// Where a skater with the puck in slap range stands to shoot it at `target`:
+// its waist spot and facing; false when that spot is off the ice.
+bool slap_spot(const Vec3 &puck, const Vec3 &target, Vec3 &spot, Vec3 &dir);
+
+// Starts a slap shot's swing (the stick already drawn back, `yaw` its aim)
+// when the measured launch of a puck lying where it lies goes to `target`.
+bool try_slap(AiPlayer &ai, const View &v, float yaw, const Vec3 &puck, const Vec3 &target);
 
 // The stick during a swing; false once it is over.
 bool swing_stick(AiPlayer &ai, Command &c);

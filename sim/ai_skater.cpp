@@ -18,6 +18,10 @@ constexpr float PASS_FROM = 22.0f;        // passes only from this far from the 
 constexpr float PASS_GAIN = 8.0f;         // to a team-mate at least this much nearer it
 constexpr float PASS_LONGEST = 25.0f;
 constexpr float PASS_LEAD_TICKS = 40.0f;
+constexpr float SLAP_RUN_IN = 8.0f;        // this far behind the slap spot and heading its way: onto its line
+constexpr float SLAP_RUN_BEARING = 1.2f;   // (that point this near ahead)
+constexpr float SLAP_LOOK_AHEAD = 3.0f;    // steering for the line this far ahead
+constexpr float SWING_SKATE_AHEAD = 5.0f;  // skates on at a point this far ahead through a swing
 
 // ---- formation ----------------------------------------------------------------
 // Places of the skaters that do not chase, by rank on the team: across the
@@ -110,6 +114,14 @@ bool pass_target(int slot, const View &v, int goal, Vec3 &out)
     return false;
 }
 
+// Shooting on the move: skating on straight through the swing.
+void skate_on(const View &v, Command &c)
+{
+    Vec3 ahead;
+    vec3_add_scaled(ahead, v.pos, v.facing, SWING_SKATE_AHEAD);
+    skate_to(v, ahead, false, c);
+}
+
 void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
 {
     AiPlayer &ai = ai_players[slot];
@@ -117,8 +129,7 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     const int goal = attack_goal(team);
     const Vec3 mouth = shot_aim(goal);
     if (swing_stick(ai, c)) {
-        // shooting on the move: skating on through the swing
-        skate_to(v, mouth, false, c);
+        skate_on(v, c);
         return;
     }
     const int rank = chase_rank(slot, puck);
@@ -128,9 +139,33 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         stick_toward(v, puck, c);
         return;
     }
-    stick_toward(v, puck, c);
     const float reach = flat_distance(v.pivot, puck);
     const float to_goal = flat_distance(puck, mouth);
+    Vec3 slap, slap_dir;
+    if (to_goal < SLAP_RANGE && slap_spot(puck, mouth, slap, slap_dir)) {
+        // in along the slap's line, the stick drawn back to the right
+        const float yaw = skeletons[player_slots[slot].skeleton].stickAim[0];
+        if (try_slap(ai, v, yaw, puck, mouth)) {
+            swing_stick(ai, c);
+            skate_on(v, c);
+            return;
+        }
+        approach(v, slap, slap_dir, false, c);
+        Vec3 me;
+        vec3_sub(me, v.pos, slap);
+        const float along = vec3_dot(me, slap_dir);
+        if (along < 0.0f && along > -SLAP_RUN_IN) {
+            // on the run in: onto the line a little ahead of where it is
+            Vec3 onto;
+            vec3_add_scaled(onto, slap, slap_dir, along + SLAP_LOOK_AHEAD);
+            if (std::fabs(bearing(v, v.pos, onto)) < SLAP_RUN_BEARING)
+                skate_to(v, onto, false, c);
+        }
+        c.stickYaw = STICK_YAW_MOST;
+        c.stickPitch = BLADE_DOWN;
+        return;
+    }
+    stick_toward(v, puck, c);
     const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
     if (reach < SWING_REACH) {
         Vec3 mate;

@@ -115,39 +115,50 @@ TEST_F(AiTest, SkaterGoesForAFreePuck)
 
 TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
 {
-    // Red attacks goal 0 (mouth at (15, 4)). A swept puck leaves along the
-    // skater's facing, so a skater facing the goal with the puck just ahead
-    // of its stick's pivot shoots, skating on through the swing; one facing
-    // away carries the puck round instead.
+    // Red attacks goal 0 (mouth at (15, 4)). Near the goal a skater with the
+    // puck holds its stick drawn back to the right and comes in a little to
+    // the right of the shot's line with the puck on its right; a hard swing
+    // to the left then sends the puck off 0.3 to 0.9 rad left of the facing.
+    // Lined up so (facing some 0.5 rad right of the goal, the puck 0.9 rad right
+    // of the pivot, 1.2 m out) it swings at once; facing away, or with the
+    // stick not yet drawn back, it goes on lining up, the stick drawn back.
     struct Case {
         const char *what;
-        float heading, px, pz;
+        float heading;
+        float pivotBearing;
+        float yaw;
         bool shoots;
     } cases[] = {
-        {"facing the goal, puck ahead", 0.0f, 14.6f, 12.4f, true},
-        {"facing the goal, puck a little right", 0.0f, 15.2f, 12.5f, true},
-        {"facing away, puck ahead", PI, 15.4f, 15.6f, false},
+        {"lined up, stick drawn back", 0.4f, 0.9f, 1.5f, true},
+        {"lined up, stick still ahead", 0.4f, 0.9f, 0.0f, false},
+        {"facing away", PI, 0.9f, 1.5f, false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         fresh_play();
-        int slot = place(0, 15.0f, 14.0f, k.heading);
-        put_puck(k.px, k.pz);
+        const float x = 15.0f, z = 14.0f;
+        int slot = place(0, x, z, k.heading);
+        // facing (sin h, -cos h); right of it (cos h, sin h)
+        const float fx = std::sin(k.heading), fz = -std::cos(k.heading);
+        const float rx = -fz, rz = fx;
+        const float pivx = x + 0.375f * fx - 0.375f * rx, pivz = z + 0.375f * fz - 0.375f * rz;
+        const float d = 1.2f, along = d * std::cos(k.pivotBearing), aside = d * std::sin(k.pivotBearing);
+        put_puck(pivx + along * fx + aside * rx, pivz + along * fz + aside * rz);
+        skeletons[player_slots[slot].skeleton].stickAim[0] = k.yaw;
         Command c = command_of(slot);
         if (!k.shoots) {
             EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_CARRY);
+            EXPECT_EQ(c.stickYaw, 1.5f);  // drawn back to the right
             continue;
         }
-        EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_WINDUP);
-        EXPECT_EQ(c.stickYaw, -1.5f);  // drawn back on the stick side
-        EXPECT_EQ(c.forward, 1.0f);    // skating on
-        // then the blade sweeps across to the right, pressed to the ice
+        // the blade sweeps across to the left, pressed to the ice
+        EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_SWING);
+        EXPECT_EQ(c.stickYaw, -1.5f);
+        EXPECT_GT(c.stickPitch, 0.0f);
         for (int t = 0; t < 15; t++)
             c = command_of(slot);
         EXPECT_EQ(ai_players[slot].stickPhase, AI_STICK_SWING);
-        EXPECT_EQ(c.stickYaw, 1.5f);
-        EXPECT_GT(c.stickPitch, 0.0f);
-        EXPECT_EQ(c.forward, 1.0f);
+        EXPECT_EQ(c.stickYaw, -1.5f);
     }
     // far from the goal a skater with the puck carries it instead
     fresh_play();
