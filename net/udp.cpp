@@ -162,12 +162,14 @@ void net_begin_packet()
 int net_send(uint32_t address, uint16_t port)
 {
     bit_writer_flush(net_packet);
-    if (!net_socket_open)
-        return 0;
+    // Refused before anything else, so a refusal is counted whether or not
+    // a socket is open.
     if (net_loopback_only && !net_address_is_loopback(address)) {
         ++net_refused_sends;
         return 0;
     }
+    if (!net_socket_open)
+        return 0;
     sockaddr_in to;
     memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;

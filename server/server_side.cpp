@@ -77,20 +77,8 @@ void connection_remove(int index)
     if (index < 0 || index >= connection_count)
         return;
     int slot = connections[index].slot;
-    if (valid_slot(slot)) {
-        PlayerSlot &p = player_slots[slot];
-        if (p.skeleton != -1) {
-            remove_skeleton(p.skeleton);
-            p.skeleton = -1;
-        }
-        p.inUse = 0;
-        log_slot_event(slot);
-        char line[PLAYER_NAME_SIZE + 8];
-        std::memcpy(line, p.name, PLAYER_NAME_SIZE);
-        line[PLAYER_NAME_SIZE - 1] = 0;
-        std::strcat(line, " Exited");
-        log_text_event(-1, line);
-    }
+    if (valid_slot(slot))
+        slot_leave(slot);
     connection_count -= 1;
     if (index != connection_count)
         connections[index] = connections[connection_count];

@@ -190,18 +190,8 @@ void ai_remove(int slot)
     if (slot < 0 || slot >= MAX_PLAYER_SLOTS || !ai_players[slot].active)
         return;
     ai_players[slot].active = 0;
-    PlayerSlot &p = player_slots[slot];
-    if (!p.inUse)
-        return;
-    if (p.skeleton != -1) {
-        remove_skeleton(p.skeleton);
-        p.skeleton = -1;
-    }
-    p.inUse = 0;
-    log_slot_event(slot);
-    char line[PLAYER_NAME_SIZE + 8];
-    std::snprintf(line, sizeof line, "%s Exited", p.name);
-    log_text_event(-1, line);
+    if (player_slots[slot].inUse)
+        slot_leave(slot);
 }
 
 int ai_last_of_team(int team)

@@ -1,5 +1,7 @@
 #include "sim/teams.h"
 
+#include <cstring>
+
 #include "common/math_constants.h"
 #include "sim/event_log.h"
 #include "sim/match.h"
@@ -30,6 +32,22 @@ static void spawn_skater(int slot)
     // no free skeleton: try again next tick
     if (create_skater(slot, pos, facing) != -1)
         log_slot_event(slot);
+}
+
+void slot_leave(int slot)
+{
+    PlayerSlot &p = player_slots[slot];
+    if (p.skeleton != -1) {
+        remove_skeleton(p.skeleton);
+        p.skeleton = -1;
+    }
+    p.inUse = 0;
+    log_slot_event(slot);
+    char line[PLAYER_NAME_SIZE + 8];
+    std::memcpy(line, p.name, PLAYER_NAME_SIZE);
+    line[PLAYER_NAME_SIZE - 1] = 0;
+    std::strcat(line, " Exited");
+    log_text_event(-1, line);
 }
 
 void copy_command(const PlayerSlot &s)

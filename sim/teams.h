@@ -11,6 +11,9 @@ constexpr float SPAWN_OFFSET = 2.0f;
 
 // Lowest slot whose in-use word is 0, or -1 when all 32 are taken.
 int find_free_slot();
+// The player in `slot` leaves: its skater is removed, the slot freed, and the
+// leave is logged ("NAME Exited") as every player's leave is.
+void slot_leave(int slot);
 // Authoritative side, once per tick before the world step: spectators join a
 // team (at once in Skills and Practice, by their join buttons within
 // team_max_active in Game), the spectate button removes a skater, players on

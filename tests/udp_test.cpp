@@ -180,8 +180,9 @@ namespace {
 TEST_F(Udp, TestProgramsSendOnlyToLoopback)
 {
     ASSERT_TRUE(net_loopback_only);
-    ASSERT_TRUE(net_open_client());
-    Peer peer;
+    // The refusals are checked with no socket open, so that even a broken
+    // guard could not send anything off this machine.
+    net_close();
     const int32_t refused_before = net_refused_sends;
     const uint32_t elsewhere[] = {0x0a0000ffu /* 10.0.0.255 */, 0xc0a80101u /* 192.168.1.1 */, 0xffffffffu, 0x08080808u,
                                   0x80000001u /* 128.0.0.1 */};
@@ -192,6 +193,8 @@ TEST_F(Udp, TestProgramsSendOnlyToLoopback)
     EXPECT_EQ(net_refused_sends - refused_before, 5);
     net_refused_sends = refused_before;  // counted on purpose; the program's check stays clean
 
+    ASSERT_TRUE(net_open_client());
+    Peer peer;
     net_begin_packet();
     EXPECT_EQ(net_send(0x7f0000ffu /* 127.0.0.255 */, peer.port), 4);
     EXPECT_EQ(net_send(NET_LOOPBACK_ADDRESS, peer.port), 4);
