@@ -25,11 +25,13 @@ constexpr float ROLL_UP_AXIS = 0.5f;    // and below this, lying: it rolls to ge
 // standing up from the crouch, the stick swept to the other side each round;
 // the kick of the legs unbending and the stick's swing free a skater lying
 // on its side or wedged against the boards or a net, where crouching alone
-// leaves it lying. From the third round it also turns and pushes, changing
-// direction each round, to roll over and slide clear.
-constexpr int32_t GET_UP_ROUND = 300;
-constexpr int32_t GET_UP_CROUCH = 200;    // ticks of a round spent crouching
-constexpr int32_t GET_UP_ROLL_ROUND = 2;  // from this round on it also turns and pushes
+// leaves it lying. From the second round one lying low also turns and pushes,
+// changing direction each round, to roll over and slide clear. In whole
+// Games skaters came up some 0.8 s into a round's crouch, so rounds are short:
+// with rounds of 3 s and the push from the third, a few stayed down 6 to 7 s.
+constexpr int32_t GET_UP_ROUND = 180;
+constexpr int32_t GET_UP_CROUCH = 120;    // ticks of a round spent crouching
+constexpr int32_t GET_UP_ROLL_ROUND = 1;  // from this round on it also turns and pushes
 constexpr float SPAWN_CLEAR = 1.6f;       // joins when no skater is this near its spawn point
 constexpr int NAME_NUMBER_LIMIT = 1000;
 

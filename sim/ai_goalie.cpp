@@ -20,6 +20,11 @@ constexpr float CREASE_SHIFT_MOST = 1.0f;
 constexpr float CREASE_RETURN = 1.6f;  // further than this from its spot: skate back
 constexpr float CLEAR_REACH = 1.8f;    // clears a puck this near the pivot
 constexpr float CLEAR_SLOW = 0.04f;    // and slower than this (m per tick)
+constexpr float SHOT_COMING = 0.01f;   // a puck closing on the goal line faster than this (m per tick)
+// The blade held flat on the ice: lower than a skater carries it, not pressed
+// down as in a sweep. Measured with shots from 4 to 14 m at a goalie in its
+// crease: held so it stops twice as many as with the blade carried.
+constexpr float GOALIE_BLADE_PITCH = 0.2f;
 
 // A goalie nearer its goal line than GOALIE_NEAREST never skates toward the
 // net (backing into the frame is what knocks goalies over); it brakes
@@ -86,6 +91,22 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
     if ((puck.z - mouth.z) * goal_out(goal) < PUCK_BEHIND_LINE)
         look.z = mouth.z + goal_out(goal) * CREASE_LOOK_OUT;
     c.turn = goalie_turn(v, goal, look);
+    // The blade on the ice across the puck's way: where a puck coming at the
+    // goal will cross the pivot's depth (the goal line once it is past that),
+    // else at the puck. A goalie cannot step sideways and stands with its
+    // skates apart, so the stick is what covers the gaps.
+    Vec3 cross = puck;
+    const Vec3 pv3 = flat(bodies[0].velocity);
+    const float toward = -pv3.z * goal_out(goal);
+    if (toward > SHOT_COMING) {
+        float t = (puck.z - v.pivot.z) * goal_out(goal) / toward;
+        if (t <= 0.0f)
+            t = (puck.z - mouth.z) * goal_out(goal) / toward;
+        if (t > 0.0f)
+            vec3_add_scaled(cross, cross, pv3, t);
+    }
+    c.stickYaw = clampf(bearing(v, v.pivot, cross) * STICK_YAW_GAIN, -STICK_YAW_MOST, STICK_YAW_MOST);
+    c.stickPitch = GOALIE_BLADE_PITCH;
     Vec3 e;
     vec3_sub(e, spot, v.pos);
     const float ahead = vec3_dot(e, v.facing);

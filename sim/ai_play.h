@@ -65,7 +65,7 @@ constexpr float POSSESSION_REACH = 2.0f;  // a skater this near the puck has it
 // to 3 m/s): so near the goal the skater comes in along a line a little to
 // the right of the shot's, the stick drawn back and the puck on its right,
 // and swings when the measured launch lines up with the target.
-constexpr float SLAP_RANGE = 14.0f;        // slap shots from this near the goal mouth
+constexpr float SLAP_RANGE = 18.0f;        // slap shots from this near the goal mouth
 constexpr float SLAP_FACING = -0.5f;       // the skater faces this far right of the shot's line
 constexpr float SLAP_PUCK_BEARING = 0.9f;  // and comes in with the puck this far round from the pivot
 constexpr float SLAP_PUCK_REACH = 1.2f;    // and this far from it

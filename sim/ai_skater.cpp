@@ -10,7 +10,6 @@
 
 namespace ai_play {
 
-constexpr float SHOT_RANGE = 20.0f;       // shots from this near the goal mouth
 constexpr float SWING_REACH = 1.6f;       // swings at a puck this near the pivot
 constexpr float SWING_PUCK_SLOW = 0.03f;  // moving slower than this (m per tick)
 constexpr float AIM_ASIDE = 0.75f;        // shots aim this far from the goal's middle, away from its goalie
@@ -167,14 +166,15 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     }
     stick_toward(v, puck, c);
     const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
-    if (reach < SWING_REACH) {
-        Vec3 mate;
-        if ((to_goal < SHOT_RANGE && try_swing(ai, v, puck, mouth)) ||
-            (slow && pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate))) {
-            swing_stick(ai, c);
-            skate_to(v, mouth, false, c);
-            return;
-        }
+    // The forehand sweep is a pass only: swept at the goal the puck leaves at
+    // 2 to 3 m/s, somewhere within a radian of the aim, and in whole Games
+    // those shots mostly sent the puck into the corners; the slap shot near
+    // the goal does the scoring.
+    Vec3 mate;
+    if (reach < SWING_REACH && slow && pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate)) {
+        swing_stick(ai, c);
+        skate_to(v, mouth, false, c);
+        return;
     }
     // Push with the blade: the puck is moved only by the stick, whose blade
     // runs ahead of the waist on the stick side, so the waist steers for the

@@ -195,6 +195,28 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
         EXPECT_GT(std::fabs(c.turn), 0.3f);
         EXPECT_EQ(c.stickYaw > 0, k.toRight);
     }
+    // A shot coming: the blade goes flat on the ice to where the puck will
+    // pass, not to where it is. From its left, heading across the crease to
+    // pass on its right, the puck is met on the right; a puck moving away is
+    // followed where it lies.
+    struct Shot {
+        const char *what;
+        float px, pz, vx, vz;
+        bool toRight;
+    } shots[] = {
+        {"shot from its left passing on its right", 18.0f, 12.0f, -0.055f, -0.1f, true},
+        {"shot from its right passing on its left", 12.0f, 12.0f, 0.055f, -0.1f, false},
+        {"puck on its left moving away", 18.0f, 12.0f, -0.055f, 0.1f, false},
+    };
+    for (const Shot &k : shots) {
+        SCOPED_TRACE(k.what);
+        put_puck(k.px, k.pz);
+        bodies[0].velocity = vec3(k.vx, 0.0f, k.vz);
+        Command c = command_of(goalie);
+        EXPECT_EQ(c.stickYaw > 0, k.toRight);
+        EXPECT_GT(c.stickPitch, 0.0f);
+        EXPECT_LT(c.stickPitch, STICK_PITCH_MAX);
+    }
     // Pushed out of its crease, it skates back between the puck and the goal.
     fresh_play();
     goalie = place(1, 15.0f, 9.0f, 0.0f);  // 4 m out, facing its own goal
@@ -233,11 +255,11 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     }
 }
 
-// Off its feet it gets up in rounds of 300 ticks: crouching for 200 (the
+// Off its feet it gets up in rounds of 180 ticks: crouching for 120 (the
 // lift that rights a skater on its front or back), then standing up from the
 // crouch; from the second round the stick sweeps from side to side and one
-// lying on its side also turns to roll over. Once down it keeps at it until
-// nearly upright again.
+// lying on its side also turns and pushes to roll over. Once down it keeps at
+// it until nearly upright again.
 TEST_F(AiTest, SkaterOffItsFeetGetsUp)
 {
     struct Step {
@@ -245,8 +267,8 @@ TEST_F(AiTest, SkaterOffItsFeetGetsUp)
         bool crouch;
         bool swept;
     };
-    const Step steps[] = {{1, true, false},    {200, true, false}, {201, false, false},
-                          {300, false, false}, {301, true, true},  {601, true, true}};
+    const Step steps[] = {{1, true, false},    {120, true, false}, {121, false, false},
+                          {180, false, false}, {181, true, true},  {361, true, true}};
     struct Case {
         const char *what;
         float up;
@@ -282,6 +304,7 @@ TEST_F(AiTest, SkaterOffItsFeetGetsUp)
             EXPECT_EQ((c.buttons & BUTTON_CROUCH) != 0, st.crouch);
             EXPECT_EQ(c.stickPitch > 0.0f, st.swept);
             EXPECT_EQ(c.turn != 0.0f, k.turnsLater && st.swept);
+            EXPECT_EQ(c.forward != 0.0f, k.turnsLater && st.swept);
         }
         // nearly up again it still gets up; upright it plays on
         mat3_identity(w);
@@ -424,10 +447,11 @@ struct AiMatchTest : ::testing::Test {
 TEST_F(AiMatchTest, ASeededMatchScores)
 {
     // one AI skater against an empty rink: it takes the puck from the
-    // face-off, carries it toward goal 0 and sweeps it in on the move
+    // face-off, carries it toward goal 0 and slaps it in (seed 2 scores after
+    // some 3,100 ticks)
     ai_match_red_only = 1;
     ai_match_goals_to_stop = 1;
-    AiMatchFigures a = ai_match_play(5, 1, 0, 20000);
+    AiMatchFigures a = ai_match_play(2, 1, 0, 20000);
     EXPECT_GE(a.goals[0], 1);
     EXPECT_EQ(a.goals[1], 0);
     EXPECT_EQ(a.longestDown, 0);

@@ -7,6 +7,7 @@
 
 #include "sim/ai.h"
 #include "sim/event_log.h"
+#include "sim/face_contacts.h"
 #include "sim/match.h"
 #include "sim/rink.h"
 #include "sim/skater.h"
@@ -17,16 +18,21 @@
 int32_t ai_match_trace_every = 0;
 int32_t ai_match_red_only = 0;
 int32_t ai_match_blue_only = 0;
+int32_t ai_match_play_log = 0;
 int32_t ai_match_goals_to_stop = 0;
 
 namespace {
 
-// A swept shot leaves at 2 to 3 m/s (the sweep skating at the goal), so a puck
-// heading into a goal mouth at over 2 m/s counts as a shot on goal.
-constexpr float SHOT_SPEED = 0.02f;  // a shot moves at least this fast (m per tick)
-constexpr float SHOT_SLOW = 0.01f;   // a shot slower than this is over
+// A puck on a straight path into a goal mouth at over 2 m/s is on its way at
+// the goal; whether it was a shot on goal is told when that path ends.
+constexpr float SHOT_SPEED = 0.02f;   // a shot moves at least this fast (m per tick)
+constexpr float SHOT_ZONE = 3.0f;     // and reaches this near the goal line
+constexpr float GOALIE_TOUCH = 0.6f;  // or turned away with the goalie this near
 constexpr float GOAL_HALF_WIDTH = 1.2f;
 constexpr float GOAL_HEIGHT = 1.2f;
+constexpr int32_t LONG_DOWN = 300;    // the log names a skater down longer than this (ticks)
+constexpr float NEAR_GOAL = 18.0f;    // the log's time near the goal: the puck this near it (out and across)
+constexpr float WITH_PUCK = 1.5f;     // with a skater of the attacking team this near
 constexpr float BOARDS_NEAR = 0.6f;   // the puck this near the boards lies against them
 constexpr float BOARDS_STILL = 1.0f;  // and moved less than this from where it came to them
 
@@ -54,6 +60,92 @@ int shot_target()
             return g;
     }
     return -1;
+}
+
+// How far the puck is out from goal g's line.
+float goal_line_distance(int g) { return std::fabs(bodies[0].position.z - goal_points[8 * g].z); }
+
+// The puck is over goal g's line between its posts (a goal, once the match
+// has seen it).
+bool in_goal(int g)
+{
+    const float past = g == 0 ? goal_points[0].z - bodies[0].position.z : bodies[0].position.z - goal_points[8].z;
+    return past > 0.0f && std::fabs(bodies[0].position.x - rink_width * 0.5f) < GOAL_HALF_WIDTH;
+}
+
+// The player slot with a segment nearest the puck, and that distance.
+int nearest_slot(float &distance)
+{
+    int best = -1;
+    distance = 1e9f;
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        const PlayerSlot &p = player_slots[i];
+        if (!p.inUse || p.skeleton < 0 || !skeletons[p.skeleton].inUse)
+            continue;
+        for (const Segment &s : skeletons[p.skeleton].segments) {
+            const float d = vec3_distance(s.position, bodies[0].position);
+            if (d < distance) {
+                distance = d;
+                best = i;
+            }
+        }
+    }
+    return best;
+}
+
+// Team t's goalie's slot, or -1.
+int goalie_slot(int t)
+{
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
+        if (player_slots[i].inUse && player_slots[i].team == t && player_slots[i].skeleton >= 0 &&
+            ai_players[i].active && ai_role(i) == AI_ROLE_GOALIE)
+            return i;
+    return -1;
+}
+
+// The puck was turned away by team t's goalie: its stick touched the puck
+// last (the shooter's stick touched it before), or its skater is the one
+// nearest.
+bool stopped_by_goalie(int t)
+{
+    const int goalie = goalie_slot(t);
+    if (goalie >= 0 && puck_touch_head != puck_touch_tail &&
+        puck_touches[(puck_touch_head - 1) & (PUCK_TOUCH_CAPACITY - 1)] == goalie)
+        return true;
+    float d = 0.0f;
+    const int by = nearest_slot(d);
+    return by >= 0 && d < GOALIE_TOUCH && by == goalie;
+}
+
+// One line for a shot that ended: where it came from, how fast, and what
+// stopped it (a goal, a goalie, another skater, or nothing near: the frame).
+void log_shot(int32_t tick, int team, const Vec3 &from, float speed, bool scored)
+{
+    const float out = std::fabs(from.z - goal_points[8 * team].z);
+    const float across = from.x - rink_width * 0.5f;
+    if (scored) {
+        // where the defending goalie was: across and out from the goal's middle, upright
+        const int goalie = goalie_slot(1 - team);
+        if (goalie >= 0) {
+            const Segment &w = skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST];
+            std::printf(
+                "shot t %d team %d out %.1f across %.1f speed %.1f goal (goalie across %.1f out %.1f up %.2f)\n", tick,
+                team, out, across, speed, w.position.x - rink_width * 0.5f,
+                std::fabs(w.position.z - goal_points[8 * team].z), w.orientation.row[1].y);
+        } else {
+            std::printf("shot t %d team %d out %.1f across %.1f speed %.1f goal\n", tick, team, out, across, speed);
+        }
+        return;
+    }
+    float d = 0.0f;
+    const int by = nearest_slot(d);
+    const char *what = stopped_by_goalie(1 - team)     ? "goalie"
+                       : by < 0 || d > GOALIE_TOUCH    ? "frame"
+                       : player_slots[by].team == team ? "mate"
+                                                       : "defender";
+    const float end = goal_line_distance(team);
+    std::printf("shot t %d team %d out %.1f across %.1f speed %.1f %s end %.1f\n", tick, team, out, across, speed, what,
+                end);
 }
 
 }  // namespace
@@ -92,9 +184,14 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     }
     int32_t down[MAX_PLAYER_SLOTS] = {};
     long down_ticks = 0, skater_ticks = 0;
-    int flying = -1;                 // goal a shot is on its way to
+    int flying = -1;                 // goal a shot on goal is on its way to
     int32_t shot_score[2] = {0, 0};  // score when that shot began
+    Vec3 shot_from = vec3(0, 0, 0);
+    float shot_speed = 0.0f;
     int32_t boards_ticks = 0;
+    int32_t phase_before[MAX_PLAYER_SLOTS] = {};
+    int32_t swings[2][2] = {};        // [team][slap]
+    int32_t near_goal_ticks[2] = {};  // ticks a team had the puck near the goal it attacks
     Vec3 boards_anchor = vec3(0, 0, 0);
     bool started = false;
     while (!game_over && (max_ticks <= 0 || f.ticks < max_ticks) &&
@@ -131,6 +228,22 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
             period_clock = period_ticks;
         if (period > f.periods)
             f.periods = period;
+        if (ai_match_play_log && faceoff_clock == 0 && goal_pause == 0) {
+            for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+                const AiPlayer &a = ai_players[i];
+                if (a.active && a.stickPhase != AI_STICK_CARRY && phase_before[i] == AI_STICK_CARRY)
+                    swings[player_slots[i].team & 1][a.swingSide > 0.0f]++;
+                phase_before[i] = a.stickPhase;
+            }
+            for (int t = 0; t < 2; t++)
+                if (goal_line_distance(t) < NEAR_GOAL &&
+                    std::fabs(bodies[0].position.x - rink_width * 0.5f) < NEAR_GOAL) {
+                    float d = 0.0f;
+                    const int by = nearest_slot(d);
+                    if (by >= 0 && d < WITH_PUCK && player_slots[by].team == t)
+                        near_goal_ticks[t]++;
+                }
+        }
         // skaters off their feet
         for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
             const PlayerSlot &p = player_slots[i];
@@ -144,32 +257,47 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
                 if (++down[i] > f.longestDown)
                     f.longestDown = down[i];
             } else {
+                if (ai_match_play_log && down[i] > LONG_DOWN) {
+                    const Segment &w = skeletons[p.skeleton].segments[SEG_WAIST];
+                    std::printf("down t %d slot %d team %d %s %.2f s at %.1f %.1f\n", f.ticks, i, p.team,
+                                ai_role(i) == AI_ROLE_GOALIE ? "goalie" : "skater", down[i] / 100.0, w.position.x,
+                                w.position.z);
+                }
                 down[i] = 0;
             }
+        }
+        // shots on goal: a puck on a straight path into a goal mouth at over
+        // 2 m/s that scores, or that the defending goalie turns away or that
+        // gets within SHOT_ZONE of the goal line (a save); a pass or a carry
+        // that points at the goal from far out and dies on the way, or a shot
+        // another skater blocks, is none
+        if (flying != -1 && score[flying] != shot_score[flying]) {
+            if (ai_match_play_log)
+                log_shot(f.ticks, flying, shot_from, shot_speed, true);
+            f.shots[flying]++;
+            flying = -1;
         }
         if (!bodies[0].inUse || faceoff_clock > 0 || goal_pause > 0) {
             flying = -1;
             boards_ticks = 0;
             continue;
         }
-        // shots on goal: counted when they start, a goal while in flight or a save
         const int target = shot_target();
-        const int shooter = target == 0 ? 0 : 1;
+        if (flying != -1 && target != flying && !in_goal(flying)) {
+            if (goal_line_distance(flying) < SHOT_ZONE || stopped_by_goalie(1 - flying)) {
+                if (ai_match_play_log)
+                    log_shot(f.ticks, flying, shot_from, shot_speed, false);
+                f.shots[flying]++;
+                f.saves[1 - flying]++;
+            }
+            flying = -1;
+        }
         if (flying == -1 && target != -1) {
             flying = target;
-            f.shots[shooter]++;
             shot_score[0] = score[0];
             shot_score[1] = score[1];
-        } else if (flying != -1) {
-            const int team = flying == 0 ? 0 : 1;
-            const float speed =
-                std::sqrt(bodies[0].velocity.x * bodies[0].velocity.x + bodies[0].velocity.z * bodies[0].velocity.z);
-            if (score[team] != shot_score[team]) {
-                flying = -1;
-            } else if (target != flying && (speed < SHOT_SLOW || target == -1)) {
-                f.saves[1 - team]++;
-                flying = -1;
-            }
+            shot_from = bodies[0].position;
+            shot_speed = vec3_length(bodies[0].velocity) * 100.0f;
         }
         // the puck against the boards, left alone
         RinkContact hit;
@@ -186,6 +314,9 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
             boards_ticks = 0;
         }
     }
+    if (ai_match_play_log)
+        std::printf("swings sweep %d %d slap %d %d near-goal-with-puck ticks %d %d\n", swings[0][0], swings[1][0],
+                    swings[0][1], swings[1][1], near_goal_ticks[0], near_goal_ticks[1]);
     f.goals[0] = score[0];
     f.goals[1] = score[1];
     // goals scored without a shot seen in flight (a push over the line) were shots too

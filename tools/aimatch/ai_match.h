@@ -30,5 +30,9 @@ extern int32_t ai_match_trace_every;
 // Only Red takes the ice (a team against an empty rink, for trying skaters out).
 extern int32_t ai_match_red_only;
 extern int32_t ai_match_blue_only;  // only Blue takes the ice
+// Above 0: a line for every shot on goal as it ends (where its path began,
+// how fast, what stopped it), a line for every skater that was down over 3 s,
+// and a line of swings and time with the puck near the goal per match.
+extern int32_t ai_match_play_log;
 // Above 0: a match also ends once this many goals are scored (tests).
 extern int32_t ai_match_goals_to_stop;

@@ -13,7 +13,7 @@ namespace {
 void usage(FILE *out)
 {
     std::fprintf(out, "usage: rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] "
-                      "[--max-ticks M] [--trace-every N] [--red-only 1] [--blue-only 1]\n"
+                      "[--max-ticks M] [--trace-every N] [--red-only 1] [--blue-only 1] [--play-log 1]\n"
                       "  --games N         matches to play, seeds S, S+1, ... (default 10)\n"
                       "  --first-seed S    the first match's face-off seed (default 1)\n"
                       "  --per-side K      AI players a side, 1 to 5 (default 5)\n"
@@ -21,7 +21,9 @@ void usage(FILE *out)
                       "  --max-ticks M     stop a match after M ticks (default: at game over)\n"
                       "  --trace-every N   print the match state and every skater every N ticks\n"
                       "  --red-only 1      only Red takes the ice (skaters against an empty rink)\n"
-                      "  --blue-only 1     only Blue takes the ice\n");
+                      "  --blue-only 1     only Blue takes the ice\n"
+                      "  --play-log 1      a line for every shot on goal (where from, how fast, what stopped it),\n"
+                      "                    every skater down over 3 s, and the swings of each match\n");
 }
 
 bool number_option(const char *arg, const char *name, int argc, char **argv, int &i, long &out)
@@ -46,7 +48,7 @@ bool number_option(const char *arg, const char *name, int argc, char **argv, int
 int main(int argc, char **argv)
 {
     long games = 10, first = 1, per_side = 5, period_ticks = 0, max_ticks = 0, trace_every = 0, red_only = 0,
-         blue_only = 0;
+         blue_only = 0, play_log = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
         if (std::strcmp(a, "--help") == 0) {
@@ -60,7 +62,8 @@ int main(int argc, char **argv)
             number_option(a, "--max-ticks", argc, argv, i, max_ticks) ||
             number_option(a, "--trace-every", argc, argv, i, trace_every) ||
             number_option(a, "--red-only", argc, argv, i, red_only) ||
-            number_option(a, "--blue-only", argc, argv, i, blue_only))
+            number_option(a, "--blue-only", argc, argv, i, blue_only) ||
+            number_option(a, "--play-log", argc, argv, i, play_log))
             continue;
         usage(stderr);
         return 2;
@@ -72,6 +75,7 @@ int main(int argc, char **argv)
     ai_match_trace_every = (int32_t)trace_every;
     ai_match_red_only = (int32_t)red_only;
     ai_match_blue_only = (int32_t)blue_only;
+    ai_match_play_log = (int32_t)play_log;
     ai_match_prepare();
     double goals = 0, shots = 0, saves = 0, cpu = 0;
     int both = 0, longest_down = 0;
