@@ -96,14 +96,13 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
     // else at the puck. A goalie cannot step sideways and stands with its
     // skates apart, so the stick is what covers the gaps.
     Vec3 cross = puck;
-    const Vec3 pv3 = flat(bodies[0].velocity);
-    const float toward = -pv3.z * goal_out(goal);
+    const float toward = -pv.z * goal_out(goal);
     if (toward > SHOT_COMING) {
         float t = (puck.z - v.pivot.z) * goal_out(goal) / toward;
         if (t <= 0.0f)
             t = (puck.z - mouth.z) * goal_out(goal) / toward;
         if (t > 0.0f)
-            vec3_add_scaled(cross, cross, pv3, t);
+            vec3_add_scaled(cross, cross, pv, t);
     }
     c.stickYaw = clampf(bearing(v, v.pivot, cross) * STICK_YAW_GAIN, -STICK_YAW_MOST, STICK_YAW_MOST);
     c.stickPitch = GOALIE_BLADE_PITCH;

@@ -121,20 +121,18 @@ bool stopped_by_goalie(int t)
 // stopped it (a goal, a goalie, another skater, or nothing near: the frame).
 void log_shot(int32_t tick, int team, const Vec3 &from, float speed, bool scored)
 {
-    const float out = std::fabs(from.z - goal_points[8 * team].z);
-    const float across = from.x - rink_width * 0.5f;
+    std::printf("shot t %d team %d out %.1f across %.1f speed %.1f ", tick, team,
+                std::fabs(from.z - goal_points[8 * team].z), from.x - rink_width * 0.5f, speed);
     if (scored) {
         // where the defending goalie was: across and out from the goal's middle, upright
         const int goalie = goalie_slot(1 - team);
-        if (goalie >= 0) {
-            const Segment &w = skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST];
-            std::printf(
-                "shot t %d team %d out %.1f across %.1f speed %.1f goal (goalie across %.1f out %.1f up %.2f)\n", tick,
-                team, out, across, speed, w.position.x - rink_width * 0.5f,
-                std::fabs(w.position.z - goal_points[8 * team].z), w.orientation.row[1].y);
-        } else {
-            std::printf("shot t %d team %d out %.1f across %.1f speed %.1f goal\n", tick, team, out, across, speed);
+        if (goalie < 0) {
+            std::printf("goal\n");
+            return;
         }
+        const Segment &w = skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST];
+        std::printf("goal (goalie across %.1f out %.1f up %.2f)\n", w.position.x - rink_width * 0.5f,
+                    std::fabs(w.position.z - goal_points[8 * team].z), w.orientation.row[1].y);
         return;
     }
     float d = 0.0f;
@@ -143,9 +141,7 @@ void log_shot(int32_t tick, int team, const Vec3 &from, float speed, bool scored
                        : by < 0 || d > GOALIE_TOUCH    ? "frame"
                        : player_slots[by].team == team ? "mate"
                                                        : "defender";
-    const float end = goal_line_distance(team);
-    std::printf("shot t %d team %d out %.1f across %.1f speed %.1f %s end %.1f\n", tick, team, out, across, speed, what,
-                end);
+    std::printf("%s end %.1f\n", what, goal_line_distance(team));
 }
 
 }  // namespace
