@@ -1,6 +1,7 @@
 // The AI's shared geometry, skating and stick swing (see sim/ai_play.h).
 #include "sim/ai_play.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/rink.h"
@@ -49,6 +50,7 @@ View view_of(int k)
     v.facing = flat_unit(back);
     v.right = flat_unit(w.orientation.row[0]);
     v.up = w.orientation.row[1].y;
+    v.side = w.orientation.row[0].y;
     v.spin = w.angularVelocity.y;  // a right turn spins the waist about +y
     vec3_add_scaled(v.pivot, v.pos, v.facing, PIVOT_AHEAD);
     vec3_add_scaled(v.pivot, v.pivot, v.right, PIVOT_SIDE);
@@ -164,6 +166,19 @@ int goalie_of_team(int team)
     return members >= 3 ? first_ai : -1;
 }
 
+bool blade_of(int slot, Vec3 &out)
+{
+    for (const Body &b : bodies) {
+        if (!b.inUse || b.kind != BODY_STICK || b.ownerSlot != slot)
+            continue;
+        mat3_transform(out, stick_blade_centre, b.orientation);
+        vec3_add(out, out, b.position);
+        out = flat(out);
+        return true;
+    }
+    return false;
+}
+
 void stick_toward(const View &v, const Vec3 &puck, Command &c)
 {
     c.stickYaw = clampf(bearing(v, v.pivot, puck) * STICK_YAW_GAIN, -STICK_YAW_MOST, STICK_YAW_MOST);
@@ -195,35 +210,73 @@ bool try_swing(AiPlayer &ai, const View &v, const Vec3 &puck, const Vec3 &target
     return true;
 }
 
-// Launch directions of a slap shot (radians right of the facing, at 12 m/s
-// or more) by where the puck lies off the pivot when the swing starts:
+// Launch directions of a slap shot (radians right of the facing, at 8 m/s
+// or more) by the skater's speed along its facing and where the puck lies
+// off the pivot when the swing starts: tables at 0, 2 and 4 m/s; in each,
 // columns by bearing from 0.3 rad in steps of 0.1, rows by distance from
-// 0.9 m in steps of 0.1. Measured on a skater at 4 m/s with its stick held
-// drawn back to the right and then swung hard to the left; NO_SLAP: the puck
-// leaves slower.
+// 0.8 m in steps of 0.1. Measured with the stick held drawn back to the right
+// and then swung hard to the left; NO_SLAP: the puck leaves slower. The
+// faster the skater the further right the puck goes: standing, 0.2 to 0.3 rad
+// further left than at 4 m/s.
 constexpr float NO_SLAP = 9.0f;
+constexpr int SLAP_SPEEDS = 3;
 constexpr int SLAP_BEARINGS = 11;
-constexpr int SLAP_REACHES = 7;
+constexpr int SLAP_REACHES = 8;
+constexpr float SLAP_SPEED_STEP = 0.02f;  // m per tick between tables
 constexpr float SLAP_BEARING_FIRST = 0.3f;
-constexpr float SLAP_REACH_FIRST = 0.9f;
+constexpr float SLAP_REACH_FIRST = 0.8f;
 constexpr float SLAP_STEP = 0.1f;
-constexpr float slap_launches[SLAP_REACHES][SLAP_BEARINGS] = {
-    {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -0.51f, -0.48f, -0.46f},
-    {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -0.67f, -0.57f, -0.53f, -0.46f, -0.44f, -0.41f},
-    {NO_SLAP, NO_SLAP, NO_SLAP, -0.68f, -0.63f, -0.57f, -0.52f, -0.46f, -0.43f, -0.38f, -0.34f},
-    {NO_SLAP, NO_SLAP, -0.71f, -0.66f, -0.60f, -0.52f, -0.45f, -0.40f, -0.36f, -0.30f, -0.28f},
-    {NO_SLAP, -0.81f, -0.75f, -0.65f, -0.55f, -0.48f, -0.41f, -0.36f, -0.29f, -0.23f, NO_SLAP},
-    {NO_SLAP, -0.86f, -0.74f, -0.61f, -0.54f, -0.46f, -0.38f, -0.28f, NO_SLAP, NO_SLAP, NO_SLAP},
-    {NO_SLAP, -0.89f, -0.73f, -0.59f, -0.50f, -0.40f, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+constexpr float slap_launches[SLAP_SPEEDS][SLAP_REACHES][SLAP_BEARINGS] = {
+    {
+        // 0 m/s
+        {-1.11f, -1.06f, -0.96f, -0.89f, -0.83f, -0.82f, -0.76f, -0.73f, -0.70f, -0.75f, -0.77f},
+        {-1.13f, -1.05f, -1.04f, -0.93f, -0.88f, -0.80f, -0.74f, -0.70f, -0.65f, -0.60f, -0.61f},
+        {NO_SLAP, -1.09f, -1.02f, -0.93f, -0.86f, -0.78f, -0.68f, -0.64f, -0.60f, -0.55f, -0.54f},
+        {NO_SLAP, -1.13f, -1.02f, -0.92f, -0.82f, -0.74f, -0.66f, -0.60f, -0.55f, -0.50f, -0.47f},
+        {NO_SLAP, NO_SLAP, NO_SLAP, -0.88f, -0.69f, -0.64f, -0.61f, -0.54f, -0.49f, -0.43f, -0.39f},
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+    },
+    {
+        // 2 m/s
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -1.19f, -1.26f},
+        {NO_SLAP, NO_SLAP, NO_SLAP, -1.11f, -1.01f, -0.74f, -0.65f, -0.62f, -0.59f, -0.56f, -0.54f},
+        {NO_SLAP, -0.99f, -0.83f, -0.77f, -0.71f, -0.68f, -0.63f, -0.58f, -0.54f, -0.49f, -0.51f},
+        {-1.01f, -0.92f, -0.87f, -0.78f, -0.71f, -0.63f, -0.57f, -0.53f, -0.48f, -0.42f, -0.44f},
+        {-1.01f, -1.00f, -0.92f, -0.79f, -0.67f, -0.59f, -0.55f, -0.48f, -0.42f, -0.35f, -0.36f},
+        {-1.05f, -0.99f, -0.87f, -0.76f, -0.65f, -0.56f, -0.51f, -0.41f, -0.35f, -0.32f, -0.26f},
+        {-1.07f, -0.95f, -0.83f, -0.72f, -0.59f, -0.36f, -0.35f, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+        {-1.05f, -0.89f, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+    },
+    {
+        // 4 m/s
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -0.74f, -0.53f, -0.48f, -0.49f},
+        {NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP, -0.77f, -0.70f, -0.55f, -0.52f, -0.47f, -0.44f, -0.42f},
+        {NO_SLAP, NO_SLAP, NO_SLAP, -0.72f, -0.61f, -0.58f, -0.53f, -0.45f, -0.40f, -0.39f, -0.37f},
+        {NO_SLAP, -1.13f, -0.72f, -0.65f, -0.59f, -0.53f, -0.46f, -0.40f, -0.34f, -0.32f, -0.30f},
+        {-1.01f, -0.76f, -0.71f, -0.64f, -0.55f, -0.49f, -0.42f, -0.34f, -0.29f, -0.26f, -0.20f},
+        {-0.89f, -0.87f, -0.72f, -0.62f, -0.53f, -0.44f, -0.35f, -0.31f, -0.20f, NO_SLAP, NO_SLAP},
+        {-0.91f, -0.85f, -0.72f, -0.59f, -0.49f, -0.39f, -0.25f, NO_SLAP, NO_SLAP, NO_SLAP, NO_SLAP},
+    },
 };
 
-float slap_launch(float p, float reach)
+// Between two speeds' tables the launch is interpolated when both launch,
+// else the nearer speed's holds.
+float slap_launch(float p, float reach, float speed)
 {
     const int col = static_cast<int>(std::lround((p - SLAP_BEARING_FIRST) / SLAP_STEP));
     const int row = static_cast<int>(std::lround((reach - SLAP_REACH_FIRST) / SLAP_STEP));
     if (col < 0 || col >= SLAP_BEARINGS || row < 0 || row >= SLAP_REACHES)
         return NO_SLAP;
-    return slap_launches[row][col];
+    const float at = clampf(speed / SLAP_SPEED_STEP, 0.0f, SLAP_SPEEDS - 1.0f);
+    const int slower = std::min(static_cast<int>(at), SLAP_SPEEDS - 2);
+    const float f = at - slower;
+    const float a = slap_launches[slower][row][col], b = slap_launches[slower + 1][row][col];
+    if (a == NO_SLAP || b == NO_SLAP)
+        return f < 0.5f ? a : b;
+    return a + (b - a) * f;
 }
 
 bool slap_spot(const Vec3 &puck, const Vec3 &target, Vec3 &spot, Vec3 &dir)
@@ -246,7 +299,8 @@ bool try_slap(AiPlayer &ai, const View &v, float yaw, const Vec3 &puck, const Ve
 {
     if (yaw < SLAP_WOUND)
         return false;
-    const float launch = slap_launch(bearing(v, v.pivot, puck), flat_distance(v.pivot, puck));
+    const float launch =
+        slap_launch(bearing(v, v.pivot, puck), flat_distance(v.pivot, puck), vec3_dot(v.vel, v.facing));
     Vec3 d;
     vec3_sub(d, target, puck);
     if (launch == NO_SLAP || std::fabs(wrap(launch - bearing_of_direction(v, flat_unit(d)))) >= SLAP_TOLERANCE)

@@ -1,5 +1,5 @@
-// The goalie's play: between the puck and its goal, facing the puck, off
-// its own net, clearing slow pucks away.
+// The goalie's play: side on in its crease with the blade across the puck's
+// way to the goal, off its own net, clearing slow pucks away.
 #include "sim/ai_play.h"
 
 #include <cmath>
@@ -11,24 +11,33 @@ namespace ai_play {
 constexpr float GOALIE_NEAREST = 1.8f;      // never skates toward the net nearer the line than this
 constexpr float NET_CLOSING_SLOW = 0.004f;  // and brakes when closing on it faster (m per tick)
 constexpr float NET_FACING_LEAST = 0.3f;    // facing this far along the rink, at least
-constexpr float GOALIE_FACING_MOST = 1.1f;  // radians round from straight out
 constexpr float GOALIE_TURN_MOST = 0.6f;
-constexpr float PUCK_BEHIND_LINE = 0.5f;  // the puck nearer the end than this past the line: behind
-constexpr float CREASE_LOOK_OUT = 4.0f;   // the goalie then looks across this far out
-constexpr float CREASE_SHIFT = 0.15f;     // of the puck's offset across the rink
-constexpr float CREASE_SHIFT_MOST = 1.0f;
-constexpr float CREASE_RETURN = 1.6f;  // further than this from its spot: skate back
+constexpr float CREASE_RETURN = 3.5f;  // further than this from its spot: skate back
 constexpr float CLEAR_REACH = 1.8f;    // clears a puck this near the pivot
 constexpr float CLEAR_SLOW = 0.04f;    // and slower than this (m per tick)
 constexpr float SHOT_COMING = 0.01f;   // a puck closing on the goal line faster than this (m per tick)
-// The blade held flat on the ice: lower than a skater carries it, not pressed
-// down as in a sweep. Measured with shots from 4 to 14 m at a goalie in its
-// crease: held so it stops twice as many as with the blade carried.
+// The blade flat on the ice: lower than a skater carries it, not pressed
+// down as in a sweep.
 constexpr float GOALIE_BLADE_PITCH = 0.2f;
+// Held so, a standing skater's blade lies 0.78 m from the pivot, from 1.1 m
+// left of the waist to 0.4 m right of it, and further right of the pivot than
+// the stick's yaw by this much (measured).
+constexpr float BLADE_BEARING_LEAD = 0.25f;
+constexpr float BLADE_OUT = 0.55f;    // the blade kept this much further out than the waist
+constexpr float BLADE_ALONG = 1.0f;   // and this far ahead of it, along the goal line
+constexpr float BLADE_SPAN = 1.4f;    // at most this far either side of the goal's middle
+constexpr float SHUFFLE_GAIN = 0.1f;  // skating speed (m per tick) per metre from the spot
+// Shuffling at most half the skating speed: at full speed the goalies of ten
+// whole Games saved 63 % of the shots on goal and the Games had 3.2 goals
+// each; at half speed 51 % and 4.3 goals, the balance the play is tuned for.
+constexpr float SHUFFLE_TOP = TOP_SPEED * 0.5f;
+constexpr float SHUFFLE_BRAKING = 0.0008f;
+constexpr float SHUFFLE_SLACK = 0.1f;  // this near the spot and nearly still: stand
 
 // A goalie nearer its goal line than GOALIE_NEAREST never skates toward the
 // net (backing into the frame is what knocks goalies over); it brakes
-// whatever speed it has toward it instead.
+// whatever speed it has toward it instead. Side on, skating along the line,
+// it is free to shuffle.
 void keep_off_net(const View &v, int goal, Command &c)
 {
     const Vec3 mouth = goal_mouth(goal);
@@ -39,23 +48,10 @@ void keep_off_net(const View &v, int goal, Command &c)
     const float facing_out = v.facing.z * out;       // > 0: facing away from the net
     const float closing = -v.vel.z * out;            // speed toward the net
     const float pushes_in = c.forward * facing_out;  // < 0: the command drives it toward the net
-    if (pushes_in < 0.0f)
+    if (pushes_in < 0.0f && std::fabs(facing_out) > NET_FACING_LEAST)
         c.forward = 0.0f;
     if (closing > NET_CLOSING_SLOW && std::fabs(facing_out) > NET_FACING_LEAST)
         c.forward = facing_out > 0.0f ? 1.0f : -1.0f;
-}
-
-// A goalie turns to face `look` but never further round than GOALIE_FACING_MOST
-// from straight out of its goal, and gently: turning hard on the spot,
-// side on to the net, is what tips it over backward.
-float goalie_turn(const View &v, int goal, const Vec3 &look)
-{
-    Vec3 d;
-    vec3_sub(d, look, v.pos);
-    const float out = goal_out(goal);
-    const float angle = clampf(std::atan2(d.x * out, d.z * out), -GOALIE_FACING_MOST, GOALIE_FACING_MOST);
-    const Vec3 want = vec3(std::sin(angle) * out, 0.0f, std::cos(angle) * out);
-    return clampf(turn_toward(v, bearing_of_direction(v, want)), -GOALIE_TURN_MOST, GOALIE_TURN_MOST);
 }
 
 void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
@@ -67,12 +63,11 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
         c.turn = turn_toward(v, bearing(v, v.pos, puck));
         return;
     }
+    const Vec3 pv = flat(bodies[0].velocity);
     Vec3 spot = mouth;
     spot.z += goal_out(goal) * CREASE_DEPTH;
-    spot.x += clampf((puck.x - mouth.x) * CREASE_SHIFT, -CREASE_SHIFT_MOST, CREASE_SHIFT_MOST);
     stick_toward(v, puck, c);
     const float reach = flat_distance(v.pivot, puck);
-    const Vec3 pv = flat(bodies[0].velocity);
     if (reach < CLEAR_REACH && vec3_length(pv) < CLEAR_SLOW) {
         Vec3 away = vec3(puck.x < mouth.x ? 0.0f : rink_width, 0.0f, mouth.z + goal_out(goal) * 10.0f);
         if (try_swing(ai, v, puck, away)) {
@@ -85,33 +80,36 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
         keep_off_net(v, goal, c);
         return;
     }
-    // In the crease: face the puck (across the ice while it is behind the
-    // goal line), hold the depth by skating forward or back.
-    Vec3 look = puck;
-    if ((puck.z - mouth.z) * goal_out(goal) < PUCK_BEHIND_LINE)
-        look.z = mouth.z + goal_out(goal) * CREASE_LOOK_OUT;
-    c.turn = goalie_turn(v, goal, look);
-    // The blade on the ice across the puck's way: where a puck coming at the
-    // goal will cross the pivot's depth (the goal line once it is past that),
-    // else at the puck. A goalie cannot step sideways and stands with its
-    // skates apart, so the stick is what covers the gaps.
-    Vec3 cross = puck;
-    const float toward = -pv.z * goal_out(goal);
-    if (toward > SHOT_COMING) {
-        float t = (puck.z - v.pivot.z) * goal_out(goal) / toward;
-        if (t <= 0.0f)
-            t = (puck.z - mouth.z) * goal_out(goal) / toward;
-        if (t > 0.0f)
-            vec3_add_scaled(cross, cross, pv, t);
+    // In the crease the goalie stands side on, its stick side out toward the
+    // play, and shuffles along the goal line by skating forward and back to
+    // keep its blade flat on the ice across the puck's way: a skater cannot
+    // step sideways, and a puck sliding on the ice passes between and under
+    // a standing skater's legs (skates do not meet it), so the stick is what
+    // saves. The way is where a puck coming at the goal crosses the blade's
+    // depth, else the line from the puck to the goal's middle.
+    const float out = goal_out(goal);
+    c.turn =
+        clampf(turn_toward(v, bearing_of_direction(v, vec3(-out, 0.0f, 0.0f))), -GOALIE_TURN_MOST, GOALIE_TURN_MOST);
+    const float blade_depth = (v.pos.z - mouth.z) * out + BLADE_OUT;
+    const float puck_depth = (puck.z - mouth.z) * out;
+    float across = puck.x;
+    const float toward = -pv.z * out;
+    if (puck_depth > blade_depth) {
+        if (toward > SHOT_COMING)
+            across = puck.x + pv.x * (puck_depth - blade_depth) / toward;
+        else
+            across = puck.x + (mouth.x - puck.x) * (puck_depth - blade_depth) / puck_depth;
     }
-    c.stickYaw = clampf(bearing(v, v.pivot, cross) * STICK_YAW_GAIN, -STICK_YAW_MOST, STICK_YAW_MOST);
+    across = clampf(across, mouth.x - BLADE_SPAN, mouth.x + BLADE_SPAN);
+    const Vec3 blade = vec3(across, 0.0f, mouth.z + out * blade_depth);
+    c.stickYaw = clampf(bearing(v, v.pivot, blade) - BLADE_BEARING_LEAD, -STICK_YAW_MOST, STICK_YAW_MOST);
     c.stickPitch = GOALIE_BLADE_PITCH;
-    Vec3 e;
-    vec3_sub(e, spot, v.pos);
-    const float ahead = vec3_dot(e, v.facing);
+    // Along the facing to where the blade, held ahead, meets that way.
+    const float ahead = (across - v.facing.x * BLADE_ALONG - v.pos.x) * v.facing.x;
     const float along = vec3_dot(v.vel, v.facing);
-    const float want = clampf(ahead * 0.02f, -TOP_SPEED * 0.5f, TOP_SPEED * 0.5f);
-    if (std::fabs(ahead) < DEPTH_SLACK && std::fabs(along) < 0.005f)
+    const float stop = std::sqrt(2.0f * SHUFFLE_BRAKING * std::fabs(ahead));
+    const float want = clampf(ahead * SHUFFLE_GAIN, -std::fmin(SHUFFLE_TOP, stop), std::fmin(SHUFFLE_TOP, stop));
+    if (std::fabs(ahead) < SHUFFLE_SLACK && std::fabs(along) < STAND_SPEED)
         c.forward = 0.0f;
     else
         c.forward = along < want ? 1.0f : -1.0f;

@@ -69,11 +69,11 @@ constexpr float SLAP_RANGE = 18.0f;        // slap shots from this near the goal
 constexpr float SLAP_FACING = -0.5f;       // the skater faces this far right of the shot's line
 constexpr float SLAP_PUCK_BEARING = 0.9f;  // and comes in with the puck this far round from the pivot
 constexpr float SLAP_PUCK_REACH = 1.2f;    // and this far from it
-constexpr float SLAP_TOLERANCE = 0.15f;    // swings when the launch is this near the target's bearing
+constexpr float SLAP_TOLERANCE = 0.06f;    // swings when the launch is this near the target's bearing
 constexpr float SLAP_WOUND = 1.3f;         // with its stick drawn back at least this far (yaw)
 
 // ---- goalie -------------------------------------------------------------------
-constexpr float CREASE_DEPTH = 2.4f;  // out from the goal line
+constexpr float CREASE_DEPTH = 1.0f;  // the goalie's spot, out from the goal line
 constexpr float DEPTH_SLACK = 0.25f;
 
 // What the AI sees of one skater: positions on the ice, flattened.
@@ -84,6 +84,7 @@ struct View {
     Vec3 right;   // horizontal unit
     Vec3 pivot;   // where the stick swings from
     float up;     // waist up-axis height: 1 upright
+    float side;   // waist right-axis height: below 0 lying on its right side
     float spin;   // turning rate to the right, radians per tick
 };
 
@@ -122,6 +123,8 @@ bool on_team(int slot, int team);
 int team_with_puck(const Vec3 &puck);
 int goalie_of_team(int team);
 void stick_toward(const View &v, const Vec3 &puck, Command &c);
+// Where the blade of the stick a slot holds lies on the ice; false without one.
+bool blade_of(int slot, Vec3 &out);
 
 // Where a forehand sweep (from the stick side to the right) sends a puck
 // lying `p` radians right of straight ahead of the pivot: along the facing,

@@ -34,18 +34,25 @@ constexpr float FORMATION_MARGIN = 3.0f;  // from the boards across
 constexpr float FORMATION_END = 6.0f;     // from the ends
 constexpr float FACEOFF_BACK = 1.3f;      // the chaser's spot on its side of the drop
 
-// Where a shot at goal g aims: the side of the mouth its goalie leaves
-// open (the further side from the goalie across the rink; the middle when
-// the goal is empty).
-Vec3 shot_aim(int g)
+// Where a shot at goal g from `puck` aims: the side of the mouth its
+// goalie's blade leaves open (the further side from where the blade, seen
+// from the puck, covers the goal line; the middle when the goal is empty).
+Vec3 shot_aim(int g, const Vec3 &puck)
 {
     Vec3 aim = goal_mouth(g);
     const int defender = g == attack_goal(0) ? 1 : 0;
     const int goalie = goalie_of_team(defender);
     if (goalie < 0 || !on_team(goalie, defender))
         return aim;
-    const float gx = skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST].position.x;
-    aim.x += gx < aim.x ? AIM_ASIDE : -AIM_ASIDE;
+    Vec3 blade;
+    if (!blade_of(goalie, blade))
+        blade = flat(skeletons[player_slots[goalie].skeleton].segments[SEG_WAIST].position);
+    const float out = goal_out(g);
+    const float puck_depth = (puck.z - aim.z) * out, blade_depth = (blade.z - aim.z) * out;
+    float covered = blade.x;
+    if (puck_depth > blade_depth && blade_depth > 0.0f)
+        covered = puck.x + (blade.x - puck.x) * puck_depth / (puck_depth - blade_depth);
+    aim.x += covered < aim.x ? AIM_ASIDE : -AIM_ASIDE;
     return aim;
 }
 
@@ -126,7 +133,7 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     AiPlayer &ai = ai_players[slot];
     const int team = player_slots[slot].team;
     const int goal = attack_goal(team);
-    const Vec3 mouth = shot_aim(goal);
+    const Vec3 mouth = shot_aim(goal, puck);
     if (swing_stick(ai, c)) {
         skate_on(v, c);
         return;

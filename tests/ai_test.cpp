@@ -50,6 +50,10 @@ struct AiTest : ::testing::Test {
     static int place(int team, float x, float z, float heading)
     {
         int slot = ai_add(team);
+        if (slot < 0) {
+            ADD_FAILURE() << "no free slot";
+            return 0;
+        }
         player_slots[slot].team = team;
         Mat3 m;
         mat3_identity(m);
@@ -62,9 +66,10 @@ struct AiTest : ::testing::Test {
         bodies[0].position = vec3(x, 0.05f, z);
         bodies[0].velocity = vec3(0, 0, 0);
     }
-    // A fresh rink in play (first period, puck free) with no AI players.
+    // A fresh rink in play (first period, puck free) with no players.
     static void fresh_play()
     {
+        std::memset(player_slots, 0, sizeof player_slots);
         match_reset();
         period = 1;
         period_clock = PERIOD_TICKS;
@@ -118,10 +123,12 @@ TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
     // Red attacks goal 0 (mouth at (15, 4)). Near the goal a skater with the
     // puck holds its stick drawn back to the right and comes in a little to
     // the right of the shot's line with the puck on its right; a hard swing
-    // to the left then sends the puck off 0.3 to 0.9 rad left of the facing.
-    // Lined up so (facing some 0.5 rad right of the goal, the puck 0.9 rad right
-    // of the pivot, 1.2 m out) it swings at once; facing away, or with the
-    // stick not yet drawn back, it goes on lining up, the stick drawn back.
+    // to the left then sends the puck off 0.2 to 1.1 rad left of the facing,
+    // the further left the slower it skates. Standing and lined up so (facing
+    // 0.5 rad right of the goal, the puck 0.9 rad right of the pivot, 1.2 m
+    // out) it swings at once; facing as a skater at 4 m/s would (0.4 rad right),
+    // facing away, or with the stick not yet drawn back, it goes on lining up,
+    // the stick drawn back.
     struct Case {
         const char *what;
         float heading;
@@ -129,8 +136,9 @@ TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
         float yaw;
         bool shoots;
     } cases[] = {
-        {"lined up, stick drawn back", 0.4f, 0.9f, 1.5f, true},
-        {"lined up, stick still ahead", 0.4f, 0.9f, 0.0f, false},
+        {"lined up, stick drawn back", 0.5f, 0.9f, 1.5f, true},
+        {"lined up, stick still ahead", 0.5f, 0.9f, 0.0f, false},
+        {"lined up as a skater at 4 m/s would be", 0.4f, 0.9f, 1.5f, false},
         {"facing away", PI, 0.9f, 1.5f, false},
     };
     for (const Case &k : cases) {
@@ -169,57 +177,107 @@ TEST_F(AiTest, SkaterWithThePuckAndALineToGoalShoots)
     EXPECT_NE(c.forward, 0.0f);
 }
 
+// Where the blade of a slot's stick lies on the ice.
+Vec3 blade_of_slot(int slot)
+{
+    for (const Body &b : bodies)
+        if (b.inUse && b.kind == BODY_STICK && b.ownerSlot == slot) {
+            Vec3 p;
+            mat3_transform(p, stick_blade_centre, b.orientation);
+            vec3_add(p, p, b.position);
+            return vec3(p.x, 0.0f, p.z);
+        }
+    ADD_FAILURE() << "no stick";
+    return vec3(0, 0, 0);
+}
+
+// How far the blade is from the puck's way to the goal line of goal 0 (the
+// line from the puck to the goal's middle, or along its velocity).
+float off_the_way(const Vec3 &blade, const Vec3 &puck, const Vec3 &vel)
+{
+    Vec3 d = vec3(vel.x, 0.0f, vel.z);
+    if (vec3_length(d) == 0.0f)
+        d = vec3(15.0f - puck.x, 0.0f, 4.0f - puck.z);
+    vec3_normalize(d, d);
+    const Vec3 r = vec3(blade.x - puck.x, 0.0f, blade.z - puck.z);
+    return std::fabs(r.x * d.z - r.z * d.x);
+}
+
 TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
 {
-    // Blue defends goal 0 (mouth z = 4). Three Blue players: the lowest slot
-    // keeps goal.
-    int goalie = place(1, 15.0f, 4.9f, PI);  // facing +z, out of its goal
-    place(1, 10.0f, 30.0f, 0.0f);
-    place(1, 20.0f, 30.0f, 0.0f);
-    ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
-    // Facing +z, the goalie's right is -x: it turns to face the puck and
-    // holds its stick toward it.
+    // Blue defends goal 0 (mouth z = 4, posts at x = 13.8 and 16.2). Three
+    // Blue players: the lowest slot keeps goal. It stands side on (facing -x,
+    // its stick side out toward the play) and skates along the goal line to
+    // keep its blade on the ice across the puck's way to the goal.
     struct Case {
         const char *what;
         float px, pz;
-        bool toRight;
     } cases[] = {
-        {"puck coming from its right", 9.0f, 14.0f, true},
-        {"puck coming from its left", 21.0f, 14.0f, false},
+        {"puck straight out", 15.0f, 16.0f},
+        {"puck out wide on -x", 6.0f, 12.0f},
+        {"puck out wide on +x", 24.0f, 12.0f},
+        {"puck close in on +x", 18.0f, 8.0f},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        put_puck(k.px, k.pz);
-        Command c = command_of(goalie);
-        EXPECT_EQ(c.turn > 0, k.toRight);
-        EXPECT_GT(std::fabs(c.turn), 0.3f);
-        EXPECT_EQ(c.stickYaw > 0, k.toRight);
+        fresh_play();
+        const int goalie = place(1, 15.0f, 5.0f, -HALF_PI);
+        place(1, 10.0f, 30.0f, 0.0f);
+        place(1, 20.0f, 30.0f, 0.0f);
+        ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
+        for (int t = 0; t < 200; t++) {
+            put_puck(k.px, k.pz);
+            ai_tick();
+            team_tick();
+            world_step();
+        }
+        const Vec3 blade = blade_of_slot(goalie);
+        EXPECT_LT(off_the_way(blade, vec3(k.px, 0.0f, k.pz), vec3(0, 0, 0)), 0.3f);
+        EXPECT_GT(blade.z, 4.5f);  // in front of the goal line
+        EXPECT_FALSE(ai_skater_down(player_slots[goalie].skeleton));
     }
-    // A shot coming: the blade goes flat on the ice to where the puck will
-    // pass, not to where it is. From its left, heading across the crease to
-    // pass on its right, the puck is met on the right; a puck moving away is
-    // followed where it lies.
+    // Shots at 8 m/s from 6 to 10 m out, the goalie settled first with the
+    // puck lying there: the blade goes to where the puck will pass, at the
+    // near post or across at the far one, and the shot does not go in.
     struct Shot {
         const char *what;
-        float px, pz, vx, vz;
-        bool toRight;
+        float px, pz, aimX;
     } shots[] = {
-        {"shot from its left passing on its right", 18.0f, 12.0f, -0.055f, -0.1f, true},
-        {"shot from its right passing on its left", 12.0f, 12.0f, 0.055f, -0.1f, false},
-        {"puck on its left moving away", 18.0f, 12.0f, -0.055f, 0.1f, false},
+        {"straight, at the +x post", 15.0f, 14.0f, 16.0f},
+        {"straight, at the -x post", 15.0f, 14.0f, 14.0f},
+        {"from -x, across at the far post", 9.0f, 12.0f, 16.0f},
+        {"from +x, across at the far post", 21.0f, 12.0f, 14.0f},
+        {"from -x, at the near post", 12.0f, 10.0f, 14.5f},
+        {"from +x, at the near post", 18.0f, 10.0f, 15.5f},
     };
     for (const Shot &k : shots) {
         SCOPED_TRACE(k.what);
-        put_puck(k.px, k.pz);
-        bodies[0].velocity = vec3(k.vx, 0.0f, k.vz);
-        Command c = command_of(goalie);
-        EXPECT_EQ(c.stickYaw > 0, k.toRight);
-        EXPECT_GT(c.stickPitch, 0.0f);
-        EXPECT_LT(c.stickPitch, STICK_PITCH_MAX);
+        fresh_play();
+        const int goalie = place(1, 15.0f, 5.0f, -HALF_PI);
+        place(1, 10.0f, 30.0f, 0.0f);
+        place(1, 20.0f, 30.0f, 0.0f);
+        for (int t = 0; t < 200; t++) {
+            put_puck(k.px, k.pz);
+            ai_tick();
+            team_tick();
+            world_step();
+        }
+        Vec3 d = vec3(k.aimX - k.px, 0.0f, 4.0f - k.pz);
+        vec3_normalize(d, d);
+        bodies[0].velocity = vec3(d.x * 0.08f, 0.0f, d.z * 0.08f);
+        for (int t = 0; t < 200; t++) {
+            ai_tick();
+            team_tick();
+            world_step();
+        }
+        EXPECT_EQ(match_state.score[0] + match_state.score[1], 0);
+        const Vec3 &p = bodies[0].position;
+        EXPECT_FALSE(p.z < 4.0f && std::fabs(p.x - 15.0f) < 1.2f);  // not in the net
+        EXPECT_FALSE(ai_skater_down(player_slots[goalie].skeleton));
     }
     // Pushed out of its crease, it skates back between the puck and the goal.
     fresh_play();
-    goalie = place(1, 15.0f, 9.0f, 0.0f);  // 4 m out, facing its own goal
+    int goalie = place(1, 15.0f, 9.0f, 0.0f);  // 4 m out, facing its own goal
     place(1, 10.0f, 30.0f, 0.0f);
     place(1, 20.0f, 30.0f, 0.0f);
     put_puck(15.0f, 20.0f);
@@ -272,12 +330,14 @@ TEST_F(AiTest, SkaterOffItsFeetGetsUp)
     struct Case {
         const char *what;
         float up;
+        float roll;  // +1 tipped onto its right side, -1 onto its left
         bool down;
-        bool turnsLater;
+        float turnLater;  // from the second round, lying low: 0 none
     } cases[] = {
-        {"upright", 1.0f, false, false},
-        {"leaning", 0.6f, true, false},
-        {"on its side", 0.2f, true, true},
+        {"upright", 1.0f, 1.0f, false, 0.0f},
+        {"leaning", 0.6f, 1.0f, true, 0.0f},
+        {"on its right side", 0.2f, 1.0f, true, -1.0f},
+        {"on its left side", 0.2f, -1.0f, true, 1.0f},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -288,7 +348,10 @@ TEST_F(AiTest, SkaterOffItsFeetGetsUp)
         put_puck(15.0f, 45.0f);
         Mat3 &w = skeletons[player_slots[slot].skeleton].segments[SEG_WAIST].orientation;
         mat3_identity(w);
-        mat3_rotate_about_axis(w, vec3(0, 0, 1), std::acos(k.up));
+        mat3_rotate_about_axis(w, vec3(0, 0, 1), k.roll * std::acos(k.up));
+        if (k.up < 0.5f) {
+            EXPECT_EQ(w.row[0].y<0.0f, k.roll> 0.0f);  // the right axis points down on its right side
+        }
         if (!k.down) {
             EXPECT_EQ(command_of(slot).buttons & BUTTON_CROUCH, 0);
             continue;
@@ -303,8 +366,11 @@ TEST_F(AiTest, SkaterOffItsFeetGetsUp)
             }
             EXPECT_EQ((c.buttons & BUTTON_CROUCH) != 0, st.crouch);
             EXPECT_EQ(c.stickPitch > 0.0f, st.swept);
-            EXPECT_EQ(c.turn != 0.0f, k.turnsLater && st.swept);
-            EXPECT_EQ(c.forward != 0.0f, k.turnsLater && st.swept);
+            // turning away from the side it lies on (left, -1, when on its
+            // right side) and pushing backward
+            const bool rolls = k.turnLater != 0.0f && st.swept;
+            EXPECT_EQ(c.turn, rolls ? k.turnLater : 0.0f);
+            EXPECT_EQ(c.forward, rolls ? -1.0f : 0.0f);
         }
         // nearly up again it still gets up; upright it plays on
         mat3_identity(w);
