@@ -133,7 +133,6 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     AiPlayer &ai = ai_players[slot];
     const int team = player_slots[slot].team;
     const int goal = attack_goal(team);
-    const Vec3 mouth = shot_aim(goal, puck);
     if (swing_stick(ai, c)) {
         skate_on(v, c);
         return;
@@ -145,6 +144,8 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         stick_toward(v, puck, c);
         return;
     }
+    // only the chaser aims
+    const Vec3 mouth = shot_aim(goal, puck);
     const float reach = flat_distance(v.pivot, puck);
     const float to_goal = flat_distance(puck, mouth);
     Vec3 slap, slap_dir;

@@ -75,6 +75,30 @@ struct AiTest : ::testing::Test {
         period_clock = PERIOD_TICKS;
         std::memset(ai_players, 0, sizeof ai_players);
     }
+    // Whole ticks of play: the AI's commands, the teams, the world.
+    static void play_ticks(int n)
+    {
+        for (int t = 0; t < n; t++) {
+            ai_tick();
+            team_tick();
+            world_step();
+        }
+    }
+    // A fresh rink with Blue's goalie side on in front of goal 0 (and two
+    // Blue skaters far off, so the first is in goal), played for 2 s with the
+    // puck held at (x, z); the goalie's slot.
+    static int settled_goalie(float x, float z)
+    {
+        fresh_play();
+        const int goalie = place(1, 15.0f, 5.0f, -HALF_PI);
+        place(1, 10.0f, 30.0f, 0.0f);
+        place(1, 20.0f, 30.0f, 0.0f);
+        for (int t = 0; t < 200; t++) {
+            put_puck(x, z);
+            play_ticks(1);
+        }
+        return goalie;
+    }
     static Command command_of(int slot)
     {
         Command c;
@@ -220,17 +244,8 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        fresh_play();
-        const int goalie = place(1, 15.0f, 5.0f, -HALF_PI);
-        place(1, 10.0f, 30.0f, 0.0f);
-        place(1, 20.0f, 30.0f, 0.0f);
+        const int goalie = settled_goalie(k.px, k.pz);
         ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
-        for (int t = 0; t < 200; t++) {
-            put_puck(k.px, k.pz);
-            ai_tick();
-            team_tick();
-            world_step();
-        }
         const Vec3 blade = blade_of_slot(goalie);
         EXPECT_LT(off_the_way(blade, vec3(k.px, 0.0f, k.pz), vec3(0, 0, 0)), 0.3f);
         EXPECT_GT(blade.z, 4.5f);  // in front of the goal line
@@ -252,24 +267,11 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     };
     for (const Shot &k : shots) {
         SCOPED_TRACE(k.what);
-        fresh_play();
-        const int goalie = place(1, 15.0f, 5.0f, -HALF_PI);
-        place(1, 10.0f, 30.0f, 0.0f);
-        place(1, 20.0f, 30.0f, 0.0f);
-        for (int t = 0; t < 200; t++) {
-            put_puck(k.px, k.pz);
-            ai_tick();
-            team_tick();
-            world_step();
-        }
+        const int goalie = settled_goalie(k.px, k.pz);
         Vec3 d = vec3(k.aimX - k.px, 0.0f, 4.0f - k.pz);
         vec3_normalize(d, d);
         bodies[0].velocity = vec3(d.x * 0.08f, 0.0f, d.z * 0.08f);
-        for (int t = 0; t < 200; t++) {
-            ai_tick();
-            team_tick();
-            world_step();
-        }
+        play_ticks(200);
         EXPECT_EQ(match_state.score[0] + match_state.score[1], 0);
         const Vec3 &p = bodies[0].position;
         EXPECT_FALSE(p.z < 4.0f && std::fabs(p.x - 15.0f) < 1.2f);  // not in the net
