@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
-#include "sim/ai.h"
-#include "sim/match.h"
-#include "sim/teams.h"
-#include "sim/world.h"
-#include "sim/world_step.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/match.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "bench/allocation_counter.h"
 #include "fixtures/world_scenes.h"
-#include "net/motion_view.h"
-#include "sim/match.h"
+#include "join/motion_view.h"
+#include "sim/rules/match.h"
 
 namespace {
 

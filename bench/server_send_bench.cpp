@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "net/client_side.h"
+#include "join/client_side.h"
 #include "net/udp.h"
 #include "server/server_side.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/skater.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/skater/skater.h"
 
 namespace {
 

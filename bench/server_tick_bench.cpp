@@ -36,9 +36,9 @@
 #include "server/game_tick.h"
 #include "server/server_main.h"
 #include "server/server_side.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/tick_loop.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/physics/tick_loop.h"
 
 // The measured tick in a function of its own, so callgrind can count exactly
 // these ticks: valgrind --tool=callgrind --toggle-collect=server_tick_measured

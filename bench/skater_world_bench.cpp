@@ -3,12 +3,12 @@
 
 #include "bench/allocation_counter.h"
 #include "fixtures/empty_world.h"
-#include "sim/face_contacts.h"
-#include "sim/rigid_body.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/world.h"
-#include "sim/world_step.h"
+#include "sim/physics/face_contacts.h"
+#include "sim/physics/rigid_body.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "client/input.h"
 #include "client/widgets.h"
 #include "common/math_constants.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 CameraPreset camera_presets[CAMERA_PRESET_COUNT];
 int32_t current_preset = 1;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/vec_math.h"
+#include "sim/physics/vec_math.h"
 
 struct CameraPreset {
     Vec3 position;       // metres

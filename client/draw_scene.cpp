@@ -8,10 +8,10 @@
 #include "client/texture.h"
 #include "client/widgets.h"
 #include "common/math_constants.h"
-#include "sim/nets.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/physics/nets.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 // Colours of the fixed-colour parts.
 static const float stick_wood[3] = {0.6862745f, 0.49019608f, 0.20784314f};

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 DrawnWorld drawn_world;
 MotionView joined_motion;

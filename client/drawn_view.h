@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "net/motion_view.h"
+#include "join/motion_view.h"
 
 extern DrawnWorld drawn_world;
 extern MotionView joined_motion;

@@ -18,12 +18,12 @@
 #include "client/widgets.h"
 #include "client/window.h"
 #include "common/settings.h"
-#include "net/master_web.h"
+#include "lobby/master_web.h"
 #include "net/messages.h"
 #include "net/udp.h"
-#include "sim/match.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 static int32_t title_slot;
 

@@ -10,10 +10,10 @@
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/texture.h"
-#include "sim/match.h"
-#include "sim/message_feed.h"
-#include "sim/rink.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/rules/message_feed.h"
+#include "sim/physics/rink.h"
+#include "sim/physics/world.h"
 
 static const float red[3] = {0.75f, 0, 0};
 static const float blue[3] = {0, 0, 0.75f};

@@ -12,11 +12,11 @@
 #include "client/widgets.h"
 #include "client/window.h"
 #include "common/settings.h"
-#include "net/discovery.h"
-#include "net/master_web.h"
+#include "lobby/discovery.h"
+#include "lobby/master_web.h"
 #include "net/messages.h"
 #include "net/udp.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 constexpr uint32_t JOIN_RESEND_MS = 100;
 constexpr int JOIN_SENDS_PER_FRAME = 4;

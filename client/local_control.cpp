@@ -4,7 +4,7 @@
 
 #include "client/input.h"
 #include "common/math_constants.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 LocalInput local_input;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "sim/vec_math.h"
+#include "sim/physics/vec_math.h"
 
 // ---- camera (set every frame by the in-game frame) ---------------------------
 extern Vec3 camera_position;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 SDL_Window *game_window;
 void *gl_context;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "net/bit_stream.h"
-#include "sim/vec_math.h"
+#include "sim/physics/vec_math.h"
 
 // Widths in use by the game's messages.
 constexpr int ANGLE_BITS = 16;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/codecs.h"
-#include "sim/match.h"
+#include "sim/rules/match.h"
 
 // ---- names and text ---------------------------------------------------------------
 

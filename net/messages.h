@@ -21,10 +21,10 @@
 #include <cstdint>
 
 #include "net/bit_stream.h"
-#include "sim/event_log.h"
-#include "sim/skater.h"
-#include "sim/vec_math.h"
-#include "sim/world.h"
+#include "sim/rules/event_log.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/vec_math.h"
+#include "sim/physics/world.h"
 
 constexpr int32_t protocol_version = 62;
 

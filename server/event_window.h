@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "net/messages.h"
-#include "sim/event_log.h"
+#include "sim/rules/event_log.h"
 
 // The window of at most 15 events from log index `ack` up to event_count
 // (counted modulo 65536).

@@ -1,12 +1,12 @@
 #include "server/game_tick.h"
 
 #include "server/server_side.h"
-#include "sim/ai.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/teams.h"
-#include "sim/world.h"
-#include "sim/world_step.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
 
 bool snapshot_tick() { return tick_counter % 2 == 0; }
 

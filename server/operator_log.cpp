@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "server/server_side.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 
 std::FILE *operator_log_stream = nullptr;
 int32_t games_ended = 0;

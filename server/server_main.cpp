@@ -6,15 +6,15 @@
 
 #include "common/port_text.h"
 #include "common/settings.h"
-#include "net/master_web.h"
+#include "lobby/master_web.h"
 #include "net/udp.h"
 #include "server/fleet_sdk.h"
 #include "server/game_tick.h"
 #include "server/operator_log.h"
 #include "server/server_options.h"
 #include "server/server_start.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 
 volatile std::sig_atomic_t server_stop_requested;
 

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "sim/tick_loop.h"
+#include "sim/physics/tick_loop.h"
 
 // Set by SIGINT or SIGTERM; the loop ends at the next pass.
 extern volatile std::sig_atomic_t server_stop_requested;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 struct ServerOptions {
     int32_t log;                // --log: one line per event on stdout

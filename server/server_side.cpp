@@ -9,13 +9,13 @@
 
 #include "common/math_constants.h"
 #include "common/settings.h"
-#include "net/master_web.h"
+#include "lobby/master_web.h"
 #include "net/udp.h"
 #include "server/reply_limit.h"
-#include "sim/ai.h"
-#include "sim/match.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/match.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
 
 Connection connections[MAX_CONNECTIONS];
 int32_t connection_count = 0;

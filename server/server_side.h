@@ -12,7 +12,7 @@
 
 #include "net/messages.h"
 #include "server/event_window.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 struct Connection {
     uint32_t address;            // host order

@@ -6,11 +6,11 @@
 
 #include "common/settings.h"
 #include "server/server_side.h"
-#include "sim/ai.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 static int32_t clamp_team_max(int32_t team_max)
 {

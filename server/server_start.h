@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 // A hosted game always plays five a side, the most a team fields.
 constexpr int32_t TEAM_MAX_HOSTED = TEAM_MAX_HIGHEST;

@@ -5,14 +5,14 @@
 
 #include "common/math_constants.h"
 #include "server/server_side.h"
-#include "sim/ai.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
-#include "sim/world.h"
-#include "sim/world_step.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {

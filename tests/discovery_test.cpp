@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "fixtures/loopback.h"
-#include "net/discovery.h"
-#include "net/master_web.h"
+#include "lobby/discovery.h"
+#include "lobby/master_web.h"
 #include "net/udp.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/message_feed.h"
-#include "sim/world.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/rules/message_feed.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/tick_loop.h"
+#include "sim/physics/tick_loop.h"
 
 extern uint32_t fake_now;
 // When not zero, every sleep advances the clock by this much instead of its

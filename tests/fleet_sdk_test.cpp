@@ -14,8 +14,8 @@
 #include "server/operator_log.h"
 #include "server/server_main.h"
 #include "server/server_options.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 #include "tests/fake_clock.h"
 #include "tests/sdk_standin.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "net/master_web.h"
+#include "lobby/master_web.h"
 
 namespace {
 

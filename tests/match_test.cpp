@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/event_log.h"
-#include "sim/face_contacts.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/world.h"
+#include "sim/rules/event_log.h"
+#include "sim/physics/face_contacts.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "net/motion_view.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "join/motion_view.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 
 namespace {
 

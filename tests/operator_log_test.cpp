@@ -14,9 +14,9 @@
 #include "server/operator_log.h"
 #include "server/server_main.h"
 #include "server/server_side.h"
-#include "sim/face_contacts.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/physics/face_contacts.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 #include "tests/server_datagram.h"
 
 namespace {

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "sim/face_contacts.h"
-#include "sim/nets.h"
-#include "sim/rigid_body.h"
-#include "sim/rink.h"
-#include "sim/rink_contacts.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/physics/face_contacts.h"
+#include "sim/physics/nets.h"
+#include "sim/physics/rigid_body.h"
+#include "sim/physics/rink.h"
+#include "sim/physics/rink_contacts.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 inline void clear_physics_world()
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sim/physics_constants.h"
+#include "sim/physics/physics_constants.h"
 #include "tests/physics_world.h"
 
 namespace {

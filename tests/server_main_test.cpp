@@ -9,8 +9,8 @@
 
 #include "common/settings.h"
 #include "server/server_main.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 #include "tests/fake_clock.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "common/settings.h"
 #include "fixtures/loopback.h"
-#include "net/master_web.h"
+#include "lobby/master_web.h"
 #include "net/udp.h"
 #include "server/server_side.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
 #include "tests/server_datagram.h"
 
 namespace {

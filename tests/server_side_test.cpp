@@ -13,8 +13,8 @@
 #include "common/settings.h"
 #include "net/udp.h"
 #include "server/server_side.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "common/settings.h"
 #include "server/server_side.h"
 #include "server/server_start.h"
-#include "sim/ai.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 
 namespace {
 

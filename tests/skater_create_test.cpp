@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "fixtures/empty_world.h"
-#include "sim/bonds.h"
-#include "sim/rigid_body.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/physics/bonds.h"
+#include "sim/physics/rigid_body.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 namespace {
 

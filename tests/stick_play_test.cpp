@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "common/math_constants.h"
-#include "sim/skater.h"
-#include "sim/stick_play.h"
-#include "sim/world.h"
+#include "sim/skater/skater.h"
+#include "sim/skater/stick_play.h"
+#include "sim/physics/world.h"
 
 namespace {
 

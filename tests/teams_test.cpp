@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
-#include "sim/world.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "server/game_tick.h"
-#include "sim/tick_loop.h"
-#include "sim/world.h"
+#include "sim/physics/tick_loop.h"
+#include "sim/physics/world.h"
 
 namespace {
 

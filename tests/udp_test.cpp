@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "fixtures/loopback.h"
-#include "net/client_side.h"
-#include "net/discovery.h"
+#include "join/client_side.h"
+#include "lobby/discovery.h"
 #include "net/messages.h"
 #include "net/udp.h"
 

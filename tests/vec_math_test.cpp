@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/math_constants.h"
-#include "sim/vec_math.h"
+#include "sim/physics/vec_math.h"
 
 namespace {
 

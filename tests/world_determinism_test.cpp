@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fixtures/world_scenes.h"
-#include "sim/bonds.h"
-#include "sim/nets.h"
+#include "sim/physics/bonds.h"
+#include "sim/physics/nets.h"
 
 namespace {
 

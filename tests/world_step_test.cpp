@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "sim/bonds.h"
-#include "sim/physics_constants.h"
-#include "sim/world_step.h"
+#include "sim/physics/bonds.h"
+#include "sim/physics/physics_constants.h"
+#include "sim/physics/world_step.h"
 #include "tests/physics_world.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 namespace {
 

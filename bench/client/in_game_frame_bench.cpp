@@ -9,11 +9,11 @@
 #include "client/in_game.h"
 #include "common/settings.h"
 #include "fixtures/client_scene.h"
-#include "sim/match.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
-#include "sim/rink.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/rink.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "client/camera.h"
 #include "client/input.h"
 #include "common/math_constants.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "client/client_options.h"
 #include "client/window.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "client/camera.h"
 #include "client/hud.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 
 namespace {
 

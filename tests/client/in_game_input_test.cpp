@@ -9,9 +9,9 @@
 #include "client/in_game.h"
 #include "client/input.h"
 #include "client/widgets.h"
-#include "sim/match.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/rules/match.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "client/in_game.h"
 #include "client/join_screen.h"
-#include "net/client_side.h"
-#include "sim/match.h"
-#include "sim/tick_loop.h"
-#include "sim/world.h"
+#include "join/client_side.h"
+#include "sim/rules/match.h"
+#include "sim/physics/tick_loop.h"
+#include "sim/physics/world.h"
 
 namespace {
 

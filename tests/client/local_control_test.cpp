@@ -5,7 +5,7 @@
 
 #include "client/local_control.h"
 #include "common/math_constants.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "client/scene.h"
 #include "client/window.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 
 namespace {
 

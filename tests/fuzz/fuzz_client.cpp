@@ -11,13 +11,13 @@
 // velocities) is finite.
 #include <cstring>
 
-#include "net/client_side.h"
+#include "join/client_side.h"
 #include "net/messages.h"
 #include "net/udp.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/skater.h"
-#include "sim/world.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 // that does not parse changes nothing.
 #include <cstring>
 
-#include "net/discovery.h"
-#include "net/master_web.h"
+#include "lobby/discovery.h"
+#include "lobby/master_web.h"
 #include "net/udp.h"
-#include "sim/match.h"
+#include "sim/rules/match.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

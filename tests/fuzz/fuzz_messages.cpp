@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "net/messages.h"
-#include "sim/match.h"
+#include "sim/rules/match.h"
 #include "net/udp.h"
-#include "sim/world.h"
+#include "sim/physics/world.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

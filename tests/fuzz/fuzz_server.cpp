@@ -19,12 +19,12 @@
 #include "net/messages.h"
 #include "net/udp.h"
 #include "server/server_side.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
-#include "sim/world.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "common/settings.h"
 #include "net/messages.h"
 #include "net/udp.h"
-#include "sim/event_log.h"
-#include "sim/vec_math.h"
+#include "sim/rules/event_log.h"
+#include "sim/physics/vec_math.h"
 #include "tools/assetgen/bgeo_writer.h"
 #include "tools/assetgen/font_face.h"
 #include "tools/assetgen/font_grid.h"
@@ -28,9 +28,9 @@
 #if __has_include("server/server_side.h")
 #include "server/game_tick.h"
 #include "server/server_side.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
 #define RINK_HAS_GAME_SIDES 1
 #endif
 

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <thread>
 
-#include "sim/skater.h"
+#include "sim/skater/skater.h"
 #include "tools/bots/bots.h"
 
 namespace {

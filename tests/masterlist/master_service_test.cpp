@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "fixtures/loopback.h"
-#include "net/discovery.h"
-#include "net/master_web.h"
+#include "lobby/discovery.h"
+#include "lobby/master_web.h"
 #include "net/messages.h"
 #include "net/udp.h"
 #include "tools/masterlist/master_service.h"

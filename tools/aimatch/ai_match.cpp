@@ -5,15 +5,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "sim/ai.h"
-#include "sim/event_log.h"
-#include "sim/face_contacts.h"
-#include "sim/match.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
-#include "sim/world.h"
-#include "sim/world_step.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/event_log.h"
+#include "sim/physics/face_contacts.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
 
 int32_t ai_match_trace_every = 0;
 int32_t ai_match_red_only = 0;

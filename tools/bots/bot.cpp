@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "net/udp.h"
-#include "sim/ai.h"
-#include "sim/message_feed.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/message_feed.h"
 
 Bot bots[MAX_BOTS];
 int32_t bot_count = 0;

@@ -26,10 +26,10 @@
 
 #include <cstdint>
 
-#include "net/client_side.h"
-#include "sim/event_log.h"
-#include "sim/match.h"
-#include "sim/world.h"
+#include "join/client_side.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/physics/world.h"
 
 // What a bot keeps of the shared tables between its ticks.
 struct BotContext {

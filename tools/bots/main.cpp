@@ -41,10 +41,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "net/discovery.h"
-#include "net/master_web.h"
+#include "lobby/discovery.h"
+#include "lobby/master_web.h"
 #include "net/udp.h"
-#include "sim/skater.h"
+#include "sim/skater/skater.h"
 #include "tools/bots/bots.h"
 
 static int64_t now_ms()

@@ -10,7 +10,7 @@
 
 #include "common/port_text.h"
 #include "net/udp.h"
-#include "sim/match.h"
+#include "sim/rules/match.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "common/math_constants.h"
-#include "sim/face_contacts.h"
-#include "sim/rigid_body.h"
-#include "sim/rink.h"
-#include "sim/skater.h"
-#include "sim/teams.h"
-#include "sim/world.h"
-#include "sim/world_step.h"
+#include "sim/physics/face_contacts.h"
+#include "sim/physics/rigid_body.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/rules/teams.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
 
 bool write_png(const char *path, int width, int height, const unsigned char *rgb);
 

@@ -1,0 +1,71 @@
+// Computer players: a slot whose command is made here every tick instead of
+// by a person's keys or a ControlInput. The AI reads only what a player on the
+// ice could see (skaters, sticks, the puck, the match clock and score), never
+// the random source, and runs headless and deterministically.
+//
+// Roles, worked out every tick from the slots on each team: a team of three
+// or more puts its lowest AI slot in goal; every other AI player is a skater.
+// Of a team's skaters the one nearest the puck chases it; the others hold
+// places of a formation that follows the puck (two forwards, two defenders).
+#pragma once
+
+#include <cstdint>
+
+#include "sim/physics/world.h"
+
+enum AiRole {
+    AI_ROLE_SKATER = 0,
+    AI_ROLE_GOALIE = 1,
+};
+
+// What a skater is doing with the stick.
+enum AiStickPhase {
+    AI_STICK_CARRY = 0,   // blade down toward the puck
+    AI_STICK_WINDUP = 1,  // blade raised, drawn to the side the swing starts from
+    AI_STICK_SWING = 2,   // blade down, swept across
+};
+
+struct AiPlayer {
+    int32_t active;      // this slot is a computer player
+    int32_t team;        // the team it joins (0 Red, 1 Blue)
+    int32_t number;      // the N of its name "Bot N"
+    int32_t stickPhase;  // AiStickPhase
+    int32_t phaseTicks;  // ticks spent in the phase
+    float swingSide;     // -1: swept from the stick side to the right; +1 the other way
+    int32_t downTicks;   // ticks its skater has been off its feet
+};
+
+extern AiPlayer ai_players[MAX_PLAYER_SLOTS];
+
+// Dedicated server: the number of AI players it keeps on the ice, or -1 when
+// AI players are only added and removed by hand (hosted games, tests).
+extern int32_t ai_bots_wanted;
+
+// Takes a free slot for an AI player joining `team` (named "Bot N", logged as
+// joined like anyone); the slot, or -1 when none is free.
+int ai_add(int team);
+// Frees an AI slot (its skater too) and logs the exit; other slots are ignored.
+void ai_remove(int slot);
+// The highest AI slot of the team (either team when team is -1), or -1.
+int ai_last_of_team(int team);
+// Removes every AI player.
+void ai_remove_all();
+// Adds AI players until both teams have team_max_active players.
+void ai_fill_teams();
+// Players of a team that are not AI (the spectators when team is -1).
+int ai_count_humans(int team);
+int ai_count_team(int team, bool ai_only);
+
+// Authoritative side, once per tick between receiving the players' input and
+// team_tick: keeps ai_bots_wanted AI players, lets a person who asks to join
+// a full team take the place of one of its AI players, and fills every AI
+// slot's command. Does nothing at all while no AI player exists.
+void ai_tick();
+
+// The command of one slot for this tick from the world and match state; the
+// slot's AiPlayer record keeps its stick phase. `role` is AiRole.
+void ai_command(int slot, int role, Command &out);
+// Whether a skater is off its feet (lying or nearly so).
+bool ai_skater_down(int skeleton);
+// The role of an AI slot on its team this tick.
+int ai_role(int slot);

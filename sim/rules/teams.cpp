@@ -1,0 +1,114 @@
+#include "sim/rules/teams.h"
+
+#include <cstring>
+
+#include "common/math_constants.h"
+#include "sim/rules/event_log.h"
+#include "sim/rules/match.h"
+#include "sim/physics/rink.h"
+#include "sim/skater/skater.h"
+#include "sim/physics/world.h"
+
+int find_free_slot()
+{
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
+        if (!player_slots[i].inUse)
+            return i;
+    return -1;
+}
+
+static void spawn_skater(int slot)
+{
+    PlayerSlot &s = player_slots[slot];
+    Vec3 pos = vec3(rink_width * 0.5f, SPAWN_HEIGHT, rink_length * 0.5f);
+    Mat3 facing;
+    mat3_identity(facing);
+    if (s.team == 0) {
+        pos.z += SPAWN_OFFSET;
+    } else {
+        pos.z -= SPAWN_OFFSET;
+        mat3_rotate_about_axis(facing, vec3(0, 1, 0), PI);
+    }
+    // no free skeleton: try again next tick
+    if (create_skater(slot, pos, facing) != -1)
+        log_slot_event(slot);
+}
+
+void slot_leave(int slot)
+{
+    PlayerSlot &p = player_slots[slot];
+    if (p.skeleton != -1) {
+        remove_skeleton(p.skeleton);
+        p.skeleton = -1;
+    }
+    p.inUse = 0;
+    log_slot_event(slot);
+    char line[PLAYER_NAME_SIZE + 8];
+    std::memcpy(line, p.name, PLAYER_NAME_SIZE);
+    line[PLAYER_NAME_SIZE - 1] = 0;
+    std::strcat(line, " Exited");
+    log_text_event(-1, line);
+}
+
+void copy_command(const PlayerSlot &s)
+{
+    if (s.skeleton < 0 || s.skeleton >= MAX_SKELETONS)
+        return;
+    Skeleton &k = skeletons[s.skeleton];
+    const Command &c = s.command;
+    k.buttons = c.buttons;
+    k.control[CONTROL_STICK_TWIST] = c.stickTwist;
+    k.control[CONTROL_TURN] = c.turn;
+    k.control[CONTROL_UNUSED] = c.unusedAxis;
+    k.control[CONTROL_FORWARD] = c.forward;
+    k.control[CONTROL_STICK_YAW] = c.stickYaw;
+    k.control[CONTROL_STICK_PITCH] = c.stickPitch;
+    k.control[CONTROL_LOOK_YAW] = c.lookYaw;
+    k.control[CONTROL_LOOK_PITCH] = c.lookPitch;
+}
+
+void team_tick()
+{
+    int count[2] = {0, 0};
+    for (const PlayerSlot &s : player_slots)
+        if (s.inUse && (s.team == 0 || s.team == 1))
+            count[s.team]++;
+
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        PlayerSlot &s = player_slots[i];
+        if (!s.inUse)
+            continue;
+        int buttons = s.command.buttons;
+        if (s.team == -1) {
+            if (game_mode != GAME_MODE_GAME) {
+                s.team = 0;
+                count[0]++;
+            } else {
+                if ((buttons & BUTTON_JOIN_RED) && count[0] < team_max_active) {
+                    s.team = 0;
+                    count[0]++;
+                }
+                // holding both buttons ends on Blue
+                if ((buttons & BUTTON_JOIN_BLUE) && count[1] < team_max_active) {
+                    if (s.team == 0)
+                        count[0]--;
+                    s.team = 1;
+                    count[1]++;
+                }
+            }
+        } else if (buttons & BUTTON_SPECTATE) {
+            s.team = -1;
+            if (s.skeleton != -1) {
+                remove_skeleton(s.skeleton);
+                s.skeleton = -1;
+                log_slot_event(i);
+            }
+        }
+        if (s.skeleton == -1) {
+            if (s.team == 0 || s.team == 1)
+                spawn_skater(i);
+        } else {
+            copy_command(s);
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// Teams and player slots: picking a side, spawning and removing skaters, and
+// handing each player's command to its skater every tick.
+#pragma once
+
+#include "sim/physics/world.h"
+
+// Red and Blue spawn points sit 2 m either side of centre ice; Red on the
+// high-z half facing goal 0, Blue on the low-z half facing goal 1.
+constexpr float SPAWN_HEIGHT = 1.25f;
+constexpr float SPAWN_OFFSET = 2.0f;
+
+// Lowest slot whose in-use word is 0, or -1 when all 32 are taken.
+int find_free_slot();
+// The player in `slot` leaves: its skater is removed, the slot freed, and the
+// leave is logged ("NAME Exited") as every player's leave is.
+void slot_leave(int slot);
+// Authoritative side, once per tick before the world step: spectators join a
+// team (at once in Skills and Practice, by their join buttons within
+// team_max_active in Game), the spectate button removes a skater, players on
+// a team without a skater get one, and every skater takes its owner's command.
+void team_tick();
+
+// Hands a slot's command to the skater it controls (buttons and the eight control axes).
+void copy_command(const PlayerSlot &s);
