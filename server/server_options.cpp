@@ -5,6 +5,7 @@
 
 #include "common/port_text.h"
 #include "common/settings.h"
+#include "sim/ai/ai.h"
 
 ServerOptions server_options = default_server_options();
 
@@ -49,6 +50,15 @@ bool store_bots(ServerOptions &options, const char *value)
     return true;
 }
 
+bool store_bots_level(ServerOptions &options, const char *value)
+{
+    const int level = ai_level_by_name(value);
+    if (level < 0)
+        return false;
+    options.botsLevel = level;
+    return true;
+}
+
 bool store_help(ServerOptions &options, const char *)
 {
     options.help = 1;
@@ -72,6 +82,7 @@ const ServerOptionRow server_option_table[SERVER_OPTION_COUNT] = {
     {"--shutdown-after-game", 0, "", "under a fleet manager: ask to be shut down after a Game ends",
      store_shutdown_after_game},
     {"--bots", 1, "N", "keep N AI players (0 to 10) on the ice, alternately Red and Blue", store_bots},
+    {"--bots-level", 1, "LEVEL", "the AI players play easy, normal (the default) or hard", store_bots_level},
     {"--help", 0, "", "show this help and exit", store_help},
 };
 
