@@ -641,6 +641,7 @@ struct AiMatchTest : ::testing::Test {
     {
         ai_match_red_only = 0;
         ai_match_goals_to_stop = 0;
+        ai_match_person = AI_MATCH_NO_PERSON;
         std::memset(ai_players, 0, sizeof ai_players);
         std::memset(player_slots, 0, sizeof player_slots);
         hosting_flag = 0;
@@ -671,6 +672,29 @@ TEST_F(AiMatchTest, FiveASideTakeTheIceAndKeepOnTheirFeet)
     EXPECT_EQ(on_ice, 10);
     EXPECT_EQ(period, 1);
     EXPECT_LT(f.longestDown, 500);  // nobody down 5 s at a time
+}
+
+// A scripted person on Red beside four computer players through the
+// warm-up, the face-off and the first half minute of play: nobody appears on
+// it or runs it over, and its team-mates never take the puck off it.
+TEST_F(AiMatchTest, APersonOnRedIsNeitherSpawnedIntoNorRobbed)
+{
+    for (int32_t person : {AI_MATCH_PASSIVE, AI_MATCH_CALLER}) {
+        SCOPED_TRACE(person);
+        ai_match_person = person;
+        AiMatchFigures f = ai_match_play(7, 5, 0, 3000);
+        int on_ice[2] = {0, 0};
+        for (const PlayerSlot &p : player_slots)
+            if (p.inUse && p.skeleton != -1 && (p.team == 0 || p.team == 1))
+                on_ice[p.team]++;
+        EXPECT_EQ(on_ice[0], 5);
+        EXPECT_EQ(on_ice[1], 5);
+        EXPECT_FALSE(ai_players[0].active);
+        EXPECT_GT(f.personTicks, 2500);
+        EXPECT_EQ(f.personDowns, 0);
+        EXPECT_EQ(f.personSpawnDowns, 0);
+        EXPECT_EQ(f.stolenFromPerson, 0);
+    }
 }
 
 }  // namespace
