@@ -163,7 +163,7 @@ static void draw_get_up_hint(int local_slot)
     if (!get_up_hint_shown(local_slot, frame_clock_ms()))
         return;
     const int centred = TEXT_CENTRE_X | TEXT_SHADOW;
-    draw_rect(-1, 312, 350, 400, 74, 0, 0, 0, 0, 0.5f);
+    draw_rect(-1, 272, 350, 480, 74, 0, 0, 0, 0, 0.5f);
     draw_text("You are down", 512, 354, 32, centred, 1, 0.85f, 0.3f, 1);
     draw_text(GET_UP_HINT, 512, 392, 20, centred, 1, 1, 1, 1);
 }

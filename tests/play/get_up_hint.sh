@@ -29,7 +29,7 @@ for i in $(seq 1 120); do
     sleep 0.5
 done
 [ -n "$window" ] || { echo "no window"; kill $game; exit 1; }
-sleep 8
+sleep 20
 xdotool keydown c; sleep 0.3; xdotool keyup c
 sleep 1
 import -window "$window" "$out/01_level.png"
