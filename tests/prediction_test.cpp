@@ -30,7 +30,9 @@ namespace {
 
 constexpr float CROUCH_DROP = 0.03f;              // the response: the waist 3 cm lower
 constexpr int RESPONSE_SLACK_TICKS = 3;           // one frame (16.7 ms) plus 20 ms, in whole ticks
-constexpr float STEADY_CORRECTION_TICK = 0.012f;  // 2 cm a 60 Hz frame, per 10 ms tick
+constexpr float STEADY_CORRECTION = 0.02f;        // a frame's correction nobody sees
+constexpr float STEADY_CORRECTION_TICK = 0.012f;  // the same per 10 ms tick
+constexpr float COLLISION_CORRECTION = 0.05f;     // running into a skater corrects at least this
 constexpr float SETTLED_ERROR = 0.01f;
 constexpr int SETTLE_TICKS = 25;  // 250 ms
 constexpr int STAND_TICKS = 150;
@@ -39,6 +41,11 @@ constexpr int SKATE_TICKS = 400;
 constexpr int CHASE_TICKS = 300;
 constexpr int START_LIMIT_TICKS = 400;  // the own skater is predicted by then
 constexpr uint32_t LOSS_PER_MIL = 20;
+constexpr int CARRY_TICKS = 600;
+constexpr int CARRY_FETCH_TICKS = 100;
+constexpr int CARRY_FETCH_HOLD = 4;  // held over two inputs
+constexpr float CARRY_REACH = 1.0f;
+constexpr double CARRY_SLACK = 0.05;
 
 PredictionSession session;
 
@@ -98,7 +105,8 @@ struct Figures {
     int steadySnaps = 0;
     float chaseLargest = 0;    // largest correction absorbed in the chase
     float chaseWorstTick = 0;  // largest visible correction in a tick in the chase
-    int unsettledTicks = -1;   // ticks after the chase's last correction until the error is gone
+    int unsettledTicks = -1;   // ticks after the chase's last large correction until the error is gone
+    int collisionTicks = -1;   // ticks from its first large correction until then
     int corrections = 0;
 };
 
@@ -112,11 +120,10 @@ template <typename Bots> void session_tick(const Command &k, Bots bots)
 void run_script(int rtt_ms, Figures &f)
 {
     ASSERT_TRUE(session_start(session, GAME_MODE_GAME, rtt_ms, LOSS_PER_MIL, 1, true));
-    bool bot_on_ice = false;
+    int bot_buttons = 0;  // the bot watches, takes the ice for the chase, and leaves it again
     auto bots = [&] {
         Command b = stand_still();
-        if (bot_on_ice)
-            b.buttons = BUTTON_JOIN_BLUE;
+        b.buttons = bot_buttons;
         session_bot_input(session, 0, b);
     };
     // Join Red and wait for the prediction.
@@ -145,24 +152,9 @@ void run_script(int rtt_ms, Figures &f)
     for (int t = 0; t < STAND_TICKS; t++)
         session_tick(stand_still(), bots);
 
-    // Skating with turns and stick swings.
-    const int snaps_before = prediction.snaps;
-    for (int t = 0; t < SKATE_TICKS; t++) {
-        Command k = stand_still();
-        k.forward = 1.0f;
-        k.turn = 0.6f * std::sin(0.02f * (float)t);
-        k.stickYaw = 1.0f * std::sin(0.07f * (float)t);
-        k.stickPitch = 0.25f * std::sin(0.05f * (float)t);
-        const int corrections = prediction.corrections;
-        session_tick(k, bots);
-        f.steadyWorstTick = std::max(f.steadyWorstTick, prediction.waistFaded);
-        if (prediction.corrections != corrections)
-            f.steadyWorstJump = std::max(f.steadyWorstJump, prediction.lastCorrection);
-    }
-    f.steadySnaps = prediction.snaps - snaps_before;
-
     // The bot takes the ice; run into it.
-    bot_on_ice = true;
+    bot_buttons = BUTTON_JOIN_BLUE;
+    int first_correction = -1;
     int last_correction = -1;
     int settled_at = -1;
     for (int t = 0; t < CHASE_TICKS; t++) {
@@ -179,8 +171,10 @@ void run_script(int rtt_ms, Figures &f)
         const int corrections = prediction.corrections;
         session_tick(k, bots);
         f.chaseWorstTick = std::max(f.chaseWorstTick, prediction.waistFaded);
-        if (prediction.corrections != corrections && prediction.lastCorrection > SETTLED_ERROR) {
+        if (prediction.corrections != corrections && prediction.lastCorrection > STEADY_CORRECTION) {
             f.chaseLargest = std::max(f.chaseLargest, prediction.lastCorrection);
+            if (first_correction < 0)
+                first_correction = t;
             last_correction = t;
             settled_at = -1;
         }
@@ -195,6 +189,24 @@ void run_script(int rtt_ms, Figures &f)
             settled_at = t;
     }
     f.unsettledTicks = last_correction < 0 ? 0 : settled_at - last_correction;
+    f.collisionTicks = last_correction < 0 ? 0 : settled_at - first_correction;
+    bot_buttons = BUTTON_SPECTATE;
+    // Skating with turns and stick swings.
+    const int snaps_before = prediction.snaps;
+    for (int t = 0; t < SKATE_TICKS; t++) {
+        Command k = stand_still();
+        k.forward = 1.0f;
+        k.turn = 0.6f * std::sin(0.02f * (float)t);
+        k.stickYaw = 1.0f * std::sin(0.07f * (float)t);
+        k.stickPitch = 0.25f * std::sin(0.05f * (float)t);
+        const int corrections = prediction.corrections;
+        session_tick(k, bots);
+        f.steadyWorstTick = std::max(f.steadyWorstTick, prediction.waistFaded);
+        if (prediction.corrections != corrections)
+            f.steadyWorstJump = std::max(f.steadyWorstJump, prediction.lastCorrection);
+    }
+    f.steadySnaps = prediction.snaps - snaps_before;
+
     f.corrections = prediction.corrections;
     session_stop(session);
 }
@@ -216,13 +228,82 @@ TEST_P(PredictionInProcess, OwnSkaterAnswersAtOnceAndCorrectionsStayUnseen)
     EXPECT_LE(f.crouchTicks, hosted + RESPONSE_SLACK_TICKS) << "hosted " << hosted;
     EXPECT_EQ(f.steadySnaps, 0);
     EXPECT_LT(f.steadyWorstTick, STEADY_CORRECTION_TICK) << "largest absorbed " << f.steadyWorstJump;
+    if (rtt >= 100)  // with no round trip the prediction runs only a tick or two ahead
+        EXPECT_GT(f.chaseLargest, COLLISION_CORRECTION) << "the skaters did not meet";
     EXPECT_LE(f.chaseWorstTick, PREDICTION_ERROR_STEP + 1e-4f);
     EXPECT_GE(f.unsettledTicks, 0);
     EXPECT_LE(f.unsettledTicks, SETTLE_TICKS) << "largest correction " << f.chaseLargest;
     std::printf("round trip %d ms: crouch %d ticks (hosted %d); steady: worst tick %.4f m, worst correction %.4f m; "
-                "chase: largest correction %.3f m, worst tick %.4f m, settled in %d ticks; %d corrections\n",
+                "chase: largest correction %.3f m, worst tick %.4f m, settled in %d ticks after the last large one, %d "
+                "after the first; %d corrections\n",
                 rtt, f.crouchTicks, hosted, f.steadyWorstTick, f.steadyWorstJump, f.chaseLargest, f.chaseWorstTick,
-                f.unsettledTicks, f.corrections);
+                f.unsettledTicks, f.collisionTicks, f.corrections);
+}
+
+// The blade centre of a drawn stick.
+Vec3 drawn_blade(const DrawnWorld &d, int stick)
+{
+    Vec3 offset, out;
+    mat3_transform(offset, stick_blade_centre, d.bodies[stick].orientation);
+    vec3_add(out, d.bodies[stick].position, offset);
+    return out;
+}
+
+DrawnWorld drawn;
+
+// Practice: the fetch key puts the puck in front of the own skater, moving
+// with it, every CARRY_FETCH_TICKS; it skates on with the blade down and
+// catches up with the puck.
+// Whenever the server has the puck within CARRY_REACH of the blade and the
+// prediction draws it, the drawn puck is about as close to the drawn blade as
+// the server's is to its blade (within CARRY_SLACK on average), where the
+// received puck and blade are apart by the distance travelled in a round trip.
+TEST_P(PredictionInProcess, CarriedPuckStaysAtTheDrawnBlade)
+{
+    const int rtt = GetParam();
+    ASSERT_TRUE(session_start(session, GAME_MODE_PRACTICE, rtt, LOSS_PER_MIL, 0, true));
+    auto no_bots = [] {};
+    int waited = 0;
+    while (!prediction_drawn(prediction) && waited++ < START_LIMIT_TICKS)
+        session_tick(stand_still(), no_bots);
+    ASSERT_TRUE(prediction_drawn(prediction));
+    double drawn_sum = 0, truth_sum = 0, received_sum = 0;
+    int carried = 0;
+    for (int t = 0; t < CARRY_TICKS; t++) {
+        Command k = stand_still();
+        k.forward = 0.6f;
+        k.stickPitch = STICK_PITCH_MAX;
+        if (t % CARRY_FETCH_TICKS < CARRY_FETCH_HOLD)
+            k.buttons = BUTTON_FETCH_PUCK;
+        session_server_tick(session, no_bots);
+        // The server's own distance, at its latest tick.
+        float truth = -1;
+        const int own = player_slots[session_server_slot(session.clientPort)].skeleton;
+        const int stick = own >= 0 ? owned_stick(own) : -1;
+        if (stick >= 0 && bodies[0].inUse) {
+            drawn_world_from_tables(drawn);
+            truth = vec3_distance(drawn_blade(drawn, stick), bodies[0].position);
+        }
+        session_client_tick(session, k);
+        if (truth < 0 || truth > CARRY_REACH || !prediction_drawn(prediction))
+            continue;
+        drawn_world_from_tables(drawn);
+        const float received = vec3_distance(drawn_blade(drawn, prediction.liveStick), drawn.bodies[0].position);
+        prediction_draw(prediction, drawn);
+        if (prediction.puckShare < 1)
+            continue;
+        drawn_sum += vec3_distance(drawn_blade(drawn, prediction.liveStick), drawn.bodies[0].position);
+        truth_sum += truth;
+        received_sum += received;
+        carried += 1;
+    }
+    session_stop(session);
+    ASSERT_GT(carried, CARRY_TICKS / 10) << "the puck was hardly ever at the blade";
+    const double drawn_mean = drawn_sum / carried, truth_mean = truth_sum / carried;
+    EXPECT_LE(drawn_mean, truth_mean + CARRY_SLACK) << "round trip " << rtt;
+    std::printf("round trip %d ms: %d ticks carried; puck to blade %.3f m drawn, %.3f m on the server, %.3f m "
+                "as received\n",
+                rtt, carried, drawn_mean, truth_mean, received_sum / carried);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoundTrips, PredictionInProcess, ::testing::Values(0, 100, 200));
