@@ -228,8 +228,9 @@ TEST_P(PredictionInProcess, OwnSkaterAnswersAtOnceAndCorrectionsStayUnseen)
     EXPECT_LE(f.crouchTicks, hosted + RESPONSE_SLACK_TICKS) << "hosted " << hosted;
     EXPECT_EQ(f.steadySnaps, 0);
     EXPECT_LT(f.steadyWorstTick, STEADY_CORRECTION_TICK) << "largest absorbed " << f.steadyWorstJump;
-    if (rtt >= 100)  // with no round trip the prediction runs only a tick or two ahead
+    if (rtt >= 100) {  // with no round trip the prediction runs only a tick or two ahead
         EXPECT_GT(f.chaseLargest, COLLISION_CORRECTION) << "the skaters did not meet";
+    }
     EXPECT_LE(f.chaseWorstTick, PREDICTION_ERROR_STEP + 1e-4f);
     EXPECT_GE(f.unsettledTicks, 0);
     EXPECT_LE(f.unsettledTicks, SETTLE_TICKS) << "largest correction " << f.chaseLargest;
