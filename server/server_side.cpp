@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "lobby/master_web.h"
 #include "net/udp.h"
+#include "server/prediction_source.h"
 #include "server/reply_limit.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/match.h"
@@ -58,6 +59,7 @@ int connection_add(uint32_t address, uint16_t port, int slot)
     c.chatSequence = 0;
     c.snapshotAck = -1;
     c.chatCredit = CHAT_CREDIT_LIMIT;
+    c.inputTick = -1;
     connection_count = index + 1;
     return index;
 }
@@ -479,6 +481,7 @@ static void take_control_input(int index, BitReader &r)
     m.hasChat = 0;
     m.chatComplete = 0;
     read_control_input(r, m);
+    prediction_note_input(c, r);
     c.silentTicks = 0;
     c.matchNumberSeen = m.matchNumber;
     store_received_command(p, m);
@@ -517,6 +520,7 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r)
         if (join.version != protocol_version)
             return;
         admit_join(address, port, join);
+        prediction_note_join(address, port, r);
         break;
     }
     case MSG_CONTROL_INPUT: {
@@ -618,6 +622,7 @@ void server_send()
             snapshot_world.baselineNumber = choose_baseline(number, c.snapshotAck);
             build_event_window(snapshot_events, c.eventAck);
             write_snapshot(net_packet, header, snapshot_world, server_body_history, snapshot_events);
+            prediction_append_block(net_packet, c);
         } else {
             MatchNotice notice;
             notice.matchNumber = match_number;
