@@ -530,7 +530,7 @@ TEST_F(AiTest, GoalieBehindItsLineWithThePuckOnItHoldsAFiniteStick)
     const int goalie = place(1, mouth.x, mouth.z - 0.7f, -HALF_PI);
     place(1, 10.0f, 30.0f, 0.0f);
     place(1, 20.0f, 30.0f, 0.0f);
-    put_puck(mouth.x - 5.0f, mouth.z);
+    put_puck(mouth.x, mouth.z);  // on the line, straight in front: 0 by 0
     ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
     const Command c = command_of(goalie);
     EXPECT_TRUE(command_is_finite(c)) << "stick yaw " << c.stickYaw;
