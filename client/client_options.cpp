@@ -52,13 +52,16 @@ bool set_connect(const char *value)
     return true;
 }
 
-bool set_frame_trace(const char *value)
+bool set_trace(const char *&option, const char *value)
 {
     if (value == nullptr || value[0] == 0)
         return false;
-    client_options.frame_trace = value;
+    option = value;
     return true;
 }
+
+bool set_frame_trace(const char *value) { return set_trace(client_options.frame_trace, value); }
+bool set_sound_trace(const char *value) { return set_trace(client_options.sound_trace, value); }
 
 // Accepted here; scan_arguments sets the flag at its place in the start-up.
 bool accept_dedicated(const char *) { return true; }
@@ -75,6 +78,9 @@ const OptionRow option_table[] = {
      "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port", set_connect},
     {"--frame-trace", "FILE",
      "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each", set_frame_trace},
+    {"--sound-trace", "FILE",
+     "write the audio format ('# audio RATE CHANNELS FORMAT') and every sound started ('MS NAME GAIN PAN') to FILE",
+     set_sound_trace},
     {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
 };
 

@@ -26,7 +26,7 @@ struct SettingKey {
     const char *defaultText;  // nullptr for the password, which is made fresh
 };
 
-constexpr int SETTING_KEY_COUNT = 14;
+constexpr int SETTING_KEY_COUNT = 18;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"screenwidth=", &settings.screenwidth, nullptr, 1024, nullptr},
@@ -43,6 +43,10 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"name=", nullptr, settings.name, 0, "Player"},
     {"servername=", nullptr, settings.servername, 0, "Skarviktown"},
     {"serverpassword=", nullptr, settings.serverpassword, 0, nullptr},
+    {"mastervolume=", &settings.mastervolume, nullptr, 80, nullptr},
+    {"effectsvolume=", &settings.effectsvolume, nullptr, VOLUME_HIGHEST, nullptr},
+    {"crowdvolume=", &settings.crowdvolume, nullptr, 70, nullptr},
+    {"mutewhenunfocused=", &settings.mutewhenunfocused, nullptr, 0, nullptr},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }

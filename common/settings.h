@@ -3,7 +3,8 @@
 // Both programs fill `settings` with built-in defaults and then override every
 // value the file names (load_settings). Only the client writes the file back, at
 // exit (save_settings). One ordered key table drives both directions, so a
-// written file always holds all fourteen keys in the same order.
+// written file always holds every key in the same order: the fourteen
+// long-standing ones first, then the sound volumes.
 //
 // Reading keeps the file's long-standing habits:
 //   - a key is a plain, case-sensitive search for its text (with "=") anywhere in
@@ -18,7 +19,8 @@
 #include <cstdint>
 
 constexpr const char *CONFIG_FILE_NAME = "config.txt";
-constexpr int SETTINGS_TEXT_SIZE = 50;  // 49 characters and the terminating zero
+constexpr int SETTINGS_TEXT_SIZE = 50;   // 49 characters and the terminating zero
+constexpr int32_t VOLUME_HIGHEST = 100;  // the volume settings run from 0 to this
 
 struct Settings {
     int32_t screenwidth;
@@ -35,6 +37,12 @@ struct Settings {
     char name[SETTINGS_TEXT_SIZE];
     char servername[SETTINGS_TEXT_SIZE];
     char serverpassword[SETTINGS_TEXT_SIZE];
+    // Written after the fourteen keys above, with key texts that hold none of
+    // theirs, so older files load unchanged and older readers skip them.
+    int32_t mastervolume;       // 0..100
+    int32_t effectsvolume;      // 0..100
+    int32_t crowdvolume;        // 0..100
+    int32_t mutewhenunfocused;  // 0 or 1: silent while the window lacks the focus
 };
 
 extern Settings settings;

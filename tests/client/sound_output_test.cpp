@@ -1,0 +1,182 @@
+// The sound of a hosted scene heard through SDL's disk driver: a puck shot
+// into the boards, the stream written to a file, the onset found in it.
+// Times are counted in the device's own frames (what the mixer has handed
+// the driver when the contact happened, and where the sound begins in the
+// file), so a busy machine does not change them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/audio.h"
+#include "client/sound_events.h"
+#include "common/settings.h"
+#include "fixtures/empty_world.h"
+#include "join/motion_view.h"
+#include "sim/physics/rigid_body.h"
+#include "sim/physics/world.h"
+#include "sim/physics/world_step.h"
+
+namespace {
+
+constexpr int LATENCY_LIMIT_FRAMES = MIXER_RATE * 50 / 1000;  // 50 ms
+constexpr float ONSET_LEVEL = 0.01f;
+constexpr int SCENE_TICKS = 300;
+constexpr float PUCK_SPEED = 0.2f;  // metres a tick: 20 m/s towards the boards at x = 30
+
+class SoundThroughDiskDriver : public ::testing::Test {
+protected:
+    std::string pcm, trace;
+
+    void SetUp() override
+    {
+        if (std::FILE *f = std::fopen("data/sound/boards.wav", "rb"))
+            std::fclose(f);
+        else
+            GTEST_SKIP() << "generated sounds missing (build rink_assets; run from build/run)";
+        const std::string stem = ::testing::TempDir() + "rink_sound_" + std::to_string(getpid());
+        pcm = stem + ".pcm";
+        trace = stem + ".trace";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", pcm.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        audio_stop();
+        sound_trace_close();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::remove(pcm.c_str());
+        std::remove(trace.c_str());
+        hosting_flag = 0;
+    }
+
+    // Waits (polling) until the device has taken `frames` frames from the mixer.
+    static bool mixed_at_least(uint64_t frames)
+    {
+        for (int waited = 0; waited < 20000; waited++) {
+            if (audio_mixer.framesMixed.load() >= frames)
+                return true;
+            SDL_Delay(1);
+        }
+        return false;
+    }
+
+    // Runs the scene: the puck slides from centre ice into the boards on the
+    // camera's right. Returns the frames mixed when its velocity turned.
+    uint64_t shoot_into_boards()
+    {
+        hosting_flag = 1;
+        empty_world();
+        const int puck = create_body(BODY_PUCK, Vec3{15, 0.05f, 30}, 0);
+        bodies[puck].velocity = Vec3{PUCK_SPEED, 0, 0};
+        tick_counter = 0;
+        const Vec3 camera{20, 1.8f, 30};
+        Mat3 looking_along_minus_z;
+        mat3_identity(looking_along_minus_z);
+        EXPECT_TRUE(mixed_at_least(1)) << "the device never started";
+        sound_events_begin_game();
+        uint64_t contact = 0;
+        DrawnWorld drawn;
+        for (int t = 0; t < SCENE_TICKS; t++) {
+            const float before = bodies[puck].velocity.x;
+            world_step();
+            tick_counter++;
+            if (contact == 0 && before > 0 && bodies[puck].velocity.x < 0)
+                contact = audio_mixer.framesMixed.load();
+            drawn_world_from_tables(drawn);
+            sound_events_frame(drawn, (double)tick_counter * MOTION_TICK_MS, camera, looking_along_minus_z);
+        }
+        EXPECT_GT(contact, 0u) << "the puck never reached the boards";
+        EXPECT_TRUE(mixed_at_least(contact + 4 * LATENCY_LIMIT_FRAMES));
+        audio_stop();
+        return contact;
+    }
+
+    std::vector<float> read_pcm() const
+    {
+        std::vector<float> samples;
+        std::FILE *f = std::fopen(pcm.c_str(), "rb");
+        if (f == nullptr)
+            return samples;
+        float buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, sizeof(float), 4096, f)) > 0)
+            samples.insert(samples.end(), buffer, buffer + got);
+        std::fclose(f);
+        return samples;
+    }
+
+    std::string read_trace() const
+    {
+        std::ifstream in(trace);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZero)
+{
+    struct Case {
+        int32_t master;
+        bool heard;
+    };
+    for (const Case c : {Case{100, true}, Case{0, false}}) {
+        load_settings("/nonexistent/config.txt");
+        settings.mastervolume = c.master;
+        settings.effectsvolume = 100;
+        settings.crowdvolume = 0;
+        ASSERT_TRUE(sound_trace_open(trace.c_str()));
+        ASSERT_TRUE(audio_start()) << "the disk driver did not open";
+        const uint64_t contact = shoot_into_boards();
+        sound_trace_close();
+
+        const std::string lines = read_trace();
+        EXPECT_EQ(lines.rfind("# audio 48000 2 f32\n", 0), 0u) << lines;
+        // The boards' sound, on the camera's right.
+        const size_t at = lines.find(" boards ");
+        ASSERT_NE(at, std::string::npos) << lines;
+        float gain = 0, pan = 0;
+        ASSERT_EQ(std::sscanf(lines.c_str() + at, " boards %f %f", &gain, &pan), 2);
+        EXPECT_GT(pan, 0.5f);
+        EXPECT_GT(gain, 0.1f);
+
+        const std::vector<float> samples = read_pcm();
+        ASSERT_GE(samples.size(), (size_t)(contact + LATENCY_LIMIT_FRAMES) * MIXER_CHANNELS);
+        int64_t onset = -1;
+        float loudest = 0;
+        for (size_t i = 0; i < samples.size(); i++) {
+            loudest = std::fmax(loudest, std::fabs(samples[i]));
+            if (onset < 0 && std::fabs(samples[i]) > ONSET_LEVEL)
+                onset = (int64_t)(i / MIXER_CHANNELS);
+        }
+        if (!c.heard) {
+            EXPECT_EQ(loudest, 0.0f) << "master volume 0";
+            continue;
+        }
+        ASSERT_GE(onset, 0) << "nothing heard";
+        EXPECT_GE(onset, (int64_t)contact) << "heard before the contact";
+        RecordProperty("latency_frames", (int)(onset - (int64_t)contact));
+        EXPECT_LE(onset - (int64_t)contact, LATENCY_LIMIT_FRAMES)
+            << "onset " << onset << " frames, contact at " << contact;
+        // Louder on the right, where the boards are.
+        float left = 0, right = 0;
+        for (size_t i = (size_t)onset * MIXER_CHANNELS; i < samples.size(); i += MIXER_CHANNELS) {
+            left = std::fmax(left, std::fabs(samples[i]));
+            right = std::fmax(right, std::fabs(samples[i + 1]));
+        }
+        EXPECT_GT(right, 2 * left);
+    }
+}
+
+}  // namespace
