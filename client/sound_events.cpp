@@ -12,27 +12,31 @@
 
 namespace {
 
-// The puck: a change of velocity above this between two frames is a contact,
-// and two contact sounds are at least this far apart.
-constexpr float PUCK_HIT_SPEED_CHANGE = 1.5f;  // m/s
+// The puck: a change of velocity between two frames faster than this is a
+// contact, and two contact sounds are at least this far apart in world time.
+constexpr float PUCK_HIT_ACCELERATION = 120.0f;  // m/s^2: 1.2 m/s in one tick
 constexpr double PUCK_SOUND_GAP_MS = 80;
 constexpr float BOARDS_REACH = 0.4f;  // puck centre this near the boards: a board contact
 constexpr float BOARDS_TOP = 1.1f;    // above the boards' top edge is the glass
 constexpr float POST_REACH = 0.25f;   // beyond a goal bar's radius
 constexpr float BLADE_REACH = 0.6f;
-constexpr float NET_REACH = 0.2f;  // around the box of a goal's frame
-// Stick contacts by the change of the puck's speed: a touch below the first,
-// a pass below the second, a slap shot above it.
-constexpr float PASS_SPEED_CHANGE = 5.0f;
-constexpr float SLAP_SPEED_CHANGE = 14.0f;
-constexpr float FULL_HIT_SPEED_CHANGE = 20.0f;  // a contact this hard plays at full gain
+constexpr float NET_REACH = 0.2f;                 // around the box of a goal's frame
+constexpr float FULL_HIT_ACCELERATION = 1500.0f;  // a contact this hard plays at full gain
+// A blade pushes the puck over a few ticks: a stroke is heard once it ends (the
+// puck no longer speeds up, or STROKE_MS after it began), by the change of the
+// puck's velocity over it: a touch below the first (a dribble), a pass or
+// wrist shot below the second, a slap shot above it.
+constexpr double STROKE_MS = 30;
+constexpr float PASS_SPEED_CHANGE = 4.0f;  // m/s
+constexpr float SLAP_SPEED_CHANGE = 16.0f;
+constexpr float FULL_STROKE_SPEED_CHANGE = 25.0f;
 
 // Skaters.
 constexpr float GLIDE_SPEED_START = 0.5f;  // m/s: slower is silent
 constexpr float GLIDE_SPEED_FULL = 8.0f;
 constexpr float GLIDE_RATE_LOW = 0.85f;        // the glide loop's rate standing still..
 constexpr float GLIDE_RATE_PER_SPEED = 0.03f;  // ..rising with each m/s
-constexpr float CARVE_DECELERATION = 7.0f;     // m/s^2 of change in horizontal velocity
+constexpr float CARVE_DECELERATION = 9.0f;     // m/s^2 of change in horizontal velocity
 constexpr float CARVE_SPEED_MIN = 3.0f;
 constexpr float CARVE_FULL_DECELERATION = 20.0f;
 constexpr double SKATER_SOUND_GAP_MS = 400;
@@ -61,13 +65,19 @@ struct SkaterTrack {
 
 struct SoundEvents {
     int32_t inGame;
-    int32_t known;  // a frame before this one was seen
-    double worldMs;
+    int32_t known;   // a frame before this one was seen
+    double worldMs;  // the world time of the last frame that moved
+    double nowMs;    // this frame's world time: the gaps between sounds count in it
     double frameMs;
     Vec3 puck;
-    Vec3 puckVelocity;
+    Vec3 puckVelocity;  // over the last frame, puckDt seconds long
+    float puckDt;
     int32_t puckVelocityKnown;
     double lastPuckSoundMs;
+    int32_t stroke;  // a blade's push is being followed
+    double strokeMs;
+    Vec3 strokeVelocity;  // the puck's velocity before it
+    Vec3 strokeAt;
     SkaterTrack skaters[MAX_SKELETONS];
     uint32_t glide[GLIDE_LOOPS];
     uint32_t crowd;
@@ -114,11 +124,11 @@ float segment_distance(const Vec3 &p, const Vec3 &a, const Vec3 &b)
     return vec3_distance(p, closest);
 }
 
-bool near_goal_bar(const Vec3 &p)
+bool near_goal_bar(const Vec3 &p, float slack)
 {
     for (int i = 0; i < goal_bar_count; i++) {
         const GoalBar &bar = goal_bars[i];
-        if (segment_distance(p, goal_points[bar.first], goal_points[bar.second]) < bar.radius + POST_REACH)
+        if (segment_distance(p, goal_points[bar.first], goal_points[bar.second]) < bar.radius + POST_REACH + slack)
             return true;
     }
     return false;
@@ -162,26 +172,45 @@ void play_at(SoundId id, const Vec3 &at, float strength, const Vec3 &camera, con
     audio_play(id, gain * strength, pan);
 }
 
-// The puck's contact this frame, by where it happened.
-void puck_contact(const DrawnWorld &drawn, const Vec3 &before, const Vec3 &now, float change, const Vec3 &camera,
-                  const Mat3 &orientation)
+// The puck's contact this frame, by where it happened. The frames see the puck
+// before and after it; the contact lay up to half the way between them
+// (`slack`, metres) beyond either.
+void puck_contact(const DrawnWorld &drawn, const Vec3 &before, const Vec3 &now, float acceleration, float slack,
+                  const Vec3 &camera, const Mat3 &orientation)
 {
-    const float strength = clamp01(change / FULL_HIT_SPEED_CHANGE) * 0.7f + 0.3f;
+    const float strength = clamp01(acceleration / FULL_HIT_ACCELERATION) * 0.7f + 0.3f;
     const float boards = std::fmin(boards_distance(before), boards_distance(now));
     SoundId id;
-    if (near_goal_bar(now) || near_goal_bar(before))
+    if (near_goal_bar(now, slack) || near_goal_bar(before, slack))
         id = SOUND_POST;
     else if (inside_net(now))
         id = SOUND_NET;
-    else if (boards < BOARDS_REACH)
+    else if (boards < BOARDS_REACH + slack)
         id = std::fmax(before.y, now.y) > BOARDS_TOP ? SOUND_GLASS : SOUND_BOARDS;
-    else if (nearest_blade(drawn, now) < BLADE_REACH || nearest_blade(drawn, before) < BLADE_REACH)
-        id = change < PASS_SPEED_CHANGE ? SOUND_STICK_TOUCH
-                                        : (change < SLAP_SPEED_CHANGE ? SOUND_STICK_PASS : SOUND_STICK_SLAP);
-    else
+    else if (std::fmin(nearest_blade(drawn, now), nearest_blade(drawn, before)) < BLADE_REACH + slack) {
+        events.stroke = 1;
+        events.strokeMs = events.nowMs;
+        events.strokeVelocity = events.puckVelocity;
+        events.strokeAt = now;
+        return;
+    } else {
         return;  // the ice, or a skate: not heard over the rest
+    }
     play_at(id, now, strength, camera, orientation);
-    events.lastPuckSoundMs = events.frameMs;
+    events.lastPuckSoundMs = events.nowMs;
+}
+
+// The end of a blade's stroke: its sound by how much it changed the puck's velocity.
+void stroke_end(const Vec3 &velocity, const Vec3 &camera, const Mat3 &orientation)
+{
+    Vec3 change;
+    vec3_sub(change, velocity, events.strokeVelocity);
+    const float size = vec3_length(change);
+    const SoundId id =
+        size < PASS_SPEED_CHANGE ? SOUND_STICK_TOUCH : (size < SLAP_SPEED_CHANGE ? SOUND_STICK_PASS : SOUND_STICK_SLAP);
+    play_at(id, events.strokeAt, clamp01(size / FULL_STROKE_SPEED_CHANGE) * 0.7f + 0.3f, camera, orientation);
+    events.stroke = 0;
+    events.lastPuckSoundMs = events.nowMs;
 }
 
 void follow_puck(const DrawnWorld &drawn, float dt, const Vec3 &camera, const Mat3 &orientation)
@@ -193,8 +222,10 @@ void follow_puck(const DrawnWorld &drawn, float dt, const Vec3 &camera, const Ma
     const Vec3 now = drawn.bodies[0].position;
     const Vec3 before = events.puck;
     events.puck = now;
-    if (!events.known) {
+    // A puck held for the face-off is moved by the rules, not hit.
+    if (!events.known || faceoff_clock > 0) {
         events.puckVelocityKnown = 0;
+        events.stroke = 0;
         return;
     }
     Vec3 velocity;
@@ -208,12 +239,19 @@ void follow_puck(const DrawnWorld &drawn, float dt, const Vec3 &camera, const Ma
     if (events.puckVelocityKnown) {
         Vec3 change;
         vec3_sub(change, velocity, events.puckVelocity);
-        const float size = vec3_length(change);
-        if (size > PUCK_HIT_SPEED_CHANGE && events.frameMs - events.lastPuckSoundMs >= PUCK_SOUND_GAP_MS)
-            puck_contact(drawn, before, now, size, camera, orientation);
+        // The two velocities are the means over their frames: they lie half of
+        // each frame apart.
+        const float acceleration = vec3_length(change) / (0.5f * (dt + events.puckDt));
+        const float slack = 0.5f * std::fmax(vec3_length(velocity), vec3_length(events.puckVelocity)) * dt;
+        const bool pushed = acceleration > PUCK_HIT_ACCELERATION;
+        if (events.stroke && (!pushed || events.nowMs - events.strokeMs >= STROKE_MS))
+            stroke_end(pushed ? velocity : events.puckVelocity, camera, orientation);
+        else if (!events.stroke && pushed && events.nowMs - events.lastPuckSoundMs >= PUCK_SOUND_GAP_MS)
+            puck_contact(drawn, before, now, acceleration, slack, camera, orientation);
     }
     events.puckVelocity = velocity;
     events.puckVelocityKnown = 1;
+    events.puckDt = dt;
 }
 
 void follow_skaters(const DrawnWorld &drawn, float dt, const Vec3 &camera, const Mat3 &orientation)
@@ -240,15 +278,15 @@ void follow_skaters(const DrawnWorld &drawn, float dt, const Vec3 &camera, const
         vec3_sub(change, smoothed, t.velocity);
         const float deceleration = vec3_length(change) / dt;
         const float speed_before = vec3_length(t.velocity);
-        const bool quiet = events.frameMs - t.lastSoundMs >= SKATER_SOUND_GAP_MS;
+        const bool quiet = events.nowMs - t.lastSoundMs >= SKATER_SOUND_GAP_MS;
         if (quiet && speed_before > CARVE_SPEED_MIN && deceleration > CARVE_DECELERATION) {
             play_at(SOUND_SKATE_CARVE, waist, clamp01(deceleration / CARVE_FULL_DECELERATION), camera, orientation);
-            t.lastSoundMs = events.frameMs;
+            t.lastSoundMs = events.nowMs;
         }
         if (!t.down && head < FALLEN_HEAD_HEIGHT) {
             t.down = 1;
             play_at(SOUND_FALL, waist, 1, camera, orientation);
-            t.lastSoundMs = events.frameMs;
+            t.lastSoundMs = events.nowMs;
         } else if (t.down && head > STANDING_HEAD_HEIGHT) {
             t.down = 0;
         }
@@ -259,7 +297,7 @@ void follow_skaters(const DrawnWorld &drawn, float dt, const Vec3 &camera, const
     // Skaters meeting: closing fast with their waists close.
     for (int a = 0; a < MAX_SKELETONS; a++) {
         SkaterTrack &s = events.skaters[a];
-        if (!s.known || events.frameMs - s.lastSoundMs < SKATER_SOUND_GAP_MS)
+        if (!s.known || events.nowMs - s.lastSoundMs < SKATER_SOUND_GAP_MS)
             continue;
         for (int b = a + 1; b < MAX_SKELETONS; b++) {
             SkaterTrack &o = events.skaters[b];
@@ -271,13 +309,13 @@ void follow_skaters(const DrawnWorld &drawn, float dt, const Vec3 &camera, const
             vec3_normalize(apart, apart);
             vec3_sub(relative, s.velocity, o.velocity);
             const float closing = vec3_dot(relative, apart);
-            if (closing < CHECK_CLOSING_SPEED || events.frameMs - o.lastSoundMs < SKATER_SOUND_GAP_MS)
+            if (closing < CHECK_CLOSING_SPEED || events.nowMs - o.lastSoundMs < SKATER_SOUND_GAP_MS)
                 continue;
             Vec3 middle;
             vec3_add(middle, s.waist, o.waist);
             vec3_scale(middle, middle, 0.5f);
             play_at(SOUND_BODY_CHECK, middle, clamp01(closing / CHECK_FULL_SPEED), camera, orientation);
-            s.lastSoundMs = o.lastSoundMs = events.frameMs;
+            s.lastSoundMs = o.lastSoundMs = events.nowMs;
             break;
         }
     }
@@ -368,6 +406,7 @@ void sound_events_end_game()
 void sound_events_frame(const DrawnWorld &drawn, double world_ms, const Vec3 &camera, const Mat3 &orientation)
 {
     const double frame_ms = frame_clock_ms();
+    events.nowMs = world_ms;
     const double elapsed = events.known ? frame_ms - events.frameMs : 0;
     events.frameMs = frame_ms;
     follow_match();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 #include "common/settings.h"
 #include "fixtures/empty_world.h"
 #include "join/motion_view.h"
+#include "server/game_tick.h"
+#include "server/server_start.h"
+#include "sim/ai/ai.h"
+#include "sim/rules/match.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/world.h"
 #include "sim/physics/world_step.h"
@@ -177,6 +182,58 @@ TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZ
         }
         EXPECT_GT(right, 2 * left);
     }
+}
+
+// A hosted Game of computer players heard from the side of the rink, frames
+// drawn every one or two ticks as at 60 Hz, without a device: the sound trace
+// says what was started.
+TEST(SoundOfAGame, ComputerPlayersMakeTheRinkSound)
+{
+    const std::string trace = ::testing::TempDir() + "rink_game_sounds_" + std::to_string(getpid()) + ".trace";
+    load_settings("/nonexistent/config.txt");
+    ASSERT_TRUE(sound_trace_open(trace.c_str()));
+    hosting_flag = 1;
+    host_seed_source = [] { return 12345u; };
+    server_start_game(ServerStart{0, TEAM_MAX_HOSTED, GAME_MODE_GAME, -1, "Listener"});
+    ai_fill_teams();
+    start_game();
+    sound_events_begin_game();
+    const Vec3 camera{rink_width + 0.25f, 4.5f, rink_length / 2};
+    const Mat3 looking_across{{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    static DrawnWorld drawn;
+    constexpr int GAME_TICKS = 7000;  // the start's break, the face-off and 55 s of play
+    for (int t = 0; t < GAME_TICKS; t++) {
+        server_tick();
+        if (t % 5 == 1 || t % 5 == 3 || t % 5 == 4) {  // three frames every five ticks: 60 Hz
+            drawn_world_from_tables(drawn);
+            sound_events_frame(drawn, (double)tick_counter * MOTION_TICK_MS, camera, looking_across);
+        }
+    }
+    sound_events_end_game();
+    sound_trace_close();
+    hosting_flag = 0;
+
+    std::ifstream in(trace);
+    std::map<std::string, int> started;
+    std::string line;
+    while (std::getline(in, line)) {
+        char name[64];
+        float ms, gain, pan;
+        if (line[0] != '#' && std::sscanf(line.c_str(), "%f %63s %f %f", &ms, name, &gain, &pan) == 4)
+            started[name]++;
+    }
+    std::remove(trace.c_str());
+    std::string counts;
+    for (const auto &kv : started)
+        counts += kv.first + "=" + std::to_string(kv.second) + " ";
+    RecordProperty("sounds", counts);
+    for (const char *name : {"crowd_bed", "whistle", "skate_glide", "skate_carve"})
+        EXPECT_GE(started[name], 1) << name << "; heard: " << counts;
+    int puck = 0;
+    for (const char *name : {"stick_touch", "stick_pass", "stick_slap", "boards", "glass", "post", "net"})
+        puck += started[name];
+    EXPECT_GE(puck, 5) << counts;
+    EXPECT_EQ(started["crowd_bed"], 1) << "one loop, kept";
 }
 
 }  // namespace

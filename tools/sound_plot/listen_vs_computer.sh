@@ -48,5 +48,10 @@ while [ $SECONDS -lt $end ]; do
 done
 kill $game
 wait
+cd /
 rm -rf "$game_dir"
-python3 "$here/loudness_plot.py" "$out/game.pcm" "$out/sound.trace" "$picture"
+# Debian's python has the plotting package (python3-matplotlib).
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+cd "$out"
+"$python" "$here/loudness_plot.py" "$out/game.pcm" "$out/sound.trace" "$picture"

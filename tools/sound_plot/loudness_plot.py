@@ -79,7 +79,7 @@ def main():
         bottom.scatter(ts, [row] * len(ts), s=[4 + 40 * g for g in gains], alpha=0.6)
     bottom.set_yticks(range(len(names)))
     bottom.set_yticklabels(names, fontsize=8)
-    bottom.set_xlabel("seconds since the device opened")
+    bottom.set_xlabel("seconds since the device opened (top: the stream's own time; bottom: the frame clock)")
     bottom.set_title("sounds started (size: gain from strength and distance)", fontsize=10)
     bottom.grid(True, alpha=0.3)
     figure.tight_layout()
