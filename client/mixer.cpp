@@ -101,7 +101,7 @@ void apply(Mixer &m, const MixerCommand &c)
             v->gain = c.gain;
             v->pan = c.pan;
             v->rate = c.rate > 0 ? c.rate : 1.0f;
-        } else if (c.loop) {
+        } else if (c.loop && c.gain > 0) {  // a loop cut short for louder sounds comes back
             play(m, c);
         }
         break;

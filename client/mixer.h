@@ -41,7 +41,7 @@ struct MixerClip {
 
 enum MixerCommandKind : uint8_t {
     MIX_PLAY = 0,  // start a clip
-    MIX_SET,       // new gain, pan and rate for the voice of the handle; a loop not playing starts
+    MIX_SET,       // new gain, pan and rate for the voice of the handle; a loop not playing (re)starts if heard
     MIX_STOP,      // fade out the voice of the handle
     MIX_STOP_ALL,  // fade out every voice
 };

@@ -245,7 +245,7 @@ void follow_puck(const DrawnWorld &drawn, float dt, const Vec3 &camera, const Ma
         const float slack = 0.5f * std::fmax(vec3_length(velocity), vec3_length(events.puckVelocity)) * dt;
         const bool pushed = acceleration > PUCK_HIT_ACCELERATION;
         if (events.stroke && (!pushed || events.nowMs - events.strokeMs >= STROKE_MS))
-            stroke_end(pushed ? velocity : events.puckVelocity, camera, orientation);
+            stroke_end(velocity, camera, orientation);
         else if (!events.stroke && pushed && events.nowMs - events.lastPuckSoundMs >= PUCK_SOUND_GAP_MS)
             puck_contact(drawn, before, now, acceleration, slack, camera, orientation);
     }

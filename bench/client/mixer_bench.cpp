@@ -41,8 +41,8 @@ void BM_MixerSecondOf32Voices(benchmark::State &state)
         state.counters["voices"] = mixer_voices_playing(mixer);
     }
     benchmark::DoNotOptimize(sink);
-    // The share of a core: CPU seconds per second of sound.
-    state.counters["core_share"] =
+    // CPU time per second of sound (20 ms is 2 % of a core).
+    state.counters["cpu_per_sound_second"] =
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerSecondOf32Voices)->Unit(benchmark::kMillisecond);

@@ -37,9 +37,14 @@ for i in $(seq 1 240); do
 done
 [ -n "$window" ] || { echo "no window"; kill $game; exit 1; }
 # The main menu's "Play vs Computer" is the C key; the player then watches
-# from the first person while the computer players play.
-sleep 5
-xdotool keydown c; sleep 0.3; xdotool keyup c
+# from the first person while the computer players play. A busy machine may
+# show the menu late: the key is pressed until the crowd is heard.
+for i in $(seq 1 60); do
+    xdotool keydown c; sleep 0.3; xdotool keyup c
+    sleep 2
+    grep -q crowd_bed "$out/sound.trace" && break
+done
+grep -q crowd_bed "$out/sound.trace" || { echo "the game never started"; kill $game; exit 1; }
 end=$((SECONDS + seconds))
 while [ $SECONDS -lt $end ]; do
     # knocked over in the rush? crouching gets a skater up
