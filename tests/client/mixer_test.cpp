@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "client/audio.h"
 #include "client/mixer.h"
+#include "common/settings.h"
 #include "client/sound_events.h"
 
 namespace {
@@ -207,6 +209,33 @@ TEST(SoundPlacement, GainFallsWithDistanceAndPanFollowsTheCameraRight)
         EXPECT_NEAR(gain, c.gain, 1e-5f) << c.at.x << " " << c.at.z;
         EXPECT_NEAR(pan, c.pan, 1e-5f) << c.at.x << " " << c.at.z;
     }
+}
+
+// The settings as the mixer's volume targets: 0..100 as gains (a number out of
+// range in the file counts as the nearer end), and muting without the focus.
+TEST(AudioSettings, VolumesAndFocusReachTheMixer)
+{
+    struct Case {
+        int32_t master, effects, crowd, mute;
+        bool focused;
+        float master_gain, effects_gain, crowd_gain;
+    };
+    const Case cases[] = {
+        {80, 100, 70, 0, true, 0.8f, 1, 0.7f}, {80, 100, 70, 0, false, 0.8f, 1, 0.7f},
+        {80, 100, 70, 1, false, 0, 1, 0.7f},   {80, 100, 70, 1, true, 0.8f, 1, 0.7f},
+        {150, -5, 0, 0, true, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        settings.mastervolume = c.master;
+        settings.effectsvolume = c.effects;
+        settings.crowdvolume = c.crowd;
+        settings.mutewhenunfocused = c.mute;
+        audio_set_focus(c.focused);
+        EXPECT_FLOAT_EQ(audio_mixer.masterTarget.load(), c.master_gain) << c.master << " focus " << c.focused;
+        EXPECT_FLOAT_EQ(audio_mixer.busTarget[BUS_EFFECTS].load(), c.effects_gain) << c.effects;
+        EXPECT_FLOAT_EQ(audio_mixer.busTarget[BUS_CROWD].load(), c.crowd_gain) << c.crowd;
+    }
+    audio_set_focus(true);
 }
 
 }  // namespace
