@@ -13,6 +13,7 @@ struct ClientOptions {
     uint16_t connect_port;     // 0: the configured port
     const char *frame_trace;   // file of the drawn positions, or nullptr
     const char *sound_trace;   // file of the sounds started, or nullptr
+    int32_t no_prediction;     // 1: a joined game draws the own skater as received
 };
 
 extern ClientOptions client_options;

@@ -3,8 +3,7 @@
 // Both programs fill `settings` with built-in defaults and then override every
 // value the file names (load_settings). Only the client writes the file back, at
 // exit (save_settings). One ordered key table drives both directions, so a
-// written file always holds every key in the same order: the fourteen
-// long-standing ones first, then the sound volumes.
+// written file always holds all fourteen keys in the same order.
 //
 // Reading keeps the file's long-standing habits:
 //   - a key is a plain, case-sensitive search for its text (with "=") anywhere in
@@ -37,13 +36,18 @@ struct Settings {
     char name[SETTINGS_TEXT_SIZE];
     char servername[SETTINGS_TEXT_SIZE];
     char serverpassword[SETTINGS_TEXT_SIZE];
-    // Written after the fourteen keys above, with key texts that hold none of
-    // theirs, so older files load unchanged and older readers skip them.
+    // Settings beyond the fourteen keys: read when the file names them,
+    // written only when changed from their defaults, so a file without them
+    // reads and writes exactly as before.
+    int32_t clientsperaddress;  // players a hosted or dedicated game admits from one address, 0 no cap
+    // The sound volumes (extra settings too).
     int32_t mastervolume;       // 0..100
     int32_t effectsvolume;      // 0..100
     int32_t crowdvolume;        // 0..100
     int32_t mutewhenunfocused;  // 0 or 1: silent while the window lacks the focus
 };
+
+constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;
 
 extern Settings settings;
 
@@ -70,6 +74,9 @@ void load_settings(const char *path = CONFIG_FILE_NAME);
 // Copies window_state into the video settings, then writes every key in table
 // order, one "key=value\r\n" line each. An unwritable file is skipped silently.
 void save_settings(const char *path = CONFIG_FILE_NAME);
+
+// 64 bits from the operating system's random source.
+uint64_t system_random64();
 
 // ---- the reader ---------------------------------------------------------------
 constexpr int32_t CONFIG_TEXT_CAPACITY = 1 << 20;  // content plus the terminator

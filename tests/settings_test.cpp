@@ -195,10 +195,11 @@ const char *const fourteen_keys[14] = {
     "screenwidth=", "screenheight=", "colordepth=", "depthbits=",     "stencilbits=",
     "fullscreen=",  "joystick=",     "sound=",      "port=",          "servermaxbytespersecond=",
     "teammax=",     "name=",         "servername=", "serverpassword="};
-// The keys added after them: the sound volumes.
-const char *const added_keys[4] = {"mastervolume=", "effectsvolume=", "crowdvolume=", "mutewhenunfocused="};
+// The keys added after them, written only when changed from their defaults.
+const char *const added_keys[5] = {
+    "clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=", "mutewhenunfocused="};
 
-TEST_F(SettingsFile, SaveWritesTheFourteenKeysFirstInTableOrderAndReadsBack)
+TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
 {
     load_settings(path.c_str());
     window_state = WindowState{1024, 640, 32, 24, 8, 0};
@@ -207,8 +208,7 @@ TEST_F(SettingsFile, SaveWritesTheFourteenKeysFirstInTableOrderAndReadsBack)
         std::string("screenwidth=1024\r\nscreenheight=640\r\n") + "colordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\n" +
         "fullscreen=0\r\njoystick=1\r\nsound=1\r\nport=27585\r\n" + "servermaxbytespersecond=100000\r\nteammax=5\r\n" +
         "name=Player\r\nservername=Skarviktown\r\n" + "serverpassword=" + settings.serverpassword + "\r\n";
-    const std::string added = "mastervolume=80\r\neffectsvolume=100\r\ncrowdvolume=70\r\nmutewhenunfocused=0\r\n";
-    EXPECT_EQ(read(), fourteen + added);
+    EXPECT_EQ(read(), fourteen) << "the added settings at their defaults are not written";
 
     // Edited values and the live window values survive a save and a load.
     window_state = WindowState{1280, 720, 16, 16, 0, 1};
@@ -254,8 +254,9 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
         EXPECT_GE(at, previous) << fourteen_keys[k] << " out of order";
         previous = at;
     }
-    for (const char *added : added_keys)
-        EXPECT_GT(text.find(added), previous) << added << " comes before the fourteen end";
+    for (const char *added : {"mastervolume=5\r\n", "crowdvolume=0\r\n", "mutewhenunfocused=1\r\n"})
+        EXPECT_GT(text.find(added), previous) << added << " missing or before the fourteen end";
+    EXPECT_EQ(text.find("effectsvolume="), std::string::npos) << "at its default";
     load_settings(path.c_str());
     EXPECT_EQ(settings.mastervolume, 5);
     EXPECT_EQ(settings.effectsvolume, 100);
@@ -274,6 +275,27 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
     EXPECT_STREQ(settings.name, "Old");
     EXPECT_STREQ(settings.serverpassword, "pw");
     expect_sound_defaults();
+}
+
+// A setting beyond the fourteen keys: read when the file names it, written
+// only when it differs from its default (so files without it read and write
+// as before); its key holds none of the fourteen keys' texts, so they are
+// never found inside its line.
+TEST_F(SettingsFile, ExtraSettingIsReadAndWrittenOnlyWhenChanged)
+{
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.clientsperaddress, CLIENTS_PER_ADDRESS_DEFAULT);
+    write("clientsperaddress=0\r\nport=30000\r\n");
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.clientsperaddress, 0);
+    EXPECT_EQ(settings.port, 30000);
+    window_state = WindowState{1024, 640, 32, 24, 8, 0};
+    save_settings(path.c_str());
+    EXPECT_NE(read().find("serverpassword="), std::string::npos);
+    EXPECT_NE(read().find("\r\nclientsperaddress=0\r\n"), std::string::npos);
+    settings.clientsperaddress = CLIENTS_PER_ADDRESS_DEFAULT;
+    save_settings(path.c_str());
+    EXPECT_EQ(read().find("clientsperaddress="), std::string::npos);
 }
 
 TEST_F(SettingsFile, UnwritableFileIsSkippedSilently)
