@@ -2,7 +2,8 @@
 // into the boards, the stream written to a file, the onset found in it.
 // Times are counted in the device's own frames (what the mixer has handed
 // the driver when the contact happened, and where the sound begins in the
-// file), so a busy machine does not change them.
+// file, less the silence the driver wrote before the device was started), so
+// a busy machine does not change them.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -82,6 +83,7 @@ protected:
     {
         hosting_flag = 1;
         empty_world();
+        match_state = MatchState{};  // no face-off holding the puck, whatever ran before
         const int puck = create_body(BODY_PUCK, Vec3{15, 0.05f, 30}, 0);
         bodies[puck].velocity = Vec3{PUCK_SPEED, 0, 0};
         tick_counter = 0;
@@ -157,7 +159,13 @@ TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZ
         EXPECT_GT(gain, 0.1f);
 
         const std::vector<float> samples = read_pcm();
-        ASSERT_GE(samples.size(), (size_t)(contact + LATENCY_LIMIT_FRAMES) * MIXER_CHANNELS);
+        // Until the device is started the driver writes silence of its own:
+        // the file holds that many frames before the mixer's first.
+        const int64_t mixed = (int64_t)audio_mixer.framesMixed.load();
+        const int64_t before_mixer = (int64_t)(samples.size() / MIXER_CHANNELS) - mixed;
+        ASSERT_GE(before_mixer, 0);
+        ASSERT_GE(mixed, (int64_t)contact + LATENCY_LIMIT_FRAMES);
+        const int64_t contact_in_file = before_mixer + (int64_t)contact;
         int64_t onset = -1;
         float loudest = 0;
         for (size_t i = 0; i < samples.size(); i++) {
@@ -170,10 +178,10 @@ TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZ
             continue;
         }
         ASSERT_GE(onset, 0) << "nothing heard";
-        EXPECT_GE(onset, (int64_t)contact) << "heard before the contact";
-        RecordProperty("latency_frames", (int)(onset - (int64_t)contact));
-        EXPECT_LE(onset - (int64_t)contact, LATENCY_LIMIT_FRAMES)
-            << "onset " << onset << " frames, contact at " << contact;
+        EXPECT_GE(onset, contact_in_file) << "heard before the contact";
+        RecordProperty("latency_frames", (int)(onset - contact_in_file));
+        EXPECT_LE(onset - contact_in_file, LATENCY_LIMIT_FRAMES)
+            << "onset " << onset << " frames into the file, contact at " << contact_in_file;
         // Louder on the right, where the boards are.
         float left = 0, right = 0;
         for (size_t i = (size_t)onset * MIXER_CHANNELS; i < samples.size(); i += MIXER_CHANNELS) {
@@ -193,6 +201,7 @@ TEST(SoundOfAGame, ComputerPlayersMakeTheRinkSound)
     load_settings("/nonexistent/config.txt");
     ASSERT_TRUE(sound_trace_open(trace.c_str()));
     hosting_flag = 1;
+    uint32_t (*const calendar)() = host_seed_source;
     host_seed_source = [] { return 12345u; };
     server_start_game(ServerStart{0, TEAM_MAX_HOSTED, GAME_MODE_GAME, -1, "Listener"});
     ai_fill_teams();
@@ -212,6 +221,7 @@ TEST(SoundOfAGame, ComputerPlayersMakeTheRinkSound)
     sound_events_end_game();
     sound_trace_close();
     hosting_flag = 0;
+    host_seed_source = calendar;
 
     std::ifstream in(trace);
     std::map<std::string, int> started;
