@@ -51,7 +51,7 @@ trap cleanup EXIT
 (cd "$play_dir/server" && exec "$run_dir/rinkserver" 2>server.log) &
 pids+=($!)
 sleep 1
-"$run_dir/rinkbots" -a 127.0.0.1 -p 27585 -n "$bots" -name Bot -t $((seconds + 30)) >"$play_dir/bots.log" 2>&1 &
+"$run_dir/rinkbots" -a 127.0.0.1 -p 27585 -n "$bots" -name Bot -from 127.0.1.1 -t $((seconds + 30)) >"$play_dir/bots.log" 2>&1 &
 pids+=($!)
 sleep 3
 trace="$out/trace_$bots.txt"

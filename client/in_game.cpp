@@ -419,7 +419,9 @@ static void spectator_cameras()
 {
     if (!slot_valid(local_slot) || player_slots[local_slot].skeleton != -1)
         return;
-    if (current_preset >= 4)
+    // The keys fly the free camera only while they are the game's: not while
+    // the chat field or the in-game menu has them.
+    if (current_preset >= 4 && frame_state == FRAME_PLAYING && !keyboard_taken)
         free_fly_camera(current_preset, camera_puck());
     else
         zoom_camera(current_preset);
