@@ -3,7 +3,8 @@
 # bots, and one rinkgame joined through a relay that delays every datagram
 # by half of RTT_MS each way, under Xvfb with Mesa's software GL, all in a
 # network namespace of its own (loopback only; needs unshare, i.e. root, or
-# user namespaces). The game joins Red (key 1), then the crouch key (left
+# user namespaces). Nine bots skate and the rest watch. The game joins Red
+# (key 1) or else Blue (key 2), then the crouch key (left
 # Ctrl) goes down six times; the frame trace (--frame-trace, which names the
 # own skater) gives, for each press, the time from the key to the first drawn
 # frame with the own waist 3 cm lower. Prints the median of the six.
@@ -83,7 +84,14 @@ pids+=($!)
 pids+=($!)
 sleep 1
 if [ "$bots" -gt 0 ]; then
-    "$run_dir/rinkbots" -a 127.0.0.1 -p $server_port -n "$bots" -name Bot -t 120 >"$play_dir/bots.log" 2>&1 &
+    # Nine skate (a place stays free on one team), the rest watch.
+    skating=$((bots > 9 ? 9 : bots))
+    "$run_dir/rinkbots" -a 127.0.0.1 -p $server_port -n "$skating" -name Bot -t 120 >"$play_dir/bots.log" 2>&1 &
+    pids+=($!)
+    if [ "$bots" -gt 9 ]; then
+        "$run_dir/rinkbots" -a 127.0.0.1 -p $server_port -n $((bots - 9)) -watch 1 -name Onlooker -t 120 \
+            >"$play_dir/onlookers.log" 2>&1 &
+    fi
     pids+=($!)
 fi
 sleep 3
@@ -98,7 +106,10 @@ sleep 8
 window=$(xdotool search --name Skarvik 2>/dev/null | head -1)
 [ -n "$window" ] || { echo "prediction_live: no game window"; exit 1; }
 xdotool windowfocus "$window" 2>/dev/null
+# Red, or Blue when Red is full.
 xdotool keydown 1; sleep 0.3; xdotool keyup 1
+sleep 0.5
+xdotool keydown 2; sleep 0.3; xdotool keyup 2
 sleep 5
 # Each press: the trace's clock of the frame written just before the key, and
 # the wall clock around the key, so the key's time is known on the trace's clock.

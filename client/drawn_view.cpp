@@ -37,6 +37,9 @@ void drawn_view_end_game()
         std::fprintf(
             stderr, "rinkgame: frame trace: render delay %.1f ms (snapshot interval %.1f ms, arrival jitter %.1f ms)\n",
             joined_motion.delayMs, joined_motion.intervalMs, joined_motion.jitterMs);
+    if (frame_trace_file != nullptr && motion_view_target != nullptr && prediction.corrections > 0)
+        std::fprintf(stderr, "rinkgame: frame trace: prediction: %d corrections, %d snaps, %d ticks stepped again\n",
+                     prediction.corrections, prediction.snaps, prediction.replayedTicks);
     motion_view_target = nullptr;
     motion_view_clear(joined_motion);
 }
