@@ -52,6 +52,8 @@ const KeyHelp key_help[KEY_HELP_COUNT] = {
     {"Left button", "watch the puck"},
     {"Space", "jump"},
     {"Ctrl or Shift", "crouch"},
+    {"G (hold)", "get up when down"},
+    {"C", "call for the puck"},
     {"R", "fetch the puck (Practice)"},
     {"1 / 2 / 0", "join Red / Blue / the stands"},
     {"Return", "chat"},
