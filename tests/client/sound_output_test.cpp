@@ -246,4 +246,54 @@ TEST(SoundOfAGame, ComputerPlayersMakeTheRinkSound)
     EXPECT_EQ(started["crowd_bed"], 1) << "one loop, kept";
 }
 
+// The match's moments between two drawn frames, and what they start.
+TEST(SoundOfTheMatch, GoalsFaceOffDropsAndPeriodEnds)
+{
+    struct Case {
+        const char *what;
+        int32_t faceoff_before;  // the face-off clock in the first frame
+        void (*change)();
+        const char *expected;  // the names started, in order
+    };
+    const Case cases[] = {
+        {"a goal", 0, [] { score[1] += 1; }, "goal_horn crowd_cheer "},
+        {"the face-off drop", 5, [] { faceoff_clock = 0; }, "whistle "},
+        {"the face-off clock running", 5, [] { faceoff_clock = 4; }, ""},
+        {"a period's end", 0, [] { period = 2; }, "whistle "},
+        {"game over", 0, [] { game_over = 1; }, "whistle "},
+        {"the period clock running", 0, [] { period_clock -= 1; }, ""},
+    };
+    const std::string trace = ::testing::TempDir() + "rink_match_sounds_" + std::to_string(getpid()) + ".trace";
+    static DrawnWorld drawn;
+    const Vec3 camera{15, 4, 30};
+    Mat3 orientation;
+    mat3_identity(orientation);
+    for (const Case &c : cases) {
+        match_state = MatchState{};
+        period = 1;
+        period_clock = 1000;
+        faceoff_clock = c.faceoff_before;
+        drawn = DrawnWorld{};
+        ASSERT_TRUE(sound_trace_open(trace.c_str()));
+        sound_events_begin_game();
+        sound_events_frame(drawn, 10, camera, orientation);
+        c.change();
+        sound_events_frame(drawn, 20, camera, orientation);
+        sound_events_end_game();
+        sound_trace_close();
+        std::ifstream in(trace);
+        std::string line, started;
+        while (std::getline(in, line)) {
+            char name[64];
+            float ms, gain, pan;
+            if (line[0] != '#' && std::sscanf(line.c_str(), "%f %63s %f %f", &ms, name, &gain, &pan) == 4 &&
+                std::string(name) != "crowd_bed")
+                started += std::string(name) + " ";
+        }
+        EXPECT_EQ(started, c.expected) << c.what;
+    }
+    std::remove(trace.c_str());
+    match_state = MatchState{};
+}
+
 }  // namespace
