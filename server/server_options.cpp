@@ -49,6 +49,14 @@ bool store_bots(ServerOptions &options, const char *value)
     return true;
 }
 
+bool store_record(ServerOptions &options, const char *value)
+{
+    if (value[0] == 0)
+        return false;
+    options.record = value;
+    return true;
+}
+
 bool store_help(ServerOptions &options, const char *)
 {
     options.help = 1;
@@ -72,6 +80,7 @@ const ServerOptionRow server_option_table[SERVER_OPTION_COUNT] = {
     {"--shutdown-after-game", 0, "", "under a fleet manager: ask to be shut down after a Game ends",
      store_shutdown_after_game},
     {"--bots", 1, "N", "keep N AI players (0 to 10) on the ice, alternately Red and Blue", store_bots},
+    {"--record", 1, "DIR", "write a replay file of every match into DIR (made when missing)", store_record},
     {"--help", 0, "", "show this help and exit", store_help},
 };
 

@@ -1,6 +1,6 @@
 // The dedicated server's command line.
 //
-//   rinkserver [--log] [--port N] [--config FILE] [--shutdown-after-game] [--bots N] [--help]
+//   rinkserver [--log] [--port N] [--config FILE] [--shutdown-after-game] [--bots N] [--record DIR] [--help]
 //
 // One table row per option: its text, whether it takes a value, and the
 // procedure that stores it. Without options every field keeps its default and
@@ -19,6 +19,7 @@ struct ServerOptions {
     int32_t shutdownAfterGame;  // --shutdown-after-game: ask the fleet to end us after a Game
     int32_t help;               // --help: usage on stdout, exit 0
     int32_t bots;               // --bots N: AI players kept on the ice (0..10)
+    const char *record;         // --record DIR: a replay file of every match; nullptr when not given
 };
 
 // What the program does after parsing.
@@ -37,7 +38,7 @@ struct ServerOptionRow {
     bool (*store)(ServerOptions &options, const char *value);
 };
 
-constexpr int SERVER_OPTION_COUNT = 6;
+constexpr int SERVER_OPTION_COUNT = 7;
 constexpr int32_t SERVER_BOTS_MOST = 2 * TEAM_MAX_HIGHEST;  // --bots: at most a full team a side
 extern const ServerOptionRow server_option_table[SERVER_OPTION_COUNT];
 
