@@ -17,6 +17,11 @@ ReplayRecorder replay_recorder = {};
 
 namespace {
 
+// No file is open before the first start.
+struct RecorderClosed {
+    RecorderClosed() { replay_recorder.fd = -1; }
+} recorder_closed;
+
 void stop_with_error(ReplayRecorder &r, const char *what, int error_number)
 {
     std::snprintf(r.error, sizeof r.error, "%s %s: %s", what, r.path[0] ? r.path : r.directory,
