@@ -104,10 +104,10 @@ int rice_parameter(const ReplayChannelState &s)
 {
     const uint32_t mean_code =
         (s.error[chosen_predictor(s)] * 2u + (1u << (ERROR_FRACTION_BITS - 1))) >> ERROR_FRACTION_BITS;
-    int k = 0;
-    while (k < RICE_PARAMETER_MOST && (mean_code >> k) > 1u)
-        k++;
-    return k;
+    if (mean_code <= 1u)
+        return 0;
+    const int k = 31 - __builtin_clz(mean_code);  // floor(log2)
+    return k < RICE_PARAMETER_MOST ? k : RICE_PARAMETER_MOST;
 }
 
 uint32_t miss_size(int32_t difference)
@@ -116,10 +116,11 @@ uint32_t miss_size(int32_t difference)
     return m > ERROR_CAP ? ERROR_CAP : m;
 }
 
+// Both sizes stay below 2^24, so the arithmetic fits 32 bits.
 void settle_error(uint32_t &error, uint32_t miss)
 {
-    const int64_t target = (int64_t)miss << ERROR_FRACTION_BITS;
-    error = (uint32_t)((int64_t)error + ((target - (int64_t)error) >> ERROR_WEIGHT_SHIFT));
+    const int32_t target = (int32_t)(miss << ERROR_FRACTION_BITS);
+    error = (uint32_t)((int32_t)error + ((target - (int32_t)error) >> ERROR_WEIGHT_SHIFT));
 }
 
 // The channel has taken `value`: both predictions' misses are weighed in.
@@ -142,16 +143,36 @@ void channel_restart(ReplayChannelState &s, int32_t value)
 uint32_t zigzag(int32_t v) { return ((uint32_t)v << 1) ^ (uint32_t)(v >> 31); }
 int32_t unzigzag(uint32_t z) { return (int32_t)(z >> 1) ^ -(int32_t)(z & 1u); }
 
+// net_write_bits for the many short fields of a frame: one 8-byte read and
+// write in place while 8 bytes are left in the buffer (the bytes past the
+// field are not written yet, so clearing them changes nothing); the careful
+// path near the end. The layout is net_write_bits' own (hosts are
+// little-endian, as the wire format assumes).
+inline int put_bits(BitWriter &w, uint32_t value, int width)
+{
+    if (w.length + 8 > w.capacity)
+        return net_write_bits(w, value, width);
+    uint64_t word;
+    std::memcpy(&word, w.data + w.length, sizeof word);
+    word = (word & ((1ull << w.bit) - 1ull)) | ((uint64_t)(value & low_bits(width)) << w.bit);
+    std::memcpy(w.data + w.length, &word, sizeof word);
+    const int total = w.bit + width;
+    w.length += total >> 3;
+    w.bit = total & 7;
+    return 1;
+}
+
 int write_rice(BitWriter &w, uint32_t z, int k)
 {
     const uint32_t quotient = z >> k;
     if (quotient >= (uint32_t)RICE_UNARY_LIMIT)
-        return net_write_bits(w, low_bits(RICE_UNARY_LIMIT), RICE_UNARY_LIMIT) && net_write_bits(w, z, 32);
-    if (quotient > 0 && !net_write_bits(w, low_bits((int)quotient), (int)quotient))
-        return 0;
-    if (!net_write_bits(w, 0, 1))
-        return 0;
-    return k == 0 || net_write_bits(w, z & low_bits(k), k);
+        return put_bits(w, low_bits(RICE_UNARY_LIMIT), RICE_UNARY_LIMIT) && put_bits(w, z, 32);
+    // quotient ones, a zero, then the k low bits: one field when it fits
+    const int q = (int)quotient;
+    const uint32_t rest = z & low_bits(k);
+    if (q + 1 + k <= 32)
+        return put_bits(w, low_bits(q) | rest << (q + 1), q + 1 + k);  // q is below 24
+    return put_bits(w, low_bits(q), q + 1) && put_bits(w, rest, k);
 }
 
 int read_rice(BitReader &r, uint32_t &z, int k)
@@ -224,7 +245,7 @@ int write_group_delta(BitWriter &w, ReplayChannelState *states, const int32_t *v
         if (differences[c] != 0)
             all_predicted = 0;
     }
-    if (!net_write_bits(w, all_predicted ? 1u : 0u, 1))
+    if (!put_bits(w, all_predicted ? 1u : 0u, 1))
         return 0;
     for (int c = 0; c < count; c++) {
         if (!all_predicted && !write_rice(w, zigzag(differences[c]), rice_parameter(states[c])))
@@ -291,6 +312,13 @@ int read_in_use(BitReader &r, int32_t &in_use)
     return 1;
 }
 
+void remember_frame(ReplayCoder &coder, const ReplayWorld &world)
+{
+    coder.previous.tick = world.tick;
+    std::memcpy(coder.previous.skeletonInUse, world.skeletonInUse, sizeof world.skeletonInUse);
+    std::memcpy(coder.previous.bodyInUse, world.bodyInUse, sizeof world.bodyInUse);
+}
+
 int write_frame(BitWriter &w, ReplayCoder &coder, const ReplayWorld &world, bool key)
 {
     if (key) {
@@ -301,16 +329,16 @@ int write_frame(BitWriter &w, ReplayCoder &coder, const ReplayWorld &world, bool
         if (!net_write_bits(w, next ? 1u : 0u, 1) || (!next && !net_write_bits(w, (uint32_t)world.tick, 32)))
             return 0;
     }
-    ReplayWorld copy = world;
     auto raw = [](BitWriter &s, ReplayChannelState *st, int32_t *v, const ChannelForm *f, int n) {
         return write_group_raw(s, st, v, f, n);
     };
     auto delta = [](BitWriter &s, ReplayChannelState *st, int32_t *v, const ChannelForm *f, int n) {
         return write_group_delta(s, st, v, f, n);
     };
-    if (!code_frame<BitWriter>(w, coder, copy, key, raw, delta, write_in_use))
+    // The writers only read the world.
+    if (!code_frame<BitWriter>(w, coder, const_cast<ReplayWorld &>(world), key, raw, delta, write_in_use))
         return 0;
-    coder.previous = world;
+    remember_frame(coder, world);
     coder.primed = 1;
     return 1;
 }
@@ -337,7 +365,7 @@ int read_frame(BitReader &r, ReplayCoder &coder, ReplayWorld &world, bool key)
     };
     if (!code_frame<BitReader>(r, coder, world, key, raw, delta, read_in_use))
         return 0;
-    coder.previous = world;
+    remember_frame(coder, world);
     coder.primed = 1;
     return 1;
 }
@@ -453,8 +481,11 @@ int32_t replay_quantise_axis(float component)
 
 int32_t replay_quantise_angle(float radians)
 {
-    const double turns = (double)radians / (2.0 * (double)PI);
-    return round_clamped(turns * REPLAY_ANGLE_STEPS, -(1 << 30), 1 << 30) & (REPLAY_ANGLE_STEPS - 1);
+    // Steps of a turn, rounded; NaN and anything beyond a few thousand turns give 0.
+    const float steps = radians * ((float)REPLAY_ANGLE_STEPS / TWO_PI);
+    if (!(std::fabs(steps) < (float)(1 << 24)))
+        return 0;
+    return (int32_t)std::floor(steps + 0.5f) & (REPLAY_ANGLE_STEPS - 1);
 }
 
 void replay_world_capture(ReplayWorld &out)

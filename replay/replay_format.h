@@ -104,7 +104,12 @@ struct ReplayChannelState {
 
 // Both sides of the delta code keep one of these, in step.
 struct ReplayCoder {
-    ReplayWorld previous;
+    // Of the frame coded last: its tick and which groups were in use.
+    struct {
+        int32_t tick;
+        int32_t skeletonInUse[REPLAY_SKELETONS];
+        int32_t bodyInUse[MAX_BODIES];
+    } previous;
     ReplayChannelState match[REPLAY_MATCH_CHANNELS];
     ReplayChannelState skeletons[REPLAY_SKELETONS][REPLAY_SKELETON_CHANNELS];
     ReplayChannelState bodies[MAX_BODIES][REPLAY_BODY_CHANNELS];
