@@ -60,6 +60,26 @@ bool set_frame_trace(const char *value)
     return true;
 }
 
+bool set_replay(const char *value)
+{
+    if (value == nullptr || value[0] == 0)
+        return false;
+    client_options.replay = value;
+    return true;
+}
+
+bool set_replay_start(const char *value)
+{
+    if (value == nullptr)
+        return false;
+    char *end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (end == value || *end != 0 || !(seconds >= 0.0 && seconds < 1e7))
+        return false;
+    client_options.replay_start = seconds;
+    return true;
+}
+
 // Accepted here; scan_arguments sets the flag at its place in the start-up.
 bool accept_dedicated(const char *) { return true; }
 
@@ -75,6 +95,8 @@ const OptionRow option_table[] = {
      "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port", set_connect},
     {"--frame-trace", "FILE",
      "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each", set_frame_trace},
+    {"--replay", "FILE", "watch the replay FILE instead of opening the menu", set_replay},
+    {"--replay-start", "SECONDS", "begin the replay that many seconds in", set_replay_start},
     {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
 };
 

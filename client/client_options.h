@@ -12,6 +12,8 @@ struct ClientOptions {
     uint32_t connect_address;  // host order
     uint16_t connect_port;     // 0: the configured port
     const char *frame_trace;   // file of the drawn positions, or nullptr
+    const char *replay;        // a replay file to watch instead of the menu, or nullptr
+    double replay_start;       // seconds into it to begin
 };
 
 extern ClientOptions client_options;

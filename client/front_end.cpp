@@ -21,6 +21,7 @@
 #include "lobby/master_web.h"
 #include "net/messages.h"
 #include "net/udp.h"
+#include "replay/replay_writer.h"
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
 #include "sim/physics/world.h"
@@ -52,14 +53,17 @@ static void load_everything()
 }
 
 // Every game started from the menu is hosted here and open to remote players;
-// the game's entry starts its server (server/server_start.h).
+// the game's entry starts its server (server/server_start.h). Each match is
+// recorded into replays/ beside config.txt, which keeps the last replayskept=.
 static void host_game(int mode, bool versus_computer = false)
 {
     in_game_versus_computer = versus_computer ? 1 : 0;
     net_open_server(settings.port);
     hosting_flag = 1;
     game_mode = mode;
+    replay_record_start(REPLAY_HOSTED_DIRECTORY, settings.replayskept);
     in_game_frame();
+    replay_record_stop();
     net_close();
 }
 

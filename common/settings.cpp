@@ -26,7 +26,7 @@ struct SettingKey {
     const char *defaultText;  // nullptr for the password, which is made fresh
 };
 
-constexpr int SETTING_KEY_COUNT = 14;
+constexpr int SETTING_KEY_COUNT = 15;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"screenwidth=", &settings.screenwidth, nullptr, 1024, nullptr},
@@ -43,6 +43,8 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"name=", nullptr, settings.name, 0, "Player"},
     {"servername=", nullptr, settings.servername, 0, "Skarviktown"},
     {"serverpassword=", nullptr, settings.serverpassword, 0, nullptr},
+    // Further rows follow the fourteen, with keys that hold none of theirs.
+    {"replayskept=", &settings.replayskept, nullptr, 10, nullptr},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }

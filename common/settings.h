@@ -35,6 +35,8 @@ struct Settings {
     char name[SETTINGS_TEXT_SIZE];
     char servername[SETTINGS_TEXT_SIZE];
     char serverpassword[SETTINGS_TEXT_SIZE];
+    // Rows after the fourteen keys of the file.
+    int32_t replayskept;  // a hosted game's replays/ keeps the last this many (0: every one)
 };
 
 extern Settings settings;

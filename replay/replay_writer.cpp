@@ -238,7 +238,9 @@ void replay_record_close_file()
     ReplayRecorder &r = replay_recorder;
     if (r.fd < 0)
         return;
-    record_events(r);
+    // After a match reset the log holds the next match's events.
+    if (r.matchNumber == match_number)
+        record_events(r);
     BitWriter w;
     begin_payload(r, w);
     end_payload(r, w, REPLAY_TAG_INDEX, replay_write_index(w, r));

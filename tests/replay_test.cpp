@@ -383,6 +383,43 @@ TEST_F(ReplayMatch, AFullDiskStopsRecordingAndTheTicksGoOn)
     tick_recorder(10);
 }
 
+// Ticks of the recorded match's steps with the recorder, as the server runs them.
+void play_recorded_ticks(int ticks)
+{
+    for (int i = 0; i < ticks; i++) {
+        ai_tick();
+        team_tick();
+        world_step();
+        match_tick();
+        replay_record_tick();
+        tick_counter++;
+        apply_events();
+    }
+}
+
+TEST_F(ReplayMatch, AMatchResetClosesTheFileWithItsOwnEventsOnly)
+{
+    ai_match_begin(SEED, 2);
+    const std::string dir = scratch_directory("reset");
+    ASSERT_TRUE(replay_record_start(dir.c_str(), 0));
+    play_recorded_ticks(100);
+    const std::string first = replay_recorder.path;
+    const int32_t events = event_count;
+    ASSERT_GT(events, 4);
+    match_reset();
+    play_recorded_ticks(100);
+    const std::string second = replay_recorder.path;
+    replay_record_stop();
+    hosting_flag = 0;
+    EXPECT_NE(first, second) << "a new match, a new file";
+    ASSERT_EQ(replay_open_file(replay_reader, first.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
+    EXPECT_TRUE(replay_reader.complete);
+    EXPECT_EQ(replay_reader.eventCount, events);
+    EXPECT_EQ(replay_reader.frameCount, 50);
+    ASSERT_EQ(replay_open_file(replay_reader, second.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
+    EXPECT_EQ(replay_reader.header.matchNumber, match_number);
+}
+
 TEST(ReplayDirectory, PruningKeepsTheNewestFiles)
 {
     const std::string dir = scratch_directory("prune");

@@ -189,7 +189,8 @@ TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
     const std::string expected =
         std::string("screenwidth=1024\r\nscreenheight=640\r\n") + "colordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\n" +
         "fullscreen=0\r\njoystick=1\r\nsound=1\r\nport=27585\r\n" + "servermaxbytespersecond=100000\r\nteammax=5\r\n" +
-        "name=Player\r\nservername=Skarviktown\r\n" + "serverpassword=" + settings.serverpassword + "\r\n";
+        "name=Player\r\nservername=Skarviktown\r\n" + "serverpassword=" + settings.serverpassword + "\r\n" +
+        "replayskept=10\r\n";
     EXPECT_EQ(read(), expected);
 
     // Edited values and the live window values survive a save and a load.
