@@ -255,10 +255,7 @@ static void place_camera()
         camera_fov_scale = 1.25f;
         return;
     }
-    const CameraPreset &p = camera_presets[current_preset];
-    camera_position = p.position;
-    camera_orientation = preset_orientation(p);
-    camera_fov_scale = 1 - p.zoom;
+    look_through_preset(current_preset);
 }
 
 void in_game_draw()

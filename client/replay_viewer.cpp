@@ -73,10 +73,7 @@ void place_replay_camera(const ReplayView &view)
         camera_fov_scale = 1.0f;
         return;
     }
-    const CameraPreset &p = camera_presets[current_preset];
-    camera_position = p.position;
-    camera_orientation = preset_orientation(p);
-    camera_fov_scale = 1 - p.zoom;
+    look_through_preset(current_preset);
 }
 
 void camera_keys(ReplayView &view)
@@ -148,9 +145,9 @@ void draw_timeline(const ReplayView &view, const ReplayReader &reader)
     char line[128];
     std::snprintf(line, sizeof line, "%d:%02d / %d:%02d   %sx%.2g", seconds / 60, seconds % 60, total / 60, total % 60,
                   view.paused ? "paused   " : "", (double)replay_speeds[view.speed]);
-    draw_text(line, TIMELINE_X, TIMELINE_Y - 22, 16, TEXT_SHADOW, 1, 1, 1, 1);
+    draw_text(line, TIMELINE_X, TIMELINE_Y - 22, 16, TEXT_SHADOW | TEXT_LITERAL, 1, 1, 1, 1);
     draw_text("Space play/pause  Left/Right 5 s  Up/Down 30 s  ,/. frame  -/= speed  PgUp/PgDn goal  1-7 C F cameras",
-              512, 624, 12, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 0.8f);
+              512, 624, 12, TEXT_CENTRE_X | TEXT_SHADOW | TEXT_LITERAL, 1, 1, 1, 0.8f);
 }
 
 }  // namespace
