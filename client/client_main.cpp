@@ -66,7 +66,11 @@ int client_main(int argc, char **argv)
     load_interface_font();
     start_socket_library();
 
-    if (client_options.replay != nullptr)
+    int status = 0;
+    if (client_options.replay != nullptr && client_options.export_frames != nullptr)
+        status =
+            replay_export_frames(client_options.export_frames, client_options.export_from, client_options.export_to);
+    else if (client_options.replay != nullptr)
         replay_viewer_run(client_options.replay_start);
     else
         front_end_run();
@@ -75,5 +79,5 @@ int client_main(int argc, char **argv)
     save_settings();
     frame_trace_close();
     SDL_Quit();
-    return 0;
+    return status;
 }

@@ -1,10 +1,22 @@
 #include "client/replay_viewer.h"
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdio>
+
+// The PNG writer, private to this file (its functions are static).
+#define STBIW_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
 
 #include "client/camera.h"
 #include "client/drawn_view.h"
@@ -14,6 +26,7 @@
 #include "client/text.h"
 #include "client/widgets.h"
 #include "client/window.h"
+#include "common/settings.h"
 #include "sim/physics/rink.h"
 #include "sim/rules/message_feed.h"
 #include "sim/skater/skater.h"
@@ -26,6 +39,7 @@ constexpr int NORMAL_SPEED = 3;
 constexpr double TICKS_PER_SECOND = 100.0;
 constexpr double SHORT_SKIP_SECONDS = 5.0, LONG_SKIP_SECONDS = 30.0;
 constexpr int FREE_CAMERA_PRESET = 4;
+constexpr double EXPORT_FRAMES_PER_SECOND = 60.0;
 // Window-system key codes the shared key table does not name.
 constexpr int KEY_PAGE_UP = 75, KEY_PAGE_DOWN = 78, KEY_DOWN = 81, KEY_UP = 82;
 // The timeline in UI space.
@@ -150,6 +164,28 @@ void draw_timeline(const ReplayView &view, const ReplayReader &reader)
               512, 624, 12, TEXT_CENTRE_X | TEXT_SHADOW | TEXT_LITERAL, 1, 1, 1, 0.8f);
 }
 
+// One drawn frame of the match as the reader holds it (not yet shown).
+void draw_replay_frame(const ReplayView &view, const ReplayReader &reader, int32_t show_map, int32_t controls)
+{
+    drawn_world_from_tables(drawn_world);
+    frame_trace_write(frame_clock_ms(), drawn_world);
+    place_replay_camera(view);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_scene(0, 0, 1024, 640, camera_fov_scale);
+    begin_2d();
+    draw_hud(-1);
+    if (show_map)
+        draw_overhead_map(-1, 928, 132, 256);
+    if (!controls)
+        return;
+    draw_timeline(view, reader);
+    draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
+}
+
 }  // namespace
 
 void replay_view_skip(ReplayView &view, const ReplayReader &reader, double seconds)
@@ -193,7 +229,8 @@ bool replay_viewer_open(const char *path)
     return true;
 }
 
-void replay_viewer_run(double start_seconds)
+// The scene's assets and the cameras, once.
+static void prepare_viewer()
 {
     build_skater_templates();
     build_stick_shape();
@@ -202,6 +239,11 @@ void replay_viewer_run(double start_seconds)
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
     camera_presets[current_preset].track_puck = 1;
+}
+
+void replay_viewer_run(double start_seconds)
+{
+    prepare_viewer();
     ReplayReader &reader = replay_reader;
     ReplayView view = {start_seconds * TICKS_PER_SECOND, 0, NORMAL_SPEED, -1, 0};
     clamp_view(view, reader);
@@ -239,21 +281,48 @@ void replay_viewer_run(double start_seconds)
             }
             feed_age();
         }
-        drawn_world_from_tables(drawn_world);
-        frame_trace_write(frame_clock_ms(), drawn_world);
-        place_replay_camera(view);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        draw_scene(0, 0, 1024, 640, camera_fov_scale);
-        begin_2d();
-        draw_hud(-1);
-        if (show_map)
-            draw_overhead_map(-1, 928, 132, 256);
-        draw_timeline(view, reader);
-        draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
+        draw_replay_frame(view, reader, show_map, 1);
         show_frame();
     }
+}
+
+int replay_export_frames(const char *directory, double from_seconds, double to_seconds)
+{
+    mkdir(directory, 0755);
+    prepare_viewer();
+    ReplayReader &reader = replay_reader;
+    static uint8_t pixels[EXPORT_WIDTH_MOST * EXPORT_HEIGHT_MOST * 3];
+    const int width = window_state.width < EXPORT_WIDTH_MOST ? window_state.width : EXPORT_WIDTH_MOST;
+    const int height = window_state.height < EXPORT_HEIGHT_MOST ? window_state.height : EXPORT_HEIGHT_MOST;
+    ReplayView view = {from_seconds * TICKS_PER_SECOND, 0, NORMAL_SPEED, -1, 0};
+    clamp_view(view, reader);
+    const double end =
+        to_seconds * TICKS_PER_SECOND < last_tick_span(reader) ? to_seconds * TICKS_PER_SECOND : last_tick_span(reader);
+    const double step = TICKS_PER_SECOND / EXPORT_FRAMES_PER_SECOND;
+    int32_t written = 0;
+    for (double t = view.ticks; t <= end; t += step) {
+        view.ticks = t;
+        replay_show_frame(reader, replay_view_frame(view, reader));
+        for (int i = 0; i < (int)step; i++) {
+            zoom_camera(current_preset);
+            for (int p = 0; p < CAMERA_PRESET_COUNT; p++)
+                if (p < 4 || camera_presets[p].track_puck)
+                    track_puck(p);
+            feed_age();
+        }
+        draw_replay_frame(view, reader, 1, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+        char path[REPLAY_FILE_PATH_SIZE];
+        std::snprintf(path, sizeof path, "%s/frame%06d.png", directory, written);
+        stbi_flip_vertically_on_write(1);
+        if (!stbi_write_png(path, width, height, 3, pixels, width * 3)) {
+            std::fprintf(stderr, "rinkgame: cannot write %s\n", path);
+            return 1;
+        }
+        written++;
+        show_frame();
+    }
+    std::printf("rinkgame: %d frames written to %s\n", written, directory);
+    return 0;
 }

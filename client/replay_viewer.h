@@ -33,6 +33,13 @@ bool replay_viewer_open(const char *path);
 // The window loop until Escape or the window closes; the file is open.
 void replay_viewer_run(double start_seconds);
 
+// Exporting a clip: the window's picture at 60 frames a second of match
+// time from `from_seconds` to `to_seconds`, as DIR/frame000000.png onwards,
+// the window's size (at most EXPORT_WIDTH_MOST by EXPORT_HEIGHT_MOST). 0 when
+// every frame was written, 1 otherwise (the reason on stderr).
+constexpr int EXPORT_WIDTH_MOST = 3840, EXPORT_HEIGHT_MOST = 2160;
+int replay_export_frames(const char *directory, double from_seconds, double to_seconds);
+
 // The view's steps, apart from the window (tests): a key's effect on the
 // view, and the frame index shown for the view.
 void replay_view_skip(ReplayView &view, const ReplayReader &reader, double seconds);
