@@ -262,12 +262,7 @@ void in_game_draw()
 {
     drawn_view_update(frame_clock_ms());
     place_camera();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_scene(0, 0, 1024, 640, camera_fov_scale);
+    draw_whole_scene();
     begin_2d();
     if (frame_state == FRAME_PLAYING) {
         draw_hud(local_slot);

@@ -170,12 +170,7 @@ void draw_replay_frame(const ReplayView &view, const ReplayReader &reader, int32
     drawn_world_from_tables(drawn_world);
     frame_trace_write(frame_clock_ms(), drawn_world);
     place_replay_camera(view);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_scene(0, 0, 1024, 640, camera_fov_scale);
+    draw_whole_scene();
     begin_2d();
     draw_hud(-1);
     if (show_map)
