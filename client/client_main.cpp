@@ -71,7 +71,7 @@ int client_main(int argc, char **argv)
         status =
             replay_export_frames(client_options.export_frames, client_options.export_from, client_options.export_to);
     else if (client_options.replay != nullptr)
-        replay_viewer_run(client_options.replay_start);
+        replay_viewer_run(client_options.replay_start, true);
     else
         front_end_run();
 

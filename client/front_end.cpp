@@ -12,6 +12,7 @@
 #include "client/input.h"
 #include "client/join_screen.h"
 #include "client/options_screen.h"
+#include "client/replays_screen.h"
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/texture.h"
@@ -67,7 +68,17 @@ static void host_game(int mode, bool versus_computer = false)
     net_close();
 }
 
-enum MenuWidget { MENU_GAME, MENU_SKILLS, MENU_PRACTICE, MENU_JOIN, MENU_OPTIONS, MENU_EXIT, MENU_VERSUS };
+enum MenuWidget {
+    MENU_GAME,
+    MENU_SKILLS,
+    MENU_PRACTICE,
+    MENU_JOIN,
+    MENU_OPTIONS,
+    MENU_EXIT,
+    MENU_VERSUS,
+    MENU_NAME,
+    MENU_REPLAYS
+};
 
 static void declare_menu()
 {
@@ -92,6 +103,8 @@ static void declare_menu()
     add_widget("name", 640, 400, 128, 32, 24, 0, 0, 0, 0, 1);
     widget_set_text_field(settings.name, NAME_CAPACITY);
     widget_set_shortcut(KEY_ENTER);
+    add_widget("Replays", 512, 564, 160, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
+    widget_set_shortcut(key_for_letter('r'));
 }
 
 static void draw_menu()
@@ -132,6 +145,8 @@ void front_end_run()
             join_screen_run();
         else if (widgets[MENU_OPTIONS].selected)
             options_screen_run();
+        else if (widgets[MENU_REPLAYS].selected)
+            replays_screen_run();
     }
     clear_widget_selection();
 }

@@ -225,20 +225,21 @@ bool replay_viewer_open(const char *path)
 }
 
 // The scene's assets and the cameras, once.
-static void prepare_viewer()
+static void prepare_viewer(bool load_assets)
 {
     build_skater_templates();
     build_stick_shape();
-    load_scene_assets(0);
+    if (load_assets)
+        load_scene_assets(0);
     build_rink();
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
     camera_presets[current_preset].track_puck = 1;
 }
 
-void replay_viewer_run(double start_seconds)
+void replay_viewer_run(double start_seconds, bool load_assets)
 {
-    prepare_viewer();
+    prepare_viewer(load_assets);
     ReplayReader &reader = replay_reader;
     ReplayView view = {start_seconds * TICKS_PER_SECOND, 0, NORMAL_SPEED, -1, 0};
     clamp_view(view, reader);
@@ -284,7 +285,7 @@ void replay_viewer_run(double start_seconds)
 int replay_export_frames(const char *directory, double from_seconds, double to_seconds)
 {
     mkdir(directory, 0755);
-    prepare_viewer();
+    prepare_viewer(true);
     ReplayReader &reader = replay_reader;
     static uint8_t pixels[EXPORT_WIDTH_MOST * EXPORT_HEIGHT_MOST * 3];
     const int width = window_state.width < EXPORT_WIDTH_MOST ? window_state.width : EXPORT_WIDTH_MOST;

@@ -30,8 +30,9 @@ struct ReplayView {
 // Opens the file for watching: false with one line on stderr naming the file
 // and the reason.
 bool replay_viewer_open(const char *path);
-// The window loop until Escape or the window closes; the file is open.
-void replay_viewer_run(double start_seconds);
+// The window loop until Escape or the window closes; the file is open. The
+// scene's models and textures are loaded first unless the front end has.
+void replay_viewer_run(double start_seconds, bool load_assets);
 
 // Exporting a clip: the window's picture at 60 frames a second of match
 // time from `from_seconds` to `to_seconds`, as DIR/frame000000.png onwards,

@@ -274,13 +274,10 @@ void replay_record_stop()
     replay_recorder.enabled = 0;
 }
 
-int replay_prune_directory(const char *directory, int32_t keep)
+int replay_list_directory(const char *directory, ReplayFileNames &out)
 {
-    // The names of the directory's replays, read with a fixed buffer.
-    constexpr int NAMES_MOST = 512, NAME_SIZE = 64;
-    static char names[NAMES_MOST][NAME_SIZE];
     static uint8_t entries[1 << 14];
-    int count = 0;
+    out.count = 0;
     const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
@@ -291,25 +288,34 @@ int replay_prune_directory(const char *directory, int32_t keep)
         for (long at = 0; at < n;) {
             const struct dirent64 *d = (const struct dirent64 *)(entries + at);
             at += d->d_reclen;
-            if (count < NAMES_MOST && dir_entry_is_replay(d->d_name) && std::strlen(d->d_name) < NAME_SIZE)
-                std::snprintf(names[count++], NAME_SIZE, "%s", d->d_name);
+            if (out.count < REPLAY_LIST_MOST && dir_entry_is_replay(d->d_name) &&
+                std::strlen(d->d_name) < REPLAY_FILE_NAME_SIZE)
+                std::snprintf(out.names[out.count++], REPLAY_FILE_NAME_SIZE, "%s", d->d_name);
         }
     }
     close(fd);
+    // Newest first: the names begin with the date.
+    for (int i = 1; i < out.count; i++)
+        for (int j = i; j > 0 && std::strcmp(out.names[j - 1], out.names[j]) < 0; j--) {
+            char t[REPLAY_FILE_NAME_SIZE];
+            std::memcpy(t, out.names[j], sizeof t);
+            std::memcpy(out.names[j], out.names[j - 1], sizeof t);
+            std::memcpy(out.names[j - 1], t, sizeof t);
+        }
+    return out.count;
+}
+
+int replay_prune_directory(const char *directory, int32_t keep)
+{
+    static ReplayFileNames list;
+    replay_list_directory(directory, list);
     int removed = 0;
-    // Oldest first: the smallest names while more than `keep` are left.
-    while (count - removed > keep) {
-        int oldest = -1;
-        for (int i = 0; i < count; i++)
-            if (names[i][0] != 0 && (oldest < 0 || std::strcmp(names[i], names[oldest]) < 0))
-                oldest = i;
-        if (oldest < 0)
-            break;
+    // The list is newest first: everything past the first `keep` goes.
+    for (int i = keep; i < list.count; i++) {
         char path[REPLAY_FILE_PATH_SIZE];
-        std::snprintf(path, sizeof path, "%s/%s", directory, names[oldest]);
-        unlink(path);
-        names[oldest][0] = 0;
-        removed++;
+        std::snprintf(path, sizeof path, "%s/%s", directory, list.names[i]);
+        if (unlink(path) == 0)
+            removed++;
     }
     return removed;
 }

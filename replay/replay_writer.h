@@ -74,6 +74,16 @@ void replay_record_close_file();
 // last. Exposed for the reader's tests.
 int replay_write_index(BitWriter &w, const ReplayRecorder &recorder);
 
+// The replay files of a directory, newest first (by name, which begins with
+// the date); at most REPLAY_LIST_MOST are listed.
+constexpr int REPLAY_LIST_MOST = 512;
+constexpr int REPLAY_FILE_NAME_SIZE = 64;
+struct ReplayFileNames {
+    int32_t count;
+    char names[REPLAY_LIST_MOST][REPLAY_FILE_NAME_SIZE];
+};
+int replay_list_directory(const char *directory, ReplayFileNames &out);
+
 // Removes the oldest replay files of `directory` (by name, which is by date)
 // so that at most `keep` remain. Returns how many were removed.
 int replay_prune_directory(const char *directory, int32_t keep);
