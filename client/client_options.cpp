@@ -93,6 +93,12 @@ bool set_export_frames(const char *value)
     return true;
 }
 
+bool set_no_prediction(const char *)
+{
+    client_options.no_prediction = 1;
+    return true;
+}
+
 // Accepted here; scan_arguments sets the flag at its place in the start-up.
 bool accept_dedicated(const char *) { return true; }
 
@@ -107,7 +113,12 @@ const OptionRow option_table[] = {
     {"--connect", "HOST[:PORT]",
      "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port", set_connect},
     {"--frame-trace", "FILE",
-     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each", set_frame_trace},
+     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each, and the own skater "
+     "('MS own sN') and its blade ('MS blade X Y Z')",
+     set_frame_trace},
+    {"--no-prediction", nullptr,
+     "in a joined game, draw the own skater and stick as the server sends them instead of predicting them",
+     set_no_prediction},
     {"--replay", "FILE", "watch the replay FILE instead of opening the menu", set_replay},
     {"--replay-start", "SECONDS", "begin the replay that many seconds in", set_replay_start},
     {"--export-frames", "DIR", "with --replay: write the replay as numbered PNG frames, 60 a second, into DIR",

@@ -94,6 +94,16 @@ protected:
         frame(20);
     }
     Command &command() { return player_slots[0].command; }
+    // Game: the host stays in the stands, watching through free camera 4.
+    void enter_stands_with_the_free_camera()
+    {
+        game_mode = GAME_MODE_GAME;
+        in_game_enter();
+        spectator_camera_mode = 1;
+        current_preset = 4;
+        frame();
+        ASSERT_EQ(player_slots[0].skeleton, -1);
+    }
 
     InputSource saved_source{};
 };
@@ -161,12 +171,7 @@ TEST_F(InGameInput, PointerTravelWhileTheKeysWereTakenNeverReachesTheStick)
 
 TEST_F(InGameInput, TypedLettersNeitherShowTheSideViewNorFlyTheCamera)
 {
-    game_mode = GAME_MODE_GAME;  // the host stays in the stands
-    in_game_enter();
-    spectator_camera_mode = 1;
-    current_preset = 4;
-    frame();
-    ASSERT_EQ(player_slots[0].skeleton, -1);
+    ASSERT_NO_FATAL_FAILURE(enter_stands_with_the_free_camera());
 
     tap(KEY_ENTER);
     ASSERT_NE(keyboard_taken, 0);
@@ -190,6 +195,30 @@ TEST_F(InGameInput, TypedLettersNeitherShowTheSideViewNorFlyTheCamera)
     EXPECT_TRUE(play_key_held(KEY_X));
     const Vec3 after = camera_presets[4].position;
     EXPECT_TRUE(after.x != before.x || after.z != before.z) << "W flies the free camera";
+}
+
+// Neither the chat field nor the in-game menu lets the flying keys move a
+// spectator's free camera.
+TEST_F(InGameInput, FreeCameraStaysWhileChatOrMenuHasTheKeyboard)
+{
+    for (const Takeover &t : takeovers) {
+        SCOPED_TRACE(t.what);
+        ASSERT_NO_FATAL_FAILURE(enter_stands_with_the_free_camera());
+        tap(t.open_key);
+        ASSERT_EQ(frame_state, t.state);
+        const Vec3 before = camera_presets[4].position;
+        for (char letter : {'w', 'a', 's', 'd', 'q', 'z'}) {
+            fed_keys[key_for_letter(letter)] = 1;
+            frame(8);
+            fed_keys[key_for_letter(letter)] = 0;
+            frame(2);
+        }
+        EXPECT_EQ(camera_presets[4].position.x, before.x);
+        EXPECT_EQ(camera_presets[4].position.y, before.y);
+        EXPECT_EQ(camera_presets[4].position.z, before.z);
+        tap(t.close_key);
+        in_game_leave();
+    }
 }
 
 }  // namespace
