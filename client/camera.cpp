@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/input.h"
+#include "client/scene.h"
 #include "client/widgets.h"
 #include "common/math_constants.h"
 #include "sim/physics/world.h"
@@ -126,6 +127,14 @@ Mat3 preset_orientation(const CameraPreset &p)
     m.row[1] = Vec3{sp * sy, cp, -sp * cy};
     m.row[2] = Vec3{-sy * cp, sp, cy * cp};
     return m;
+}
+
+void look_through_preset(int preset)
+{
+    const CameraPreset &p = camera_presets[preset];
+    camera_position = p.position;
+    camera_orientation = preset_orientation(p);
+    camera_fov_scale = 1 - p.zoom;
 }
 
 Mat3 side_view_orientation()

@@ -43,5 +43,8 @@ float angle_difference(float target, float current);
 // A preset's orientation: turned about the vertical to its yaw, then about its
 // own x axis so that a positive pitch looks down (the camera looks along -z).
 Mat3 preset_orientation(const CameraPreset &p);
+// The frame's camera (camera_position, camera_orientation, camera_fov_scale)
+// looks through preset `preset`.
+void look_through_preset(int preset);
 // The side view: looking along +x.
 Mat3 side_view_orientation();

@@ -9,6 +9,7 @@
 #include "client/drawn_view.h"
 #include "client/font.h"
 #include "client/front_end.h"
+#include "client/replay_viewer.h"
 #include "client/texture.h"
 #include "client/window.h"
 #include "common/settings.h"
@@ -24,6 +25,8 @@ int client_main(int argc, char **argv)
     const ClientOptionsResult parsed = parse_client_options(argc, argv, stdout, stderr);
     if (parsed != OPTIONS_RUN)
         return parsed == OPTIONS_HELP ? 0 : 2;
+    if (client_options.replay != nullptr && !replay_viewer_open(client_options.replay))
+        return 1;
     if (!display_available(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"))) {
         std::fprintf(stderr, "rinkgame: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is "
                              "set); to use another video driver set SDL_VIDEODRIVER, or run the dedicated "
@@ -70,7 +73,14 @@ int client_main(int argc, char **argv)
     audio_start();
     start_socket_library();
 
-    front_end_run();
+    int status = 0;
+    if (client_options.replay != nullptr && client_options.export_frames != nullptr)
+        status =
+            replay_export_frames(client_options.export_frames, client_options.export_from, client_options.export_to);
+    else if (client_options.replay != nullptr)
+        replay_viewer_run(client_options.replay_start, true);
+    else
+        front_end_run();
 
     stop_socket_library();
     save_settings();
@@ -78,5 +88,5 @@ int client_main(int argc, char **argv)
     sound_trace_close();
     frame_trace_close();
     SDL_Quit();
-    return 0;
+    return status;
 }

@@ -62,6 +62,38 @@ bool set_trace(const char *&option, const char *value)
 
 bool set_frame_trace(const char *value) { return set_trace(client_options.frame_trace, value); }
 bool set_sound_trace(const char *value) { return set_trace(client_options.sound_trace, value); }
+bool set_replay(const char *value)
+{
+    if (value == nullptr || value[0] == 0)
+        return false;
+    client_options.replay = value;
+    return true;
+}
+
+// A number of seconds, 0 to 10^7.
+bool parse_seconds(const char *value, double &out)
+{
+    if (value == nullptr)
+        return false;
+    char *end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (end == value || *end != 0 || !(seconds >= 0.0 && seconds < 1e7))
+        return false;
+    out = seconds;
+    return true;
+}
+
+bool set_replay_start(const char *value) { return parse_seconds(value, client_options.replay_start); }
+bool set_export_from(const char *value) { return parse_seconds(value, client_options.export_from); }
+bool set_export_to(const char *value) { return parse_seconds(value, client_options.export_to); }
+
+bool set_export_frames(const char *value)
+{
+    if (value == nullptr || value[0] == 0)
+        return false;
+    client_options.export_frames = value;
+    return true;
+}
 
 bool set_no_prediction(const char *)
 {
@@ -92,6 +124,12 @@ const OptionRow option_table[] = {
     {"--no-prediction", nullptr,
      "in a joined game, draw the own skater and stick as the server sends them instead of predicting them",
      set_no_prediction},
+    {"--replay", "FILE", "watch the replay FILE instead of opening the menu", set_replay},
+    {"--replay-start", "SECONDS", "begin the replay that many seconds in", set_replay_start},
+    {"--export-frames", "DIR", "with --replay: write the replay as numbered PNG frames, 60 a second, into DIR",
+     set_export_frames},
+    {"--from", "SECONDS", "with --export-frames: the first moment written", set_export_from},
+    {"--to", "SECONDS", "with --export-frames: the last moment written (the end by default)", set_export_to},
     {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
 };
 
@@ -119,6 +157,7 @@ const OptionRow *find_row(const char *argument, size_t name_length)
 ClientOptionsResult parse_client_options(int argc, char **argv, FILE *out, FILE *err)
 {
     client_options = ClientOptions{};
+    client_options.export_to = 1e7;
     for (int i = 1; i < argc; i++) {
         const char *argument = argv[i] != nullptr ? argv[i] : "";
         if (std::strcmp(argument, "--help") == 0) {

@@ -220,3 +220,13 @@ void draw_scene(float x, float y, float w, float h, float fov_scale)
     draw_shadows();
     glEnable(GL_TEXTURE_2D);
 }
+
+void draw_whole_scene()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_scene(0, 0, 1024, 640, camera_fov_scale);
+}

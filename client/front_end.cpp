@@ -12,6 +12,7 @@
 #include "client/input.h"
 #include "client/join_screen.h"
 #include "client/options_screen.h"
+#include "client/replays_screen.h"
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/texture.h"
@@ -21,6 +22,7 @@
 #include "lobby/master_web.h"
 #include "net/messages.h"
 #include "net/udp.h"
+#include "replay/replay_writer.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
@@ -53,14 +55,17 @@ static void load_everything()
 }
 
 // Every game started from the menu is hosted here and open to remote players;
-// the game's entry starts its server (server/server_start.h).
+// the game's entry starts its server (server/server_start.h). Each match is
+// recorded into replays/ beside config.txt, which keeps the last replayskept=.
 static void host_game(int mode, bool versus_computer = false)
 {
     in_game_versus_computer = versus_computer ? 1 : 0;
     net_open_server(settings.port);
     hosting_flag = 1;
     game_mode = mode;
+    replay_record_start(REPLAY_HOSTED_DIRECTORY, settings.replayskept);
     in_game_frame();
+    replay_record_stop();
     net_close();
 }
 
@@ -105,7 +110,17 @@ static int choose_level()
     return -1;
 }
 
-enum MenuWidget { MENU_GAME, MENU_SKILLS, MENU_PRACTICE, MENU_JOIN, MENU_OPTIONS, MENU_EXIT, MENU_VERSUS };
+enum MenuWidget {
+    MENU_GAME,
+    MENU_SKILLS,
+    MENU_PRACTICE,
+    MENU_JOIN,
+    MENU_OPTIONS,
+    MENU_EXIT,
+    MENU_VERSUS,
+    MENU_NAME,
+    MENU_REPLAYS
+};
 
 static void declare_menu()
 {
@@ -130,6 +145,8 @@ static void declare_menu()
     add_widget("name", 640, 400, 128, 32, 24, 0, 0, 0, 0, 1);
     widget_set_text_field(settings.name, NAME_CAPACITY);
     widget_set_shortcut(KEY_ENTER);
+    add_widget("Replays", 512, 564, 160, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
+    widget_set_shortcut(key_for_letter('r'));
 }
 
 static void draw_menu()
@@ -174,6 +191,8 @@ void front_end_run()
             join_screen_run();
         else if (widgets[MENU_OPTIONS].selected)
             options_screen_run();
+        else if (widgets[MENU_REPLAYS].selected)
+            replays_screen_run();
     }
     clear_widget_selection();
 }

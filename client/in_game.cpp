@@ -260,10 +260,7 @@ static void place_camera()
         camera_fov_scale = 1.25f;
         return;
     }
-    const CameraPreset &p = camera_presets[current_preset];
-    camera_position = p.position;
-    camera_orientation = preset_orientation(p);
-    camera_fov_scale = 1 - p.zoom;
+    look_through_preset(current_preset);
 }
 
 void in_game_draw()
@@ -271,12 +268,7 @@ void in_game_draw()
     drawn_view_update(frame_clock_ms());
     place_camera();
     sound_events_drawn_frame();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_scene(0, 0, 1024, 640, camera_fov_scale);
+    draw_whole_scene();
     begin_2d();
     if (frame_state == FRAME_PLAYING) {
         draw_hud(local_slot);

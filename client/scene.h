@@ -61,3 +61,6 @@ void draw_cylinder_shadow(const Vec3 &centre, const Mat3 &orientation, float rad
 // One frame of the world (GL state on entry: depth test on with less-or-equal,
 // colour and depth cleared).
 void draw_scene(float x, float y, float w, float h, float fov_scale);
+// A frame's 3D part over the whole UI space from the camera: depth test on,
+// colour and depth cleared to black, then draw_scene.
+void draw_whole_scene();

@@ -45,9 +45,11 @@ struct Settings {
     int32_t effectsvolume;      // 0..100
     int32_t crowdvolume;        // 0..100
     int32_t mutewhenunfocused;  // 0 or 1: silent while the window lacks the focus
+    int32_t replayskept;        // a hosted game's replays/ keeps the last this many (0: every one)
 };
 
 constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;
+constexpr int32_t REPLAYS_KEPT_DEFAULT = 10;
 
 extern Settings settings;
 

@@ -11,6 +11,6 @@ elif [ $# -gt 0 ]; then
   exit 2
 fi
 command -v clang-format >/dev/null || { echo "clang-format is not installed (bash scripts/deps.sh installs it)" >&2; exit 77; }
-mapfile -t files < <(find sim net lobby join common server client fixtures tools bench tests -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t files < <(find sim net lobby replay join common server client fixtures tools bench tests -name '*.cpp' -o -name '*.h' | sort)
 clang-format "${mode[@]}" "${files[@]}"
 echo "${#files[@]} files formatted as .clang-format says"

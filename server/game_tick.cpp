@@ -1,5 +1,6 @@
 #include "server/game_tick.h"
 
+#include "replay/replay_writer.h"
 #include "server/server_side.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
@@ -27,6 +28,7 @@ void host_tick_steps()
 void server_tick()
 {
     host_tick_steps();
+    replay_record_tick();
     advance_tick_counter();
     apply_events();
 }

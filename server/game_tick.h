@@ -9,7 +9,8 @@
 void host_tick_steps();
 
 // One authoritative tick, on the dedicated server and in a hosted game alike:
-// host_tick_steps, tick_counter + 1, then the events of this tick are applied.
+// host_tick_steps, a replay frame when recording, tick_counter + 1, then the
+// events of this tick are applied.
 void server_tick();
 
 // Snapshots go out on the even ticks counted from the last world reset.

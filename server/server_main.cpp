@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "lobby/master_web.h"
 #include "net/udp.h"
+#include "replay/replay_writer.h"
 #include "server/fleet_sdk.h"
 #include "server/game_tick.h"
 #include "server/operator_log.h"
@@ -120,7 +121,10 @@ int server_main(int argc, const char *const *argv)
     if (net_open_server(settings.port))
         fleet_sdk_ask(FLEET_READY);
     master_lookup_start();
+    if (server_options.record != nullptr)
+        replay_record_start(server_options.record, 0);
     server_run();
+    replay_record_stop();
     operator_log_stop();
     fleet_sdk_close();
     net_close();

@@ -75,6 +75,14 @@ bool store_bots_level(ServerOptions &options, const char *value)
     return true;
 }
 
+bool store_record(ServerOptions &options, const char *value)
+{
+    if (value[0] == 0)
+        return false;
+    options.record = value;
+    return true;
+}
+
 bool store_help(ServerOptions &options, const char *)
 {
     options.help = 1;
@@ -102,6 +110,7 @@ const ServerOptionRow server_option_table[SERVER_OPTION_COUNT] = {
      "admit at most N players from one IP address (default 3, or clientsperaddress= of the settings file; 0: no cap)",
      store_clients_per_address},
     {"--bots-level", 1, "LEVEL", "the AI players play easy, normal (the default) or hard", store_bots_level},
+    {"--record", 1, "DIR", "write a replay file of every match into DIR (made when missing)", store_record},
     {"--help", 0, "", "show this help and exit", store_help},
 };
 

@@ -1,7 +1,7 @@
 // The dedicated server's command line.
 //
 //   rinkserver [--log] [--port N] [--config FILE] [--shutdown-after-game] [--bots N]
-//              [--clients-per-address N] [--bots-level easy|normal|hard] [--help]
+//              [--clients-per-address N] [--bots-level easy|normal|hard] [--record DIR] [--help]
 //
 // One table row per option: its text, whether it takes a value, and the
 // procedure that stores it. Without options every field keeps its default and
@@ -22,6 +22,7 @@ struct ServerOptions {
     int32_t bots;               // --bots N: AI players kept on the ice (0..10)
     int32_t clientsPerAddress;  // --clients-per-address N: overrides clientsperaddress=; -1 when not given
     int32_t botsLevel;          // --bots-level: their AiLevelId (normal when not given)
+    const char *record;         // --record DIR: a replay file of every match; nullptr when not given
 };
 
 // What the program does after parsing.

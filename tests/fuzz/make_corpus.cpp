@@ -26,7 +26,14 @@
 #include <stb_image_write.h>
 
 #if __has_include("server/server_side.h")
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "replay/replay_writer.h"
 #include "server/game_tick.h"
+#include "sim/ai/ai.h"
 #include "server/server_side.h"
 #include "sim/rules/match.h"
 #include "sim/physics/rink.h"
@@ -516,6 +523,52 @@ void write_client_stream()
     }
     write_bytes("client", "recorded_stream", stream);
 }
+// A short recorded match of two AI players a side with a goal, whole, cut in
+// the middle, and marked as another format version.
+void write_replays()
+{
+    char dir[] = "/tmp/rink_corpus_replay_XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return;
+    build_skater_templates();
+    build_stick_shape();
+    hosting_flag = 1;
+    dedicated_flag = 0;
+    team_max_active = 2;
+    game_mode = GAME_MODE_GAME;
+    ai_bots_wanted = -1;
+    for (PlayerSlot &s : player_slots)
+        s.inUse = 0;
+    match_random_seed(5);
+    world_clear();
+    build_rink();
+    match_reset();
+    for (int i = 0; i < 2; i++) {
+        ai_add(0);
+        ai_add(1);
+    }
+    replay_record_start(dir, 0);
+    for (int t = 0; t < 800; t++) {
+        if (t == 400) {
+            bodies[0].position = vec3(rink_width / 2, 0.3f, rink_length - 4.3f);
+            bodies[0].previousPosition = bodies[0].position;
+            bodies[0].velocity = vec3(0, 0, 0.1f);
+        }
+        server_tick();
+    }
+    const std::string path = replay_recorder.path;
+    replay_record_stop();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path.c_str());
+    rmdir(dir);
+    write_bytes("replay", "short_match", bytes);
+    write_bytes("replay", "cut_match", std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    std::vector<uint8_t> other = std::vector<uint8_t>(bytes.begin(), bytes.begin() + 256);
+    other[8] = 2;
+    write_bytes("replay", "format_version_2", other);
+}
+
 #endif
 
 }  // namespace
@@ -542,6 +595,7 @@ int main(int argc, char **argv)
 #ifdef RINK_HAS_GAME_SIDES
     write_server_inputs();
     write_client_stream();
+    write_replays();
 #endif
     return 0;
 }

@@ -230,10 +230,8 @@ void ai_match_prepare()
     build_rink();
 }
 
-AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, int32_t max_ticks)
+void ai_match_begin(uint32_t seed, int per_side)
 {
-    AiMatchFigures f = {};
-    const double start = cpu_now();
     hosting_flag = 1;
     dedicated_flag = 0;
     team_max_active = per_side;
@@ -264,6 +262,13 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
         if (!ai_match_red_only)
             ai_add(1);
     }
+}
+
+AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, int32_t max_ticks)
+{
+    AiMatchFigures f = {};
+    const double start = cpu_now();
+    ai_match_begin(seed, per_side);
     int32_t down[MAX_PLAYER_SLOTS] = {};
     long down_ticks = 0, skater_ticks = 0;
     int flying = -1;                 // goal a shot on goal is on its way to

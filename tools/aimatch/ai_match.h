@@ -33,6 +33,9 @@ extern int32_t ai_match_person;
 
 // Sets up the rink and skater tables once per process.
 void ai_match_prepare();
+// The start of a match between `per_side` AI players a side, the face-off
+// source seeded with `seed`, on empty tables and a fresh rink, in warm-up.
+void ai_match_begin(uint32_t seed, int per_side);
 // One whole Game between `per_side` AI players a side (a goalie each from 3),
 // the face-off source seeded with `seed`; the warm-up is cut short. A
 // positive period_ticks shortens every period to that many ticks (quick
