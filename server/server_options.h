@@ -41,7 +41,7 @@ struct ServerOptionRow {
     bool (*store)(ServerOptions &options, const char *value);
 };
 
-constexpr int SERVER_OPTION_COUNT = 8;
+constexpr int SERVER_OPTION_COUNT = 9;
 constexpr int32_t SERVER_CLIENTS_PER_ADDRESS_MOST = 256;    // as many as connections
 constexpr int32_t SERVER_BOTS_MOST = 2 * TEAM_MAX_HIGHEST;  // --bots: at most a full team a side
 extern const ServerOptionRow server_option_table[SERVER_OPTION_COUNT];

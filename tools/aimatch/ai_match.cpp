@@ -247,7 +247,6 @@ void ai_match_begin(uint32_t seed, int per_side)
     world_clear();
     build_rink();
     match_reset();
-    PersonWatch person;
     if (ai_match_person != AI_MATCH_NO_PERSON) {
         PlayerSlot &p = player_slots[PERSON_SLOT];
         std::memset(&p, 0, sizeof p);
@@ -269,6 +268,7 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     AiMatchFigures f = {};
     const double start = cpu_now();
     ai_match_begin(seed, per_side);
+    PersonWatch person;
     int32_t down[MAX_PLAYER_SLOTS] = {};
     long down_ticks = 0, skater_ticks = 0;
     int flying = -1;                 // goal a shot on goal is on its way to
