@@ -72,7 +72,10 @@ python3 - "$trace" "$bots" <<'PY'
 import sys, collections
 frames = collections.OrderedDict()
 for line in open(sys.argv[1]):
-    ms, obj, x, y, z = line.split()
+    fields = line.split()
+    if len(fields) != 5:
+        continue  # "MS own sN" names the own skater
+    ms, obj, x, y, z = fields
     frames.setdefault(float(ms), {})[obj] = (float(x), float(y), float(z))
 times = list(frames)
 # Leave out the first ten seconds (joining, skaters spawning).

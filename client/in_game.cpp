@@ -16,6 +16,7 @@
 #include "client/window.h"
 #include "common/settings.h"
 #include "join/client_side.h"
+#include "join/prediction.h"
 #include "server/game_tick.h"
 #include "server/server_side.h"
 #include "server/server_start.h"
@@ -394,11 +395,22 @@ static void watch_server(uint32_t now_ms)
     }
 }
 
+// The local player's command of this tick, as sent.
+static Command local_command()
+{
+    Command k{};
+    if (slot_valid(local_slot))
+        k = player_slots[local_slot].command;
+    return k;
+}
+
 static void joined_tick()
 {
     client_tick_network(client_side);
     watch_server(clock_ms());
     nets_step_client();
+    if (client_side.predictionAsked)
+        prediction_tick(prediction, client_side, client_side.clientTicks, local_command());
     if (client_tick_finish(client_side).matchReset)
         drawn_view_match_reset();
 }
@@ -481,6 +493,7 @@ void in_game_frame()
 void joined_client_begin(uint32_t address, uint16_t port)
 {
     client_begin(client_side, address, port);
+    client_side.predictionAsked = prediction_wanted;
     connection_count = 0;
 }
 

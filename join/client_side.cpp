@@ -57,6 +57,8 @@ void client_write_input(ClientSide &c, BitWriter &w)
         std::memcpy(m.chatText, c.chatLine, (size_t)m.chatLength);
     }
     write_control_input(w, m);
+    if (c.predictionAsked && c.predictionAnswered)
+        write_prediction_input_tick(w, c.clientTicks);
 }
 
 void client_send_input(ClientSide &c)
@@ -187,8 +189,12 @@ void client_apply_snapshot(ClientSide &c, BitReader &r)
 
     SnapshotEvents &e = c.scratchEvents;
     e.count = 0;
-    read_snapshot_events(r, e);
+    whole = read_snapshot_events(r, e);
     client_store_events(e);
+    if (whole && c.predictionAsked && read_prediction_block(r, c.prediction)) {
+        c.predictionAnswered = 1;
+        c.predictionFresh = 1;
+    }
 }
 
 void client_weigh_notice(ClientSide &c, int32_t number)

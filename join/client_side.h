@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "net/messages.h"
+#include "net/prediction_wire.h"
 
 struct ClientSide {
     uint32_t serverAddress;  // host order
@@ -30,6 +31,14 @@ struct ClientSide {
     BodyHistory history;
     SnapshotWorld scratchWorld;
     SnapshotEvents scratchEvents;
+    // The prediction extension (net/prediction_wire.h): asked for in the
+    // JoinRequest; once a Snapshot has carried a block, every ControlInput
+    // carries its tick. `prediction` holds the last block received, and
+    // predictionFresh says a new one came since the predictor took it.
+    int32_t predictionAsked;
+    int32_t predictionAnswered;
+    int32_t predictionFresh;
+    PredictionBlock prediction;
 };
 
 // A MatchNotice is believed at once when it announces the next match; any

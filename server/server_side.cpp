@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "lobby/master_web.h"
 #include "net/udp.h"
+#include "server/prediction_source.h"
 #include "server/reply_limit.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/match.h"
@@ -59,6 +60,7 @@ int connection_add(uint32_t address, uint16_t port, int slot)
     c.chatSequence = 0;
     c.snapshotAck = -1;
     c.chatCredit = CHAT_CREDIT_LIMIT;
+    c.inputTick = -1;
     c.numberOffset = (int32_t)(BODY_HISTORY_SIZE * (1 + system_random64() % (NUMBER_OFFSET_STEPS - 1)));
     c.proven = 0;
     c.unprovenCredit = 0;
@@ -554,6 +556,7 @@ static void take_control_input(int index, BitReader &r)
     m.hasChat = 0;
     m.chatComplete = 0;
     read_control_input(r, m);
+    prediction_note_input(c, r);
     connection_heard(c, r.length);
     c.silentTicks = 0;
     c.matchNumberSeen = m.matchNumber;
@@ -599,6 +602,7 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r)
         if (join.version != protocol_version)
             return;
         admit_join(address, port, join, r.length);
+        prediction_note_join(address, port, r);
         break;
     }
     case MSG_CONTROL_INPUT: {
@@ -703,6 +707,7 @@ void server_send()
                 snapshot_number_for(c, choose_baseline(number, snapshot_number_from(c, c.snapshotAck)));
             build_event_window(snapshot_events, c.eventAck);
             write_snapshot(net_packet, header, snapshot_world, server_body_history, snapshot_events);
+            prediction_append_block(net_packet, c);
         } else {
             MatchNotice notice;
             notice.matchNumber = match_number;

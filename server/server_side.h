@@ -28,6 +28,12 @@ struct Connection {
     int32_t chatBehindSequence;  // a chat number just behind chatSequence that came again
     int32_t chatBehindRepeats;   // inputs in a row that carried it
     int32_t chatCredit;          // ticks' worth of chat allowance saved up
+    // The prediction extension (server/prediction_source.h): whether the
+    // client asked for it, the client tick of its last input and the
+    // tick_counter at which that input arrived.
+    int32_t predictionAsked;
+    int32_t inputTick;
+    int32_t inputArrivedTick;
     // Receipt (see UNPROVEN_SEND_FACTOR): this client's snapshot numbers are
     // the server's plus numberOffset, a random multiple of the history size
     // drawn when it joins, so only a client that receives what is sent to its
