@@ -42,6 +42,8 @@ struct BotContext {
 };
 
 constexpr int MAX_BOTS = 64;
+// rinkbots against a server on loopback without -from: bot I sends from this + I.
+constexpr uint32_t BOTS_LOOPBACK_FROM = 0x7f000101u;  // 127.0.1.1
 constexpr int BOT_NAME_SIZE = 32;
 constexpr int32_t BOT_JOIN_RETRY_TICKS = 50;
 constexpr float BOT_MOVING_METRES = 0.5f;  // a skater that moved more in a second is moving

@@ -8,7 +8,9 @@
 // Joins the server at ADDRESS (dotted IPv4, default 127.0.0.1) and PORT
 // (default 27585) with COUNT bots (default 1) named PREFIX0, PREFIX1, ...
 // (default "Bot"); even bots pick Red, odd ones Blue. With -from, bot I sends
-// from the loopback address LOCAL + I (so bans of one bot spare the others). Runs for SECONDS
+// from the loopback address LOCAL + I (so bans of one bot spare the others);
+// without it, against a server on 127.0.0.0/8, from 127.0.1.1 + I (a server
+// admits three players an address unless told otherwise). Runs for SECONDS
 // (default 60, at most 3600) or until standard input says "quit". Commands on
 // standard input, one a line:
 //   chat I TEXT     bot I says TEXT
@@ -181,6 +183,8 @@ int main(int argc, char **argv)
     }
     if (discovery)
         return discover(discovery, address_text, port, seconds);
+    if (from == 0 && (ntohl(parsed.s_addr) >> 24) == 127)
+        from = BOTS_LOOPBACK_FROM;
     build_skater_templates();
     bots_begin();
     for (int i = 0; i < count; ++i) {
