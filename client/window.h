@@ -73,6 +73,7 @@ uint32_t frame_cap_wait_ms(uint32_t previous_ms, uint32_t now_ms, uint32_t perio
 
 // The program: the command line (client_options.h), start-up, the front end,
 // saving at exit. Returns 0 after a normal shutdown or --help, 1 when no
-// display is available or the window or its GL context cannot be made, 2 for
+// display is available, the game's files are in neither the current folder
+// nor the program's, or the window or its GL context cannot be made, 2 for
 // a faulty command line.
 int client_main(int argc, char **argv);
