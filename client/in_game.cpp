@@ -280,13 +280,14 @@ static void place_camera()
         const int k = player_slots[local_slot].skeleton;
         const Segment &head = skeletons[k].segments[SEG_HEAD];
         const bool drawn = drawn_world.skeletonInUse[k] != 0;
-        camera_position = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
+        const Vec3 head_centre = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
         camera_orientation = drawn ? drawn_world.segments[k][SEG_HEAD].orientation : head.orientation;
-        vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 0.125f);
+        vec3_add_scaled(camera_position, head_centre, camera_orientation.row[2], 0.125f);
         if (play_key_held(key_for_letter('x'))) {
             camera_orientation = side_view_orientation();
             vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 3);
         }
+        camera_position = camera_clear_position(head_centre, camera_position, k);
         camera_fov_scale = 1.25f;
         return;
     }
