@@ -98,7 +98,7 @@ const char *warmup_line(uint32_t now_ms, int32_t *seconds)
         return nullptr;
     if ((uint32_t)(now_ms - noted_clock_ms) >= WARMUP_CLOCK_STILL_MS)
         return "Waiting for the admin to start";
-    *seconds = (period_clock + 99) / 100;
+    *seconds = period_clock / 100;  // as the clock above shows it
     return "Play starts in /i s";
 }
 

@@ -124,9 +124,9 @@ TEST_F(MatchState, JoinedWarmupSaysWhenPlayStarts)
         int32_t seconds;
     };
     const Case cases[] = {
-        {"clock moving", 0, GAME_MODE_GAME, 0, 1950, 10, "Play starts in /i s", 20},
-        {"last part of a second counts", 0, GAME_MODE_GAME, 0, 1, 10, "Play starts in /i s", 1},
-        {"just under the still time", 0, GAME_MODE_GAME, 0, 1950, WARMUP_CLOCK_STILL_MS - 1, "Play starts in /i s", 20},
+        {"clock moving", 0, GAME_MODE_GAME, 0, 1950, 10, "Play starts in /i s", 19},
+        {"the last second shows 0, as the clock does", 0, GAME_MODE_GAME, 0, 99, 10, "Play starts in /i s", 0},
+        {"just under the still time", 0, GAME_MODE_GAME, 0, 1950, WARMUP_CLOCK_STILL_MS - 1, "Play starts in /i s", 19},
         {"clock held", 0, GAME_MODE_GAME, 0, 1950, WARMUP_CLOCK_STILL_MS, "Waiting for the admin to start", 0},
         {"hosted: F1 prompt instead", 1, GAME_MODE_GAME, 0, 1950, 10, nullptr, 0},
         {"first period", 0, GAME_MODE_GAME, 1, 1950, 10, nullptr, 0},

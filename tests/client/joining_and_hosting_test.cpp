@@ -181,3 +181,14 @@ TEST(ConnectingScreen, VerdictsAndTheirSentences)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JoinScreen, SaysWhichTypedAddressDidNotAnswer)
+{
+    char text[96];
+    no_answer_text(0x0A000007u, 27585, text, sizeof text);
+    EXPECT_STREQ(text, "No answer from 10.0.0.7:27585");
+}
+
+}  // namespace
