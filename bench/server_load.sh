@@ -28,7 +28,7 @@ tick=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 rss() { awk '/VmRSS/ {print $2}' "/proc/$server/status"; }
 if [ "$mode" = steady ]; then
-    "$run/rinkbots" -a 127.0.0.1 -p 27585 -n "$bots" -name Bot -t $((seconds + 10)) > bots.log 2>&1 &
+    "$run/rinkbots" -a 127.0.0.1 -p 27585 -n "$bots" -name Bot -from 127.0.1.1 -t $((seconds + 10)) > bots.log 2>&1 &
     sleep 5
 fi
 start_cpu=$(cpu)

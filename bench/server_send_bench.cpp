@@ -53,6 +53,7 @@ void setup_server()
     for (int i = 0; i < SKATERS; ++i) {
         connection_add(0x7f000001u, (uint16_t)(30000 + i), i);
         connections[i].matchNumberSeen = match_number;
+        connections[i].proven = 1;  // clients that have shown they receive
     }
 }
 
@@ -70,7 +71,7 @@ void BM_ServerSendSixteenClients(benchmark::State &state)
         fill_rink(phase);
         for (int i = 0; i < connection_count; ++i) {
             connections[i].sendDebt = 0;
-            connections[i].snapshotAck = delta ? server_snapshot_number : -1;
+            connections[i].snapshotAck = delta ? snapshot_number_for(connections[i], server_snapshot_number) : -1;
         }
         server_send();
         bytes = last_snapshot_bytes();
@@ -92,7 +93,7 @@ void BM_ClientApplySnapshot(benchmark::State &state)
     server_send();  // snapshot 0: the baseline
     fill_rink(0.01f);
     connections[0].sendDebt = 0;
-    connections[0].snapshotAck = delta ? 0 : -1;
+    connections[0].snapshotAck = delta ? snapshot_number_for(connections[0], 0) : -1;
     server_send();
     static uint8_t copy[NET_PACKET_SIZE];
     int length = net_packet.length;

@@ -156,7 +156,7 @@ void player_send_input(TickPlayer &p, int index, int tick)
     player_send(p, w);
 }
 
-// Reads every waiting datagram; a snapshot acknowledges the server's latest number.
+// Reads every waiting datagram; a snapshot's number is acknowledged.
 void player_drain(TickPlayer &p)
 {
     for (;;) {
@@ -169,8 +169,11 @@ void player_drain(TickPlayer &p)
         bit_reader_init(r, tick_in, (int)n);
         r.position = 4;
         int32_t kind = -1;
-        if (read_message_kind(r, kind) && kind == MSG_SNAPSHOT)
-            p.snapshotAck = server_snapshot_number;
+        SnapshotHeader h;
+        int32_t number = -1;
+        if (read_message_kind(r, kind) && kind == MSG_SNAPSHOT && read_snapshot_header(r, h) &&
+            net_read_int32(r, number))
+            p.snapshotAck = number;  // the number this player was sent
     }
 }
 

@@ -51,7 +51,7 @@ trap cleanup EXIT
 (cd "$play_dir/server" && exec "$run_dir/rinkserver" 2>server.log) &
 pids+=($!)
 sleep 1
-"$run_dir/rinkbots" -a 127.0.0.1 -p 27585 -n "$bots" -name Bot -t $((seconds + 30)) >"$play_dir/bots.log" 2>&1 &
+"$run_dir/rinkbots" -a 127.0.0.1 -p 27585 -n "$bots" -name Bot -from 127.0.1.1 -t $((seconds + 30)) >"$play_dir/bots.log" 2>&1 &
 pids+=($!)
 sleep 3
 trace="$out/trace_$bots.txt"
@@ -72,7 +72,10 @@ python3 - "$trace" "$bots" <<'PY'
 import sys, collections
 frames = collections.OrderedDict()
 for line in open(sys.argv[1]):
-    ms, obj, x, y, z = line.split()
+    fields = line.split()
+    if len(fields) != 5:
+        continue  # "MS own sN" names the own skater
+    ms, obj, x, y, z = fields
     frames.setdefault(float(ms), {})[obj] = (float(x), float(y), float(z))
 times = list(frames)
 # Leave out the first ten seconds (joining, skaters spawning).

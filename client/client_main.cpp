@@ -12,6 +12,7 @@
 #include "client/texture.h"
 #include "client/window.h"
 #include "common/settings.h"
+#include "join/prediction.h"
 
 // Berkeley sockets need no start-up or shut-down on this platform; the calls
 // keep the program's start-up order in one place.
@@ -53,6 +54,8 @@ int client_main(int argc, char **argv)
     }
     if (client_options.frame_trace != nullptr && !frame_trace_open(client_options.frame_trace))
         return 1;
+    if (client_options.no_prediction)
+        prediction_wanted = 0;
     if (!find_game_folder())
         return 1;
     probe_byte_order();

@@ -60,6 +60,12 @@ bool set_frame_trace(const char *value)
     return true;
 }
 
+bool set_no_prediction(const char *)
+{
+    client_options.no_prediction = 1;
+    return true;
+}
+
 // Accepted here; scan_arguments sets the flag at its place in the start-up.
 bool accept_dedicated(const char *) { return true; }
 
@@ -74,7 +80,12 @@ const OptionRow option_table[] = {
     {"--connect", "HOST[:PORT]",
      "join the server at HOST (dotted IPv4 or localhost) on PORT, by default the configured port", set_connect},
     {"--frame-trace", "FILE",
-     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each", set_frame_trace},
+     "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each, and the own skater "
+     "('MS own sN') and its blade ('MS blade X Y Z')",
+     set_frame_trace},
+    {"--no-prediction", nullptr,
+     "in a joined game, draw the own skater and stick as the server sends them instead of predicting them",
+     set_no_prediction},
     {"-dedicated", nullptr, "set the dedicated flag", accept_dedicated},
 };
 

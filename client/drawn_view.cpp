@@ -4,12 +4,16 @@
 
 #include <cstdio>
 
+#include "join/prediction.h"
+#include "net/prediction_wire.h"
 #include "sim/physics/world.h"
+#include "sim/skater/skater.h"
 
 DrawnWorld drawn_world;
 MotionView joined_motion;
 
 static std::FILE *frame_trace_file;
+static int32_t traced_own_skeleton = -1;  // the own skater the trace last named
 
 double frame_clock_ms()
 {
@@ -21,6 +25,8 @@ double frame_clock_ms()
 void drawn_view_begin_game()
 {
     motion_view_clear(joined_motion);
+    prediction_reset(prediction);
+    traced_own_skeleton = -1;
     motion_view_target = hosting_flag == 1 ? nullptr : &joined_motion;
 }
 
@@ -35,7 +41,11 @@ void drawn_view_end_game()
     motion_view_clear(joined_motion);
 }
 
-void drawn_view_match_reset() { motion_view_clear(joined_motion); }
+void drawn_view_match_reset()
+{
+    motion_view_clear(joined_motion);
+    prediction_reset(prediction);
+}
 
 void drawn_view_set_arrival(double frame_ms) { motion_view_arrival_ms = frame_ms; }
 
@@ -45,7 +55,52 @@ void drawn_view_update(double frame_ms)
         drawn_world_from_tables(drawn_world);
     else
         motion_view_draw(joined_motion, frame_ms, drawn_world);
+    if (hosting_flag != 1)
+        prediction_draw(prediction, drawn_world);
     frame_trace_write(frame_ms, drawn_world);
+}
+
+int own_skeleton()
+{
+    if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS || !player_slots[local_slot].inUse)
+        return -1;
+    const int k = player_slots[local_slot].skeleton;
+    return k >= 0 && k < MAX_SKELETONS ? k : -1;
+}
+
+// The own stick as drawn: the predicted one, the owned one of a hosted world,
+// or else the drawn stick nearest the own skater's hands.
+static int own_stick(const DrawnWorld &drawn, int own)
+{
+    if (hosting_flag == 1)
+        return owned_stick(own);
+    if (prediction_drawn(prediction) && prediction.liveSkeleton == own)
+        return prediction.liveStick;
+    int best = -1;
+    float nearest = STICK_OWNER_DISTANCE;
+    for (int b = 0; b < MAX_BODIES; b++) {
+        if (!drawn.bodyInUse[b] || drawn.bodyKind[b] != BODY_STICK)
+            continue;
+        const float d = vec3_distance(drawn.bodies[b].position, drawn.segments[own][SEG_HAND1].position);
+        if (d < nearest) {
+            nearest = d;
+            best = b;
+        }
+    }
+    return best;
+}
+
+bool own_blade(const DrawnWorld &drawn, int own, Vec3 &out)
+{
+    if (own < 0 || !drawn.skeletonInUse[own])
+        return false;
+    const int s = own_stick(drawn, own);
+    if (s < 0 || !drawn.bodyInUse[s])
+        return false;
+    Vec3 offset;
+    mat3_transform(offset, stick_blade_centre, drawn.bodies[s].orientation);
+    vec3_add(out, drawn.bodies[s].position, offset);
+    return true;
 }
 
 bool frame_trace_open(const char *path)
@@ -80,6 +135,13 @@ void frame_trace_write(double frame_ms, const DrawnWorld &drawn)
         const Vec3 &p = drawn.bodies[0].position;
         std::fprintf(frame_trace_file, "%.3f puck %.6f %.6f %.6f\n", frame_ms, p.x, p.y, p.z);
     }
+    const int own = own_skeleton();
+    if (own != traced_own_skeleton && own >= 0)
+        std::fprintf(frame_trace_file, "%.3f own s%d\n", frame_ms, own);
+    traced_own_skeleton = own;
+    Vec3 blade;
+    if (own_blade(drawn, own, blade))
+        std::fprintf(frame_trace_file, "%.3f blade %.6f %.6f %.6f\n", frame_ms, blade.x, blade.y, blade.z);
     // A frame is whole on disk even when the game is stopped from outside.
     std::fflush(frame_trace_file);
 }

@@ -4,7 +4,9 @@
 //
 // With a frame trace open, every drawn in-game frame adds one line per drawn
 // skater waist and puck: "MS OBJECT X Y Z" (frame clock in milliseconds,
-// `s<N>` for skeleton N's segment 0, `puck` for body 0).
+// `s<N>` for skeleton N's segment 0, `puck` for body 0); once the own skater
+// is known (and whenever it changes) "MS own s<N>", and every frame the own
+// stick's blade centre, "MS blade X Y Z".
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,10 @@ void drawn_view_match_reset();
 void drawn_view_update(double frame_ms);
 // Before ticks that may receive snapshots: their arrival time.
 void drawn_view_set_arrival(double frame_ms);
+
+// The local player's skater (-1 none) and its drawn blade centre.
+int own_skeleton();
+bool own_blade(const DrawnWorld &drawn, int own, Vec3 &out);
 
 // The frame trace ("--frame-trace FILE"). Opening an unwritable file says so on
 // stderr and returns false.

@@ -18,6 +18,7 @@
 #include "client/window.h"
 #include "common/settings.h"
 #include "join/client_side.h"
+#include "join/prediction.h"
 #include "server/game_tick.h"
 #include "server/server_side.h"
 #include "server/server_start.h"
@@ -425,11 +426,22 @@ static void watch_server(uint32_t now_ms)
     }
 }
 
+// The local player's command of this tick, as sent.
+static Command local_command()
+{
+    Command k{};
+    if (slot_valid(local_slot))
+        k = player_slots[local_slot].command;
+    return k;
+}
+
 static void joined_tick()
 {
     client_tick_network(client_side);
     watch_server(clock_ms());
     nets_step_client();
+    if (client_side.predictionAsked)
+        prediction_tick(prediction, client_side, client_side.clientTicks, local_command());
     if (client_tick_finish(client_side).matchReset)
         drawn_view_match_reset();
 }
@@ -438,7 +450,9 @@ static void spectator_cameras()
 {
     if (!slot_valid(local_slot) || player_slots[local_slot].skeleton != -1)
         return;
-    if (current_preset >= 4)
+    // The keys fly the free camera only while they are the game's: not while
+    // the chat field or the in-game menu has them.
+    if (current_preset >= 4 && frame_state == FRAME_PLAYING && !keyboard_taken)
         free_fly_camera(current_preset, camera_puck());
     else
         zoom_camera(current_preset);
@@ -510,6 +524,7 @@ void in_game_frame()
 void joined_client_begin(uint32_t address, uint16_t port)
 {
     client_begin(client_side, address, port);
+    client_side.predictionAsked = prediction_wanted;
     connection_count = 0;
 }
 

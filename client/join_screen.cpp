@@ -13,8 +13,10 @@
 #include "client/window.h"
 #include "common/settings.h"
 #include "lobby/discovery.h"
+#include "join/client_side.h"
 #include "lobby/master_web.h"
 #include "net/messages.h"
+#include "net/prediction_wire.h"
 #include "net/udp.h"
 #include "sim/physics/world.h"
 
@@ -59,6 +61,8 @@ static void send_join_request()
     std::memcpy(request.playerName, settings.name, length);
     net_begin_packet();
     write_join_request(net_packet, request);
+    if (client_side.predictionAsked)
+        write_prediction_ask(net_packet);
     uint32_t address = 0;
     uint16_t port = 0;
     if (joined_server_address(address, port))

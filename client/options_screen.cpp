@@ -10,6 +10,7 @@
 #include "client/widgets.h"
 #include "client/window.h"
 #include "common/settings.h"
+#include "join/prediction.h"
 
 struct OptionsScreen {
     int32_t selected_mode;  // index into display_modes, -1 none
@@ -123,6 +124,9 @@ static void declare_widgets()
         widget_set_number_field(&options.port_typed, NUMBER_FIELD_CAPACITY);
         add_widget("Bandwidth", 16, 208, 128, 16, size, 0, 1, 1, 1, 1);
         widget_set_number_field(&options.bandwidth_typed, NUMBER_FIELD_CAPACITY);
+        // For this run of the program; --no-prediction starts with it off.
+        add_widget("Predict own skater online", 16, 272, 256, 16, size, 0, 1, 1, 1, 1);
+        widget_set_bit_toggle(&prediction_wanted, 1);
     }
 }
 

@@ -26,7 +26,12 @@ struct SettingKey {
     const char *defaultText;  // nullptr for the password, which is made fresh
 };
 
-constexpr int SETTING_KEY_COUNT = 14;
+// The fourteen keys every written file holds, then the extra settings. An
+// extra key contains none of the fourteen keys' texts, so their search never
+// stops inside its line.
+constexpr int FILE_KEY_COUNT = 14;
+constexpr int EXTRA_KEY_COUNT = 1;
+constexpr int SETTING_KEY_COUNT = FILE_KEY_COUNT + EXTRA_KEY_COUNT;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"screenwidth=", &settings.screenwidth, nullptr, 1024, nullptr},
@@ -43,19 +48,10 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"name=", nullptr, settings.name, 0, "Player"},
     {"servername=", nullptr, settings.servername, 0, "Skarviktown"},
     {"serverpassword=", nullptr, settings.serverpassword, 0, nullptr},
+    {"clientsperaddress=", &settings.clientsperaddress, nullptr, CLIENTS_PER_ADDRESS_DEFAULT, nullptr},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }
-
-// 64 bits from the operating system's random source.
-uint64_t system_random64()
-{
-    uint64_t value = 0;
-    if (getrandom(&value, sizeof value, 0) == (ssize_t)sizeof value)
-        return value;
-    std::random_device device;
-    return ((uint64_t)device() << 32) ^ device();
-}
 
 // The admin password nobody has chosen: ten decimal digits, the first not zero,
 // from the system's random source so that it cannot be guessed from the time the
@@ -71,6 +67,15 @@ void make_default_password(char *out)
 bool is_number_byte(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
 }  // namespace
+
+uint64_t system_random64()
+{
+    uint64_t value = 0;
+    if (getrandom(&value, sizeof value, 0) == (ssize_t)sizeof value)
+        return value;
+    std::random_device device;
+    return ((uint64_t)device() << 32) ^ device();
+}
 
 void config_read_text(const char *path)
 {
@@ -180,7 +185,10 @@ void save_settings(const char *path)
     std::FILE *file = std::fopen(path, "wb");
     if (!file)
         return;
-    for (const SettingKey &row : setting_keys) {
+    for (int i = 0; i < SETTING_KEY_COUNT; i++) {
+        const SettingKey &row = setting_keys[i];
+        if (i >= FILE_KEY_COUNT && row.number && *row.number == row.defaultNumber)
+            continue;
         if (row.number)
             std::fprintf(file, "%s%d\r\n", row.key, (int)*row.number);
         else

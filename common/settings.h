@@ -35,7 +35,13 @@ struct Settings {
     char name[SETTINGS_TEXT_SIZE];
     char servername[SETTINGS_TEXT_SIZE];
     char serverpassword[SETTINGS_TEXT_SIZE];
+    // Settings beyond the fourteen keys: read when the file names them,
+    // written only when changed from their defaults, so a file without them
+    // reads and writes exactly as before.
+    int32_t clientsperaddress;  // players a hosted or dedicated game admits from one address, 0 no cap
 };
+
+constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;
 
 extern Settings settings;
 
@@ -62,6 +68,9 @@ void load_settings(const char *path = CONFIG_FILE_NAME);
 // Copies window_state into the video settings, then writes every key in table
 // order, one "key=value\r\n" line each. An unwritable file is skipped silently.
 void save_settings(const char *path = CONFIG_FILE_NAME);
+
+// 64 bits from the operating system's random source.
+uint64_t system_random64();
 
 // ---- the reader ---------------------------------------------------------------
 constexpr int32_t CONFIG_TEXT_CAPACITY = 1 << 20;  // content plus the terminator

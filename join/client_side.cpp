@@ -2,6 +2,7 @@
 #include "join/client_side.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "join/motion_view.h"
@@ -56,6 +57,8 @@ void client_write_input(ClientSide &c, BitWriter &w)
         std::memcpy(m.chatText, c.chatLine, (size_t)m.chatLength);
     }
     write_control_input(w, m);
+    if (c.predictionAsked && c.predictionAnswered)
+        write_prediction_input_tick(w, c.clientTicks);
 }
 
 void client_send_input(ClientSide &c)
@@ -116,6 +119,7 @@ void client_apply_snapshot(ClientSide &c, BitReader &r)
     int whole = read_snapshot_header(r, h);
     if (h.matchNumber != match_number)
         return;
+    c.doubtedRepeats = 0;  // the match shown is alive
     int64_t behind = (int64_t)tick_counter - (int64_t)h.serverTick;
     if (behind > 0 && behind < 100)
         return;  // older than what is shown
@@ -185,8 +189,34 @@ void client_apply_snapshot(ClientSide &c, BitReader &r)
 
     SnapshotEvents &e = c.scratchEvents;
     e.count = 0;
-    read_snapshot_events(r, e);
+    whole = read_snapshot_events(r, e);
     client_store_events(e);
+    if (whole && c.predictionAsked && read_prediction_block(r, c.prediction)) {
+        c.predictionAnswered = 1;
+        c.predictionFresh = 1;
+    }
+}
+
+void client_weigh_notice(ClientSide &c, int32_t number)
+{
+    const int next = c.announcedMatchNumber < INT32_MAX && number == c.announcedMatchNumber + 1;
+    if (number == c.announcedMatchNumber && c.noticeReceived) {
+        c.doubtedRepeats = 0;
+        return;
+    }
+    if (c.noticeReceived && !next) {
+        if (c.doubtedRepeats > 0 && c.doubtedMatchNumber == number) {
+            c.doubtedRepeats += 1;
+        } else {
+            c.doubtedMatchNumber = number;
+            c.doubtedRepeats = 1;
+        }
+        if (c.doubtedRepeats < MATCH_NOTICE_REPEATS)
+            return;
+    }
+    c.doubtedRepeats = 0;
+    c.announcedMatchNumber = number;
+    c.noticeReceived = 1;
 }
 
 void client_handle_datagram(ClientSide &c, BitReader &r)
@@ -197,12 +227,8 @@ void client_handle_datagram(ClientSide &c, BitReader &r)
     if (kind == MSG_MATCH_NOTICE) {
         MatchNotice notice;
         notice.matchNumber = c.announcedMatchNumber;
-        // The server's match number only grows: a notice of an older match
-        // came late and must not take the client back into it.
-        if (read_match_notice(r, notice) && (!c.noticeReceived || notice.matchNumber >= c.announcedMatchNumber)) {
-            c.announcedMatchNumber = notice.matchNumber;
-            c.noticeReceived = 1;
-        }
+        if (read_match_notice(r, notice))
+            client_weigh_notice(c, notice.matchNumber);
     } else if (kind == MSG_SNAPSHOT) {
         client_apply_snapshot(c, r);
     }

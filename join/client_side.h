@@ -12,12 +12,15 @@
 #include <cstdint>
 
 #include "net/messages.h"
+#include "net/prediction_wire.h"
 
 struct ClientSide {
     uint32_t serverAddress;  // host order
     uint16_t serverPort;
     int32_t announcedMatchNumber;  // from the last MatchNotice
     int32_t noticeReceived;        // a MatchNotice has arrived since joining
+    int32_t doubtedMatchNumber;    // a notice's number not believed yet
+    int32_t doubtedRepeats;        // notices in a row that carried it
     int32_t clientTicks;           // own tick counter, 0 after every reset
     int32_t ticksAtSnapshot;       // clientTicks at the last accepted Snapshot
     int32_t lastSnapshotNumber;    // reported as snapshotAck, -1 after every reset
@@ -28,7 +31,22 @@ struct ClientSide {
     BodyHistory history;
     SnapshotWorld scratchWorld;
     SnapshotEvents scratchEvents;
+    // The prediction extension (net/prediction_wire.h): asked for in the
+    // JoinRequest; once a Snapshot has carried a block, every ControlInput
+    // carries its tick. `prediction` holds the last block received, and
+    // predictionFresh says a new one came since the predictor took it.
+    int32_t predictionAsked;
+    int32_t predictionAnswered;
+    int32_t predictionFresh;
+    PredictionBlock prediction;
 };
+
+// A MatchNotice is believed at once when it announces the next match; any
+// other number (a jump, or an older match) only when it comes in this many
+// notices in a row with no snapshot of the match shown between them. A
+// server repeats its notice every send tick until the client reports the
+// number; a late datagram, or one forged with the server's address, does not.
+constexpr int32_t MATCH_NOTICE_REPEATS = 4;
 
 // The one joined client of the game program.
 extern ClientSide client_side;
@@ -74,6 +92,10 @@ int client_input_due(const ClientSide &c);
 // The first part of client_tick_finish: a match reset when the server
 // announced another match number. Returns 1 when it reset.
 int client_follow_match(ClientSide &c);
+
+// Takes the match number of a MatchNotice as the announced one when it is
+// believed (see MATCH_NOTICE_REPEATS); the first after joining always is.
+void client_weigh_notice(ClientSide &c, int32_t number);
 
 // Applies one snapshot: header fields, world section, event window. Used by
 // client_handle_datagram; named for tests.

@@ -170,8 +170,9 @@ void motion_view_record(MotionView &v, double arrivalMs)
 {
     if (v.count > 0) {
         const MotionSnapshot &last = v.snapshots[v.newest];
-        if (match_number != v.matchNumber || tick_counter < last.tick)
-            v.count = 0;  // a new match, or the server's count started again
+        const int64_t ahead = (int64_t)tick_counter - (int64_t)last.tick;
+        if (match_number != v.matchNumber || ahead < 0 || ahead > MOTION_TICK_JUMP_MOST)
+            v.count = 0;  // a new match, the server's count started again, or a leap
         else if (tick_counter == last.tick)
             return;
     }

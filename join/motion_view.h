@@ -119,8 +119,11 @@ extern double motion_view_arrival_ms;
 void motion_view_clear(MotionView &v);
 // Records the world tables as the client side has just applied a snapshot
 // (skeletons 0..NET_SKELETON_COUNT-1, bodies, tick_counter, faceoff_clock,
-// match_number), arrived at the given frame clock. A snapshot of another match
-// or of an earlier tick (the server restarted its count) starts afresh.
+// match_number), arrived at the given frame clock. A snapshot of another match,
+// of an earlier tick (the server restarted its count) or of a tick more than
+// MOTION_TICK_JUMP_MOST ahead starts afresh, so the ticks held never lie
+// further apart than that and their differences never overflow.
+constexpr int64_t MOTION_TICK_JUMP_MOST = 1000;
 void motion_view_record(MotionView &v, double arrivalMs);
 // Records into motion_view_target, when set.
 void motion_view_note_snapshot();

@@ -1,6 +1,8 @@
 #include "lobby/master_web.h"
 
 #include <arpa/inet.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 #ifndef RINK_MASTER_HOST
 #define RINK_MASTER_HOST "localhost"
@@ -220,17 +224,23 @@ static int exchange_on(int fd, uint32_t &address, uint16_t &port)
     return parse_master_answer(answer, received, address, port);
 }
 
-int master_web_exchange()
+// The exchange into `address` and `port`; no shared table is touched.
+static int master_web_lookup(uint32_t &address, uint16_t &port)
 {
-    master_address = 0;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return 0;
-    uint32_t address = 0;
-    uint16_t port = 0;
     int ok = exchange_on(fd, address, port);
     close(fd);
-    if (!ok)
+    return ok;
+}
+
+int master_web_exchange()
+{
+    master_address = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!master_web_lookup(address, port))
         return 0;
     master_address = address;
     master_port = port;
@@ -241,4 +251,41 @@ int fetch_master_address()
 {
     master_config_load(master_config_file);
     return master_web_exchange();
+}
+
+// The background exchange: RUNNING while its thread works, DONE once it has
+// stored its outcome, IDLE after the loop took it.
+enum { LOOKUP_IDLE = 0, LOOKUP_RUNNING = 1, LOOKUP_DONE = 2 };
+static std::atomic<int> lookup_state{LOOKUP_IDLE};
+static uint32_t lookup_address;
+static uint16_t lookup_port;
+static int lookup_ok;
+
+void master_lookup_start()
+{
+    if (lookup_state.load() != LOOKUP_IDLE)
+        return;
+    master_config_load(master_config_file);
+    master_address = 0;
+    lookup_state.store(LOOKUP_RUNNING);
+    std::thread([]() {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        lookup_ok = master_web_lookup(address, port);
+        lookup_address = address;
+        lookup_port = port;
+        lookup_state.store(LOOKUP_DONE, std::memory_order_release);
+    }).detach();
+}
+
+int master_lookup_poll()
+{
+    if (lookup_state.load(std::memory_order_acquire) != LOOKUP_DONE)
+        return 0;
+    if (lookup_ok) {
+        master_address = lookup_address;
+        master_port = lookup_port;
+    }
+    lookup_state.store(LOOKUP_IDLE);
+    return 1;
 }

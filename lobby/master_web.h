@@ -52,3 +52,14 @@ int master_web_exchange();
 
 // master_config_load(master_config_file), then master_web_exchange().
 int fetch_master_address();
+
+// The same exchange on a thread of its own, for a program that must not wait
+// for it (the dedicated server opens its game port and plays meanwhile):
+// master_config_load(master_config_file) here, master_address 0, then the
+// exchange runs in the background; it touches no shared table. Nothing
+// happens while one still runs.
+void master_lookup_start();
+// From the program's loop: 1 in the call that finds the background exchange
+// over (master_address and master_port are then set if it succeeded), 0
+// before and after.
+int master_lookup_poll();

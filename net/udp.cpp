@@ -42,6 +42,12 @@ static int make_socket()
 
 int net_open_server(int port)
 {
+    if (port < 0 || port > 65535) {
+        // A port from a settings file the 16-bit field cannot hold: binding
+        // it would take some other port.
+        fprintf(stderr, "network: %d is not a UDP port; running without network\n", port);
+        return 0;
+    }
     int s = make_socket();
     if (s < 0) {
         fprintf(stderr, "network: cannot create the UDP socket: %s\n", strerror(errno));

@@ -12,6 +12,7 @@
 #include "server/game_tick.h"
 #include "server/operator_log.h"
 #include "server/server_options.h"
+#include "server/server_side.h"
 #include "server/server_start.h"
 #include "sim/rules/match.h"
 #include "sim/physics/world.h"
@@ -58,6 +59,8 @@ static void ask_shutdown_after_game()
 void server_loop_pass(TickSchedule &schedule)
 {
     sleep_ms(1);
+    if (master_lookup_poll())
+        send_master_heartbeat();
     if (recount_players())
         match_reset();
     tick_pass_start(schedule);
@@ -97,15 +100,24 @@ int server_main(int argc, const char *const *argv)
     load_settings(server_options.config);
     if (server_options.port != -1)
         settings.port = server_options.port;
+    if (server_options.clientsPerAddress != -1)
+        settings.clientsperaddress = server_options.clientsPerAddress;
+    if (settings.port < 1 || settings.port > PORT_HIGHEST) {
+        std::fprintf(stderr, "rinkserver: port=%d in %s is not a UDP port (1 to %d)\n", (int)settings.port,
+                     server_options.config, (int)PORT_HIGHEST);
+        return 2;
+    }
     net_startup();
     server_install_signal_handlers();
     if (server_options.log)
         operator_log_stream = stdout;
-    // The master list's address first (blocking), then the game port.
-    fetch_master_address();
+    // The game port at once; the master list's address is asked in the
+    // background (its web endpoint may take a minute to fail), and the loop
+    // sends the first heartbeat as soon as it is known.
     fleet_sdk_open(port_from_text(std::getenv(FLEET_SDK_PORT_VARIABLE)), server_options.log, clock_ms());
     if (net_open_server(settings.port))
         fleet_sdk_ask(FLEET_READY);
+    master_lookup_start();
     server_run();
     operator_log_stop();
     fleet_sdk_close();

@@ -39,14 +39,30 @@ bool store_shutdown_after_game(ServerOptions &options, const char *)
     return true;
 }
 
-bool store_bots(ServerOptions &options, const char *value)
+// A whole decimal number from 0 to `most`, nothing after it; -1 otherwise.
+int32_t count_from_text(const char *value, int32_t most)
 {
     char *end = nullptr;
     long n = std::strtol(value, &end, 10);
-    if (end == value || *end != 0 || n < 0 || n > SERVER_BOTS_MOST)
-        return false;
-    options.bots = (int32_t)n;
-    return true;
+    if (end == value || *end != 0 || n < 0 || n > most)
+        return -1;
+    return (int32_t)n;
+}
+
+bool store_bots(ServerOptions &options, const char *value)
+{
+    const int32_t n = count_from_text(value, SERVER_BOTS_MOST);
+    if (n != -1)
+        options.bots = n;
+    return n != -1;
+}
+
+bool store_clients_per_address(ServerOptions &options, const char *value)
+{
+    const int32_t n = count_from_text(value, SERVER_CLIENTS_PER_ADDRESS_MOST);
+    if (n != -1)
+        options.clientsPerAddress = n;
+    return n != -1;
 }
 
 bool store_help(ServerOptions &options, const char *)
@@ -72,6 +88,9 @@ const ServerOptionRow server_option_table[SERVER_OPTION_COUNT] = {
     {"--shutdown-after-game", 0, "", "under a fleet manager: ask to be shut down after a Game ends",
      store_shutdown_after_game},
     {"--bots", 1, "N", "keep N AI players (0 to 10) on the ice, alternately Red and Blue", store_bots},
+    {"--clients-per-address", 1, "N",
+     "admit at most N players from one IP address (default 3, or clientsperaddress= of the settings file; 0: no cap)",
+     store_clients_per_address},
     {"--help", 0, "", "show this help and exit", store_help},
 };
 
@@ -80,6 +99,7 @@ ServerOptions default_server_options()
     ServerOptions options;
     std::memset(&options, 0, sizeof options);
     options.port = -1;
+    options.clientsPerAddress = -1;
     options.config = CONFIG_FILE_NAME;
     return options;
 }

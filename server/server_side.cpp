@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "lobby/master_web.h"
 #include "net/udp.h"
+#include "server/prediction_source.h"
 #include "server/reply_limit.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/match.h"
@@ -24,6 +25,7 @@ int32_t ban_count = 0;
 int32_t server_snapshot_number = -1;
 int32_t server_slots_in_use = 0;
 int64_t server_clock_ticks = 0;
+int32_t server_clients_per_address = CLIENTS_PER_ADDRESS_DEFAULT;
 AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
 
 // The match whose acknowledgements the connections hold; a different
@@ -58,8 +60,46 @@ int connection_add(uint32_t address, uint16_t port, int slot)
     c.chatSequence = 0;
     c.snapshotAck = -1;
     c.chatCredit = CHAT_CREDIT_LIMIT;
+    c.inputTick = -1;
+    c.numberOffset = (int32_t)(BODY_HISTORY_SIZE * (1 + system_random64() % (NUMBER_OFFSET_STEPS - 1)));
+    c.proven = 0;
+    c.unprovenCredit = 0;
+    c.firstProbe = -1;
+    c.lastProbe = -1;
+    c.proofTick = -1;
+    c.adminTryTick = server_clock_ticks;
     connection_count = index + 1;
     return index;
+}
+
+static_assert((int64_t)BODY_HISTORY_SIZE * NUMBER_OFFSET_STEPS <= (int64_t)1 << 30, "offsets stay within 31 bits");
+
+int32_t snapshot_number_for(const Connection &c, int32_t number)
+{
+    if (number == -1)
+        return -1;
+    return (int32_t)(((uint32_t)number + (uint32_t)c.numberOffset) & 0x7fffffffu);
+}
+
+int32_t snapshot_number_from(const Connection &c, int32_t acknowledged)
+{
+    if (acknowledged == -1)
+        return -1;
+    return (int32_t)(((uint32_t)acknowledged - (uint32_t)c.numberOffset) & 0x7fffffffu);
+}
+
+void connection_heard(Connection &c, int32_t length)
+{
+    if (c.proven || length <= 0)
+        return;
+    const int64_t credit = (int64_t)c.unprovenCredit + (int64_t)length * UNPROVEN_SEND_FACTOR;
+    c.unprovenCredit = credit > INT32_MAX ? INT32_MAX : (int32_t)credit;
+}
+
+// Whether the server's snapshot `number` was sent to the unproven connection.
+static int was_probe(const Connection &c, int32_t number)
+{
+    return c.firstProbe != -1 && number != -1 && number >= c.firstProbe && number <= c.lastProbe;
 }
 
 static int valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
@@ -82,6 +122,15 @@ void connection_remove(int index)
     connection_count -= 1;
     if (index != connection_count)
         connections[index] = connections[connection_count];
+}
+
+int connections_from_address(uint32_t address)
+{
+    int n = 0;
+    for (int i = 0; i < connection_count; ++i)
+        if (connections[i].address == address)
+            ++n;
+    return n;
 }
 
 int ban_contains(uint32_t address)
@@ -129,6 +178,8 @@ void server_match_reset()
     for (int i = 0; i < connection_count; ++i) {
         connections[i].eventAck = 0;
         connections[i].snapshotAck = -1;
+        connections[i].firstProbe = -1;  // the numbers start again
+        connections[i].lastProbe = -1;
     }
     server_snapshot_number = -1;
     server_match_seen = match_number;
@@ -145,6 +196,7 @@ void server_forget_connections()
 void server_clear()
 {
     server_forget_connections();
+    server_clients_per_address = CLIENTS_PER_ADDRESS_DEFAULT;
     ban_count = 0;
     reply_limit_clear();
     std::memset(admin_guesses, 0, sizeof admin_guesses);
@@ -161,30 +213,19 @@ static void server_follow_match()
 
 // ---- command fields ---------------------------------------------------------
 
-static void store_clamped(float &field, float value, float low, float high)
-{
-    if (!std::isfinite(value))
-        return;
-    if (value < low)
-        value = low;
-    if (value > high)
-        value = high;
-    field = value;
-}
-
 void store_received_command(PlayerSlot &slot, const ControlInput &r)
 {
-    Command &c = slot.command;
-    store_clamped(c.stickTwist, r.stickTwist, -1.0f, 1.0f);
-    store_clamped(c.turn, r.turn, -1.0f, 1.0f);
-    store_clamped(c.unusedAxis, r.unusedAxis, 0.0f, 0.0f);
-    store_clamped(c.forward, r.forward, -1.0f, 1.0f);
-    store_clamped(c.stickYaw, r.stickYaw, -PI / 2, PI / 2);
-    store_clamped(c.stickPitch, r.stickPitch, -0.9817477f, 0.3926991f);
-    // Watching the puck lets the look turn past a half turn; a full turn bounds it.
-    store_clamped(c.lookYaw, r.lookYaw, -2 * PI, 2 * PI);
-    store_clamped(c.lookPitch, r.lookPitch, -PI / 2, PI / 2);
-    c.buttons = r.buttons;
+    Command fresh = slot.command;
+    fresh.stickTwist = r.stickTwist;
+    fresh.turn = r.turn;
+    fresh.unusedAxis = r.unusedAxis;
+    fresh.forward = r.forward;
+    fresh.stickYaw = r.stickYaw;
+    fresh.stickPitch = r.stickPitch;
+    fresh.lookYaw = r.lookYaw;
+    fresh.lookPitch = r.lookPitch;
+    fresh.buttons = r.buttons;
+    command_store_checked(slot.command, fresh);
 }
 
 // ---- budgets and heartbeat ------------------------------------------------------
@@ -228,57 +269,85 @@ static void chat_credit_refill(Connection &c)
         c.chatCredit += 1;
 }
 
-// The entry of an address: the first of a few places after its hash that
-// holds it, else the first free or finished one, else the one whose window
-// started first.
-static constexpr int ADMIN_GUESS_PROBES = 4;
-static_assert(ADMIN_GUESS_TABLE_SIZE == 1 << 10, "the hash gives 10 bits");
+static_assert((ADMIN_GUESS_TABLE_SIZE & (ADMIN_GUESS_TABLE_SIZE - 1)) == 0, "the table size is a power of two");
 
 static int admin_window_running(const AdminGuesses &g)
 {
     return g.wrong > 0 && server_clock_ticks - g.windowStart < ADMIN_LOCK_TICKS;
 }
 
-static AdminGuesses &admin_guess_entry(uint32_t address)
+// The address's place in the table: its hash under a key drawn once per run,
+// so nobody outside can pick addresses that share a place.
+static uint32_t admin_guess_home(uint32_t address)
 {
-    const uint32_t first = (address * 2654435761u) >> 22;
-    AdminGuesses *chosen = nullptr;
-    for (int k = 0; k < ADMIN_GUESS_PROBES; ++k) {
-        AdminGuesses &g = admin_guesses[(first + (uint32_t)k) & (ADMIN_GUESS_TABLE_SIZE - 1)];
-        if (g.address == address && g.wrong > 0)
-            return g;
-        if (chosen == nullptr ||
-            (admin_window_running(*chosen) && (!admin_window_running(g) || g.windowStart < chosen->windowStart)))
-            chosen = &g;
+    static const uint64_t key = system_random64() | 1u;
+    const uint64_t mixed = ((uint64_t)address ^ (key >> 32)) * key;
+    return (uint32_t)(mixed >> 40) & (ADMIN_GUESS_TABLE_SIZE - 1);
+}
+
+// The address's running entry; else, with `take`, the first entry from its
+// place on whose window is over (made the address's, with no count); else
+// nullptr. Running entries of other addresses are never taken.
+static AdminGuesses *admin_guess_entry(uint32_t address, int take)
+{
+    const uint32_t home = admin_guess_home(address);
+    AdminGuesses *free_entry = nullptr;
+    for (uint32_t k = 0; k < (uint32_t)ADMIN_GUESS_TABLE_SIZE; ++k) {
+        AdminGuesses &g = admin_guesses[(home + k) & (ADMIN_GUESS_TABLE_SIZE - 1)];
+        const int running = admin_window_running(g);
+        if (running && g.address == address)
+            return &g;
+        if (!running && free_entry == nullptr)
+            free_entry = &g;
+        if (g.wrong == 0 && g.address == 0)
+            break;  // never used: the address is not further on
     }
-    return *chosen;
+    if (!take || free_entry == nullptr)
+        return nullptr;
+    free_entry->address = address;
+    free_entry->windowStart = server_clock_ticks;
+    free_entry->wrong = 0;
+    return free_entry;
 }
 
 int admin_address_allowed(uint32_t address)
 {
-    const AdminGuesses &g = admin_guess_entry(address);
-    return g.address != address || !admin_window_running(g) || g.wrong <= ADMIN_WRONG_PER_ADDRESS;
+    const AdminGuesses *g = admin_guess_entry(address, 0);
+    if (g != nullptr)
+        return g->wrong <= ADMIN_WRONG_PER_ADDRESS;
+    // No count: not slowed, unless the table has no room to count it.
+    for (const AdminGuesses &e : admin_guesses)
+        if (!admin_window_running(e))
+            return 1;
+    return 0;
 }
 
 void admin_address_wrong(uint32_t address)
 {
-    AdminGuesses &g = admin_guess_entry(address);
-    if (g.address != address || !admin_window_running(g)) {
-        g.address = address;
-        g.windowStart = server_clock_ticks;
-        g.wrong = 0;
-    }
-    if (g.wrong <= ADMIN_WRONG_PER_ADDRESS)
-        g.wrong += 1;
+    AdminGuesses *g = admin_guess_entry(address, 1);
+    if (g != nullptr && g->wrong <= ADMIN_WRONG_PER_ADDRESS)
+        g->wrong += 1;
 }
 
-// The address a slot's player talks from (0 for a slot without a connection).
-static uint32_t address_of_slot(int slot)
+// Whether a "/admin " line from the connection is let through now, and if so
+// its try is taken.
+static int admin_try_take(Connection *c, uint32_t address)
+{
+    if (c != nullptr && !admin_address_allowed(address)) {
+        if (server_clock_ticks - c->adminTryTick < ADMIN_SLOW_TICKS)
+            return 0;
+        c->adminTryTick = server_clock_ticks;
+    }
+    return 1;
+}
+
+// The connection of a slot's player (nullptr for a slot without one).
+static Connection *connection_of_slot(int slot)
 {
     for (int i = 0; i < connection_count; ++i)
         if (connections[i].slot == slot)
-            return connections[i].address;
-    return 0;
+            return &connections[i];
+    return nullptr;
 }
 
 static int starts_with(const char *line, const char *prefix)
@@ -313,13 +382,16 @@ void server_handle_chat(int slot, const char *text)
         return;
     }
     if (starts_with(line, "/admin ")) {
-        // Attempts stop counting at the limit, so the counter cannot wrap.
-        if (p.adminAttempts < ADMIN_ATTEMPT_LIMIT)
-            p.adminAttempts += 1;
-        // The password is compared only within both limits; its text is
+        // A line that comes too soon from a slowed address is not an
+        // attempt. Attempts stop counting at the limit, so the counter cannot
+        // wrap. The password is compared only within the limit; its text is
         // never shown or kept anywhere.
-        const uint32_t address = address_of_slot(slot);
-        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_address_allowed(address))
+        Connection *c = connection_of_slot(slot);
+        const uint32_t address = c != nullptr ? c->address : 0;
+        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_try_take(c, address))
+            return;
+        p.adminAttempts += 1;
+        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT)
             return;
         if (std::strcmp(line + 7, settings.serverpassword) != 0) {
             admin_address_wrong(address);
@@ -397,14 +469,17 @@ static void append_to_name(char *out, int out_size, const char *name, const char
     std::snprintf(out, (size_t)out_size, "%s%s", cut, tail);
 }
 
-static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join)
+static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join, int32_t length)
 {
     int existing = connection_find(address, port);
     if (existing != -1) {
         connections[existing].silentTicks = 0;
+        connection_heard(connections[existing], length);
         return;
     }
     if (server_slots_in_use >= player_limit || connection_count >= MAX_CONNECTIONS)
+        return;
+    if (server_clients_per_address > 0 && connections_from_address(address) >= server_clients_per_address)
         return;
     int slot = find_free_slot();
     if (!valid_slot(slot))
@@ -423,7 +498,9 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join)
     char line[PLAYER_NAME_SIZE + 8];
     append_to_name(line, (int)sizeof line, p.name, " Joined");
     log_text_event(-1, line);
-    connection_add(address, port, slot);
+    int index = connection_add(address, port, slot);
+    if (index != -1)
+        connection_heard(connections[index], length);
 }
 
 int chat_line_is_new(Connection &c, int32_t sequence)
@@ -479,10 +556,18 @@ static void take_control_input(int index, BitReader &r)
     m.hasChat = 0;
     m.chatComplete = 0;
     read_control_input(r, m);
+    prediction_note_input(c, r);
+    connection_heard(c, r.length);
     c.silentTicks = 0;
     c.matchNumberSeen = m.matchNumber;
     store_received_command(p, m);
     c.snapshotAck = m.snapshotAck;
+    // One acknowledgement a tick is weighed, so guessing a number takes long.
+    if (!c.proven && c.proofTick != server_clock_ticks) {
+        c.proofTick = server_clock_ticks;
+        if (was_probe(c, snapshot_number_from(c, c.snapshotAck)))
+            c.proven = 1;
+    }
     c.eventAck = m.eventAck & 0xffff;
     // A line counts only when it arrived whole; a cut one waits for the resend.
     // Over the cap the line is dropped although its number was taken.
@@ -516,7 +601,8 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r)
         read_join_request(r, join);
         if (join.version != protocol_version)
             return;
-        admit_join(address, port, join);
+        admit_join(address, port, join, r.length);
+        prediction_note_join(address, port, r);
         break;
     }
     case MSG_CONTROL_INPUT: {
@@ -612,16 +698,30 @@ void server_send()
         if (c.silentTicks >= quiet_limit)
             continue;
         net_begin_packet();
-        if (c.matchNumberSeen == match_number) {
+        const int snapshot = c.matchNumberSeen == match_number;
+        if (snapshot) {
             header.chatEcho = c.chatSequence;
             header.yourSlot = c.slot;
-            snapshot_world.baselineNumber = choose_baseline(number, c.snapshotAck);
+            snapshot_world.snapshotNumber = snapshot_number_for(c, number);
+            snapshot_world.baselineNumber =
+                snapshot_number_for(c, choose_baseline(number, snapshot_number_from(c, c.snapshotAck)));
             build_event_window(snapshot_events, c.eventAck);
             write_snapshot(net_packet, header, snapshot_world, server_body_history, snapshot_events);
+            prediction_append_block(net_packet, c);
         } else {
             MatchNotice notice;
             notice.matchNumber = match_number;
             write_match_notice(net_packet, notice);
+        }
+        if (!c.proven) {
+            if (net_packet.length > c.unprovenCredit)
+                continue;  // it has not shown yet that it receives
+            c.unprovenCredit -= net_packet.length;
+            if (snapshot) {
+                if (c.firstProbe == -1)
+                    c.firstProbe = number;
+                c.lastProbe = number;
+            }
         }
         int64_t debt = (int64_t)c.sendDebt + net_packet.length;
         c.sendDebt = debt > INT32_MAX ? INT32_MAX : (int32_t)debt;

@@ -24,10 +24,27 @@ struct Connection {
     int32_t eventAck;            // next event it has not applied (16-bit value)
     int32_t matchNumberSeen;     // match number of its last ControlInput, -1 after joining
     int32_t chatSequence;        // last chat sequence number accepted from it (0..7)
-    int32_t snapshotAck;         // last snapshot it decoded, -1 after joining and resets
+    int32_t snapshotAck;         // last snapshot it decoded (its number), -1 after joining and resets
     int32_t chatBehindSequence;  // a chat number just behind chatSequence that came again
     int32_t chatBehindRepeats;   // inputs in a row that carried it
     int32_t chatCredit;          // ticks' worth of chat allowance saved up
+    // The prediction extension (server/prediction_source.h): whether the
+    // client asked for it, the client tick of its last input and the
+    // tick_counter at which that input arrived.
+    int32_t predictionAsked;
+    int32_t inputTick;
+    int32_t inputArrivedTick;
+    // Receipt (see UNPROVEN_SEND_FACTOR): this client's snapshot numbers are
+    // the server's plus numberOffset, a random multiple of the history size
+    // drawn when it joins, so only a client that receives what is sent to its
+    // address can acknowledge one of them.
+    int32_t numberOffset;
+    int32_t proven;          // it acknowledged a snapshot sent to it
+    int32_t unprovenCredit;  // bytes it may still be sent until then
+    int32_t firstProbe;      // the server's number of the first snapshot sent to it unproven, -1 none
+    int32_t lastProbe;       // and of the last
+    int64_t proofTick;       // server_clock_ticks of the last acknowledgement weighed
+    int64_t adminTryTick;    // server_clock_ticks of its join or its last "/admin " try let through
 };
 
 constexpr int MAX_CONNECTIONS = 256;
@@ -52,6 +69,13 @@ constexpr int32_t LEAVE_SILENT_TICKS = 3000;
 // nothing until it speaks again. Time-outs still come after
 // CONNECTION_TIMEOUT_TICKS.
 constexpr int32_t JOIN_NOTICE_TICKS = 4;
+// A client is fed freely only once it has shown that it receives: until it
+// acknowledges a snapshot number sent to it (one acknowledgement weighed a
+// tick), it is sent at most UNPROVEN_SEND_FACTOR bytes for every byte heard
+// from it. A client that follows the protocol acknowledges the first
+// snapshot it decodes; a forged source never sees the numbers.
+constexpr int32_t UNPROVEN_SEND_FACTOR = 4;
+constexpr int32_t NUMBER_OFFSET_STEPS = 1 << 22;  // offsets 256 to 2^30, so numbers stay within 31 bits
 constexpr int32_t SEND_SILENCE_TICKS = 50;
 constexpr int32_t HEARTBEAT_INTERVAL_MASK = 1023;  // heartbeat when (tick & mask) == 0
 constexpr int32_t BASELINE_WINDOW = 192;           // snapshots a baseline may lag
@@ -71,16 +95,30 @@ constexpr int32_t CHAT_LINES_PER_SECOND = 4;
 constexpr int32_t CHAT_BURST_LINES = 8;
 constexpr int32_t CHAT_TICKS_PER_LINE = 100 / CHAT_LINES_PER_SECOND;
 constexpr int32_t CHAT_CREDIT_LIMIT = CHAT_BURST_LINES * CHAT_TICKS_PER_LINE;
-// Wrong "/admin " passwords counted per address, across joins: more than
-// ADMIN_WRONG_PER_ADDRESS within ADMIN_LOCK_TICKS of the first one lock the
-// address out of "/admin " (the right password included) until that window
-// ends. The table is found by a hash of the address.
+// Wrong "/admin " passwords counted per address, across joins: once more
+// than ADMIN_WRONG_PER_ADDRESS came within ADMIN_LOCK_TICKS of the first one
+// counted, each connection from the address may try once every
+// ADMIN_SLOW_TICKS (counted from its join for the first try), until that
+// window ends. A try that is let through is compared as always, so the right
+// password still works; other addresses are not touched. The table is found
+// by a keyed hash of the address; an entry whose window runs is never given
+// to another address, and an address that finds no room is slowed as if it
+// had guessed too often.
 constexpr int32_t ADMIN_WRONG_PER_ADDRESS = 10;
 constexpr int32_t ADMIN_LOCK_TICKS = 10 * 60 * 100;
+constexpr int32_t ADMIN_SLOW_TICKS = 30 * 100;
 constexpr int ADMIN_GUESS_TABLE_SIZE = 1024;
 // Datagrams handled in one receive pass at most: sixteen players send about
 // eight a tick, so only a flood reaches it.
 constexpr int32_t SERVER_DATAGRAMS_PER_TICK = 512;
+
+// Players admitted from one IPv4 address (any ports) at most; 0 for no cap.
+// A join beyond it gets no answer, as on a full server. Set when a game's
+// server starts, from clientsperaddress= (the dedicated server's
+// --clients-per-address overrides it).
+extern int32_t server_clients_per_address;
+// Connections from the address.
+int connections_from_address(uint32_t address);
 
 // Number of the snapshot built at the last send tick, -1 before the first
 // one of a match (the body history slot of a number is number & 255).
@@ -126,6 +164,13 @@ void server_forget_connections();
 // Forgets every connection and ban (a test).
 void server_clear();
 
+// A connection's snapshot numbers: the one it is sent for the server's
+// `number`, and the server's for one it acknowledges (-1 stays -1).
+int32_t snapshot_number_for(const Connection &c, int32_t number);
+int32_t snapshot_number_from(const Connection &c, int32_t acknowledged);
+// Counts a datagram of `length` bytes heard from the connection.
+void connection_heard(Connection &c, int32_t length);
+
 // Table operations.
 int connection_find(uint32_t address, uint16_t port);
 // Appends a fresh record, or returns -1 when the table is full.
@@ -143,7 +188,7 @@ int count_slots_in_use();
 // the ranges the local control produces.
 void store_received_command(PlayerSlot &slot, const ControlInput &received);
 
-// Whether the address may try "/admin " now (no lock-out running).
+// Whether tries of "/admin " from the address are not slowed.
 int admin_address_allowed(uint32_t address);
 // Counts one wrong password from the address.
 void admin_address_wrong(uint32_t address);

@@ -6,6 +6,7 @@
 #include "common/math_constants.h"
 #include "server/server_side.h"
 #include "sim/ai/ai.h"
+#include "sim/ai/ai_play.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/physics/rink.h"
@@ -479,6 +480,126 @@ TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
         if (ai_players[i].active)
             named = named || std::strncmp(player_slots[i].name, "Bot ", 4) == 0;
     EXPECT_TRUE(named);
+}
+
+bool command_is_finite(const Command &c)
+{
+    const float fields[] = {c.stickTwist, c.turn,       c.unusedAxis, c.forward,
+                            c.stickYaw,   c.stickPitch, c.lookYaw,    c.lookPitch};
+    for (float f : fields)
+        if (!std::isfinite(f))
+            return false;
+    return true;
+}
+
+// The slap launch table is indexed by where the puck lies and the skater's
+// speed: values out of the table, huge or not numbers at all, give no launch.
+TEST(AiGuards, SlapLaunchTableTakesNoIndexFromAHugeOrNonFiniteValue)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char *what;
+        float p, reach, speed;
+    } cases[] = {
+        {"speed NaN", 0.5f, 1.0f, nan},       {"speed +inf", 0.5f, 1.0f, inf},
+        {"speed -inf", 0.5f, 1.0f, -inf},     {"bearing NaN", nan, 1.0f, 0.02f},
+        {"bearing +inf", inf, 1.0f, 0.02f},   {"bearing -inf", -inf, 1.0f, 0.02f},
+        {"bearing huge", 1e30f, 1.0f, 0.02f}, {"bearing huge negative", -1e30f, 1.0f, 0.02f},
+        {"reach NaN", 0.5f, nan, 0.02f},      {"reach +inf", 0.5f, inf, 0.02f},
+        {"reach huge", 0.5f, 3e9f, 0.02f},    {"reach huge negative", 0.5f, -3e9f, 0.02f},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(ai_play::slap_launch(k.p, k.reach, k.speed), ai_play::NO_SLAP_LAUNCH);
+    }
+    // inside the table a launch is still found
+    EXPECT_NE(ai_play::slap_launch(0.5f, 1.0f, 0.02f), ai_play::NO_SLAP_LAUNCH);
+    // a turn of an infinity or NaN ends (the turn stays no number)
+    EXPECT_FALSE(std::isfinite(ai_play::wrap(inf)));
+    EXPECT_FALSE(std::isfinite(ai_play::wrap(-inf)));
+    EXPECT_TRUE(std::isnan(ai_play::wrap(nan)));
+}
+
+// A goalie standing further behind its goal line than it holds its blade out,
+// with the puck lying exactly on that line: the line from the puck to the
+// goal's middle has no depth to divide by, and the blade stays where it is.
+TEST_F(AiTest, GoalieBehindItsLineWithThePuckOnItHoldsAFiniteStick)
+{
+    fresh_play();
+    const Vec3 mouth = ai_play::goal_mouth(0);  // Blue keeps goal 0, out along +z
+    const int goalie = place(1, mouth.x, mouth.z - 0.7f, -HALF_PI);
+    place(1, 10.0f, 30.0f, 0.0f);
+    place(1, 20.0f, 30.0f, 0.0f);
+    put_puck(mouth.x, mouth.z);  // on the line, straight in front: 0 by 0
+    ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
+    const Command c = command_of(goalie);
+    EXPECT_TRUE(command_is_finite(c)) << "stick yaw " << c.stickYaw;
+}
+
+// Not-a-number and infinities in everything the computer players read (the
+// puck, and every segment of every skater) never reach a command or a
+// skater's controls: the player keeps its last good command.
+TEST_F(AiTest, NonFiniteInputsNeverReachACommand)
+{
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Input {
+        const char *what;
+        void (*spoil)(float value);
+    } inputs[] = {
+        {"puck position x", [](float f) { bodies[0].position.x = f; }},
+        {"puck position z", [](float f) { bodies[0].position.z = f; }},
+        {"puck velocity x", [](float f) { bodies[0].velocity.x = f; }},
+        {"puck velocity z", [](float f) { bodies[0].velocity.z = f; }},
+        {"segment positions",
+         [](float f) {
+             for (Skeleton &k : skeletons)
+                 for (Segment &g : k.segments)
+                     g.position.x = f;
+         }},
+        {"segment velocities",
+         [](float f) {
+             for (Skeleton &k : skeletons)
+                 for (Segment &g : k.segments)
+                     g.velocity.z = f;
+         }},
+        {"segment orientations",
+         [](float f) {
+             for (Skeleton &k : skeletons)
+                 for (Segment &g : k.segments)
+                     g.orientation.row[2].x = f;
+         }},
+        {"segment spins",
+         [](float f) {
+             for (Skeleton &k : skeletons)
+                 for (Segment &g : k.segments)
+                     g.angularVelocity.y = f;
+         }},
+    };
+    const float values[] = {nan, inf, -inf};
+    for (const Input &in : inputs) {
+        for (float value : values) {
+            SCOPED_TRACE(in.what);
+            SCOPED_TRACE(value);
+            // a goalie, a skater wound up for a slap shot beside the puck, one far off
+            const int goalie = settled_goalie(15.0f, 12.0f);
+            const int shooter = place(0, 15.0f, 13.2f, 0.0f);
+            ai_players[shooter].stickPhase = AI_STICK_WINDUP;
+            put_puck(15.3f, 12.0f);
+            play_ticks(1);
+            in.spoil(value);
+            ai_tick();
+            for (int slot : {goalie, shooter}) {
+                EXPECT_TRUE(command_is_finite(player_slots[slot].command)) << "slot " << slot;
+            }
+            team_tick();
+            for (const Skeleton &k : skeletons) {
+                if (!k.inUse)
+                    continue;
+                for (float f : k.control)
+                    EXPECT_TRUE(std::isfinite(f));
+            }
+        }
+    }
 }
 
 TEST_F(AiTest, NothingChangesWithoutAiPlayers)

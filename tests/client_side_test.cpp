@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "join/client_side.h"
@@ -152,6 +153,60 @@ TEST_F(ClientSideTest, LateNoticeOfAnOlderMatchIsIgnored)
     write_match_notice(notice.w, MatchNotice{2});
     notice.apply();
     EXPECT_EQ(client.announcedMatchNumber, 2);
+}
+
+// A notice forged with the server's address and a huge number must not take
+// the client out of the server's matches for good: the server, hearing the
+// client report another number, repeats its own notice every send tick, and
+// that is believed after a few in a row. Only the next number is believed at
+// once; a single notice of any other number changes nothing while snapshots
+// of the match shown keep coming.
+TEST_F(ClientSideTest, ForgedNoticeCannotTakeTheClientOutOfTheServersMatch)
+{
+    auto notice_of = [](int32_t number) {
+        Packet p;
+        write_match_notice(p.w, MatchNotice{number});
+        p.apply();
+        client_follow_match(client);
+    };
+    notice_of(4);  // joined match 4
+    ASSERT_EQ(match_number, 4);
+    struct Case {
+        const char *what;
+        int32_t forged;
+        int32_t shownAfterForged;
+    } cases[] = {
+        {"the largest number", INT32_MAX, 4},
+        {"a jump of two", 6, 4},
+        {"an older match", 2, 4},
+        {"the next match", 5, 5},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        notice_of(k.forged);
+        EXPECT_EQ(match_number, k.shownAfterForged);
+        // the server goes on with match 4: snapshots while the client shows
+        // it, else its notice on every send tick
+        int notices = 0;
+        for (int tick = 0; tick < 40 && match_number != 4; tick += 2, ++notices)
+            notice_of(4);
+        EXPECT_EQ(match_number, 4);
+        EXPECT_LE(notices, MATCH_NOTICE_REPEATS);
+        send_snapshot(10, 0);
+        EXPECT_EQ(client.snapshotsApplied > 0, true);
+    }
+    // A forger repeating its number between the server's snapshots never
+    // gets it believed.
+    for (int i = 0; i < 3 * MATCH_NOTICE_REPEATS; ++i) {
+        notice_of(1000);
+        send_snapshot(12 + 2 * i, 1 + i);
+    }
+    EXPECT_EQ(match_number, 4);
+    // A server that really moved on by more than one (two resets while the
+    // client's input was lost) is followed after its notice repeats.
+    for (int i = 0; i < MATCH_NOTICE_REPEATS; ++i)
+        notice_of(7);
+    EXPECT_EQ(match_number, 7);
 }
 
 TEST_F(ClientSideTest, SkaterAtRestIsRebuiltAroundItsWaist)

@@ -205,6 +205,44 @@ TEST_F(Exchange, LoopbackEndpointGivesTheMasterAddress)
     EXPECT_EQ(open_fd_count(), fds);
 }
 
+// The dedicated server asks in the background: starting returns at once with
+// the address unknown while the endpoint has not answered (it may take a
+// minute to fail), and the loop's poll takes the answer once it came.
+TEST_F(Exchange, BackgroundLookupLeavesTheCallerFree)
+{
+    WebEndpoint web;
+    master_web_port = web.port;
+    std::atomic<bool> go{false};
+    web.worker = std::thread([&]() {
+        pollfd p{web.fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1)
+            return;
+        int c = accept(web.fd, nullptr, nullptr);
+        for (int i = 0; i < 500 && !go; ++i)
+            usleep(10000);
+        const std::string reply = "HTTP/1.1 200 OK\r\n\r\n\t0\t127.0.0.1\t27900\t\t\t\t\t\t\t\t\t";
+        char buffer[512];
+        recv(c, buffer, sizeof buffer, 0);
+        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        close(c);
+    });
+    master_lookup_start();
+    EXPECT_EQ(master_address, 0u);
+    EXPECT_EQ(master_lookup_poll(), 0);
+    EXPECT_EQ(master_address, 0u);
+    go = true;
+    int done = 0;
+    for (int i = 0; i < 500 && !done; ++i) {
+        done = master_lookup_poll();
+        if (!done)
+            usleep(10000);
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(master_address, 0x7f000001u);
+    EXPECT_EQ(master_port, 27900);
+    EXPECT_EQ(master_lookup_poll(), 0);  // taken once
+}
+
 TEST_F(Exchange, EveryFailureClosesTheSocketAndLeavesTheAddressUnknown)
 {
     int fds = open_fd_count();

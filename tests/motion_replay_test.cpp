@@ -253,6 +253,7 @@ void record_stream()
     load_settings("");
     settings.servermaxbytespersecond = 100000;
     settings.teammax = 5;
+    settings.clientsperaddress = 0;  // all the players talk from 127.0.0.1
     server_clear();
     server_start();
     match_random_seed(20261215u);

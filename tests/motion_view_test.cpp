@@ -201,6 +201,34 @@ TEST_F(MotionViewTest, SkatersAppearingLeavingAndNewMatchesAreNotSlid)
     expect_near(drawn.segments[0][SEG_WAIST].position, Vec3{40, 1, 40}, 1e-5f);
 }
 
+// Ticks a hostile or broken server may send, far apart or at the ends of
+// their range: the view starts afresh rather than taking their difference,
+// and what it draws stays finite.
+TEST_F(MotionViewTest, TicksFarApartStartAfresh)
+{
+    struct Case {
+        const char *what;
+        int32_t first, second;
+        int count;
+    } cases[] = {
+        {"the lowest, then the highest", INT32_MIN, INT32_MAX, 1},
+        {"a leap of a day", 0, 100 * 60 * 60 * 24, 1},
+        {"the largest step kept", 100, 100 + (int32_t)MOTION_TICK_JUMP_MOST, 2},
+        {"just below the highest, then it", INT32_MAX - 2, INT32_MAX, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        motion_view_clear(view);
+        receive(k.first, 0.0, Vec3{10, 1, 10}, 0, Vec3{20, 0.05f, 20});
+        receive(k.second, 20.0, Vec3{11, 1, 10}, 0, Vec3{21, 0.05f, 20});
+        EXPECT_EQ(view.count, k.count);
+        motion_view_draw(view, 40.0, drawn);
+        EXPECT_TRUE(std::isfinite(drawn.segments[0][SEG_WAIST].position.x));
+        EXPECT_TRUE(std::isfinite(drawn.bodies[0].position.x));
+        EXPECT_TRUE(std::isfinite(view.delayMs));
+    }
+}
+
 TEST_F(MotionViewTest, DelayFollowsTheSnapshotRateAndArrivalJitter)
 {
     // Snapshots every `ticks` server ticks, each up to `jitter` ms late

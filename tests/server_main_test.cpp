@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -140,13 +141,28 @@ TEST_F(ServerLoop, SignalStopsTheLoop)
     EXPECT_EQ(server_stop_requested, 1);
 }
 
+// A fresh empty directory made the working one for the scope of a test.
+struct WorkingDirectory {
+    std::string dir;
+    char previous[4096] = {};
+    bool entered = false;
+    explicit WorkingDirectory(const char *name)
+    {
+        dir = ::testing::TempDir() + name + std::to_string(getpid());
+        entered =
+            mkdir(dir.c_str(), 0700) == 0 && getcwd(previous, sizeof previous) != nullptr && chdir(dir.c_str()) == 0;
+    }
+    ~WorkingDirectory()
+    {
+        if (entered && chdir(previous) == 0)
+            rmdir(dir.c_str());
+    }
+};
+
 TEST_F(ServerLoop, EmptyDirectoryGivesTheDefaultNameAndPort)
 {
-    std::string dir = ::testing::TempDir() + "rink_server_empty_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    WorkingDirectory here("rink_server_empty_");
+    ASSERT_TRUE(here.entered);
     FakeClockScope clock(0);
     server_stop_requested = 1;
     EXPECT_EQ(server_main(), 0);
@@ -154,8 +170,26 @@ TEST_F(ServerLoop, EmptyDirectoryGivesTheDefaultNameAndPort)
     EXPECT_EQ(settings.port, 27585);
     EXPECT_EQ(team_max_active, 5);
     EXPECT_EQ(access("config.txt", F_OK), -1) << "the server never writes the settings";
-    ASSERT_EQ(chdir(previous), 0);
-    rmdir(dir.c_str());
+}
+
+// A settings file holding a port no UDP socket has (port=70000 would bind
+// port 4464) stops the dedicated server at start with a line on stderr.
+TEST_F(ServerLoop, PortOutsideTheUdpRangeIsRefusedAtStart)
+{
+    WorkingDirectory here("rink_server_port_");
+    ASSERT_TRUE(here.entered);
+    for (const char *text : {"port=70000\r\n", "port=0\r\n", "port=-27585\r\n"}) {
+        SCOPED_TRACE(text);
+        std::FILE *f = std::fopen("config.txt", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+        server_stop_requested = 1;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(server_main(), 2);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a UDP port"), std::string::npos);
+    }
+    std::remove("config.txt");
 }
 
 }  // namespace

@@ -136,4 +136,32 @@ TEST(ServerOptions, BotsTakeANumberOfAtMostTwoFullTeams)
     EXPECT_EQ(none.bots, 0);  // without the option: no bots, as before
 }
 
+// --clients-per-address N caps the players one IP address holds (0: no cap);
+// without it the settings file's value (3 unless it says otherwise) holds.
+TEST(ServerOptions, ClientsPerAddressTakeACountOrZero)
+{
+    struct Case {
+        const char *value;
+        ServerOptionsResult result;
+        int32_t cap;
+    } cases[] = {
+        {"0", SERVER_OPTIONS_RUN, 0},     {"3", SERVER_OPTIONS_RUN, 3},    {"256", SERVER_OPTIONS_RUN, 256},
+        {"257", SERVER_OPTIONS_ERROR, 0}, {"-1", SERVER_OPTIONS_ERROR, 0}, {"three", SERVER_OPTIONS_ERROR, 0},
+        {"", SERVER_OPTIONS_ERROR, 0},    {"2x", SERVER_OPTIONS_ERROR, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const char *argv[] = {"rinkserver", "--clients-per-address", c.value};
+        ServerOptions options = default_server_options();
+        EXPECT_EQ(parse_server_options(3, argv, options), c.result);
+        if (c.result == SERVER_OPTIONS_RUN) {
+            EXPECT_EQ(options.clientsPerAddress, c.cap);
+        }
+    }
+    ServerOptions none = default_server_options();
+    const char *plain[] = {"rinkserver"};
+    EXPECT_EQ(parse_server_options(1, plain, none), SERVER_OPTIONS_RUN);
+    EXPECT_EQ(none.clientsPerAddress, -1);  // the settings file decides
+}
+
 }  // namespace

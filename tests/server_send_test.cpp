@@ -2,6 +2,7 @@
 // reply, MatchNotice before snapshots, budgets, baselines and the heartbeat.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -9,7 +10,10 @@
 #include "fixtures/loopback.h"
 #include "lobby/master_web.h"
 #include "net/udp.h"
+#include "server/game_tick.h"
 #include "server/server_side.h"
+#include "server/server_start.h"
+#include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "tests/server_datagram.h"
@@ -139,7 +143,7 @@ TEST_F(ServerSend, MatchNoticeFirstThenSnapshots)
     static SnapshotWorld world;
     static BodyHistory history;
     ASSERT_TRUE(read_snapshot_world(r, world, history));
-    EXPECT_EQ(world.snapshotNumber, 1);
+    EXPECT_EQ(world.snapshotNumber, snapshot_number_for(connections[0], 1));  // the second of the server's count
     EXPECT_EQ(world.baselineNumber, -1);
     SnapshotEvents events;
     ASSERT_TRUE(read_snapshot_events(r, events));
@@ -168,13 +172,16 @@ TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot)
         while (!a.nothing_waiting()) {
         }
         int32_t next = server_snapshot_number + 1;
-        report(a, 7, c.ack_behind < 0 ? -1 : next - c.ack_behind, 0);
+        // numbers as this client is sent them
+        report(a, 7, c.ack_behind < 0 ? -1 : snapshot_number_for(connections[0], next - c.ack_behind), 0);
         connections[0].sendDebt = 0;
         server_send();
         ASSERT_EQ(a.receive_kind(r), MSG_SNAPSHOT);
         ASSERT_TRUE(read_snapshot_header(r, h));
         ASSERT_TRUE(read_snapshot_world(r, world, history));
-        EXPECT_EQ(world.baselineNumber, c.expected_baseline_behind < 0 ? -1 : next - c.expected_baseline_behind)
+        EXPECT_EQ(world.baselineNumber, c.expected_baseline_behind < 0
+                                            ? -1
+                                            : snapshot_number_for(connections[0], next - c.expected_baseline_behind))
             << c.ack_behind;
         server_clear();
         join(a, "p");
@@ -234,6 +241,7 @@ TEST_F(ServerSend, ResetRestartsAcknowledgementsAndTheSnapshotCounter)
     Peer a;
     join(a, "p");
     report(a, 7, 40, 12);
+    connections[0].proven = 1;  // it has shown that it receives
     server_send();
     match_number = 8;  // a match reset elsewhere
     connections[0].sendDebt = 0;
@@ -286,6 +294,78 @@ TEST_F(ServerSend, SilentSendersStopReceiving)
     ASSERT_EQ(connection_count, 1);
     bytes = 0;
     EXPECT_GE(run(20, true, bytes), 9);
+}
+
+// A source that never shows it receives (its address forged, so it never
+// sees what is sent there) draws at most a few times the bytes it sends, with
+// ten computer players on the ice making big snapshots, however it guesses
+// the acknowledgement; a client that acknowledges what it receives is fed in
+// full from its first snapshot on.
+TEST_F(ServerSend, ASourceThatNeverShowsItReceivesDrawsFewTimesItsBytes)
+{
+    struct Case {
+        const char *what;
+        int ack;  // 0: none (-1), 1: the server's own latest number, 2: the number it was sent
+        bool fedInFull;
+    } cases[] = {
+        {"never acknowledges", 0, false},
+        {"acknowledges the server's own numbers", 1, false},
+        {"acknowledges what it receives", 2, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        server_start_game(ServerStart{1, 5, GAME_MODE_GAME, 10, nullptr});
+        for (int tick = 0; tick < 200; ++tick)
+            server_tick();  // the computer players take the ice
+        ASSERT_GE(ai_count_team(0, true) + ai_count_team(1, true), 10);
+        Peer a;
+        JoinRequest j;
+        std::memset(&j, 0, sizeof j);
+        j.version = protocol_version;
+        std::strcpy(j.playerName, "victim");
+        auto write_join = [&](BitWriter &w) { write_join_request(w, j); };
+        a.say(write_join);
+        long sent = client_datagram_size(write_join), received = 0;
+        int snapshots = 0;
+        int32_t last_number = -1;
+        // Three seconds; an input every tenth tick (the forger's renewals)
+        // or, for the real client, every second tick.
+        const int every = k.fedInFull ? 2 : 10;
+        for (int tick = 0; tick < 300; ++tick) {
+            if (tick % every == 0) {
+                ControlInput m;
+                std::memset(&m, 0, sizeof m);
+                m.matchNumber = match_number;
+                m.snapshotAck = k.ack == 0 ? -1 : (k.ack == 1 ? server_snapshot_number : last_number);
+                auto write_input = [&](BitWriter &w) { write_control_input(w, m); };
+                a.say(write_input);
+                sent += client_datagram_size(write_input);
+            }
+            server_tick();
+            while (!a.nothing_waiting()) {
+                received += a.length;
+                BitReader r;
+                bit_reader_init(r, a.bytes, a.length);
+                r.position = 4;
+                int32_t kind = -1;
+                SnapshotHeader h;
+                if (read_message_kind(r, kind) && kind == MSG_SNAPSHOT && read_snapshot_header(r, h) &&
+                    net_read_int32(r, last_number))
+                    ++snapshots;
+            }
+        }
+        std::printf("[ figures  ] %s: %ld bytes sent, %ld received (%.1f times), %d snapshots\n", k.what, sent,
+                    received, (double)received / (double)sent, snapshots);
+        if (k.fedInFull) {
+            EXPECT_GE(snapshots, 130);  // every send tick but the first few
+        } else {
+            EXPECT_LE(received, (long)UNPROVEN_SEND_FACTOR * sent);
+        }
+        ai_bots_wanted = -1;
+        std::memset(ai_players, 0, sizeof ai_players);
+        std::memset(player_slots, 0, sizeof player_slots);
+        server_clear();
+    }
 }
 
 }  // namespace

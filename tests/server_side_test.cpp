@@ -152,21 +152,58 @@ TEST_F(ServerSide, JoinsByAddressAndPort)
 
 TEST_F(ServerSide, SeventeenthPlayerWaitsForAFreeSlot)
 {
+    // one player an address, 127.0.0.2 to 127.0.0.18
     tick_receive();
-    for (int i = 0; i < 17; ++i)
-        join(CLIENT_A, (uint16_t)(6000 + i), "p");
+    for (uint32_t i = 0; i < 17; ++i)
+        join(CLIENT_A + i, (uint16_t)(6000 + i), "p");
     EXPECT_EQ(connection_count, 16);  // also within one receive pass
-    EXPECT_EQ(connection_find(CLIENT_A, 6016), -1);
+    EXPECT_EQ(connection_find(CLIENT_A + 16, 6016), -1);
     Datagram leave;
     write_leave(leave.w);
-    leave.deliver(CLIENT_A, 6003);
+    leave.deliver(CLIENT_A + 3, 6003);
     tick_receive();
     EXPECT_EQ(connection_count, 15);
-    join(CLIENT_A, 6016, "late");  // this pass still counted the leaver
-    EXPECT_EQ(connection_find(CLIENT_A, 6016), -1);
+    join(CLIENT_A + 16, 6016, "late");  // this pass still counted the leaver
+    EXPECT_EQ(connection_find(CLIENT_A + 16, 6016), -1);
     tick_receive();
-    join(CLIENT_A, 6016, "late");
-    EXPECT_NE(connection_find(CLIENT_A, 6016), -1);
+    join(CLIENT_A + 16, 6016, "late");
+    EXPECT_NE(connection_find(CLIENT_A + 16, 6016), -1);
+}
+
+// One address holds at most the cap of players, whatever its ports; the next
+// join from it gets no answer, as on a full server, and its retry gets in once
+// one of them left. Other addresses are not affected; a cap of 0 is none.
+TEST_F(ServerSide, PlayersFromOneAddressAreCapped)
+{
+    struct Case {
+        int32_t cap;
+        int admitted;  // of 10 joins from one address
+    } cases[] = {{CLIENTS_PER_ADDRESS_DEFAULT, 3}, {1, 1}, {0, 10}, {20, 10}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.cap);
+        server_clear();
+        std::memset(player_slots, 0, sizeof player_slots);
+        server_clients_per_address = k.cap;
+        tick_receive();
+        for (int i = 0; i < 10; ++i)
+            join(CLIENT_A, (uint16_t)(6000 + i), "p");
+        EXPECT_EQ(connections_from_address(CLIENT_A), k.admitted);
+        EXPECT_EQ(connection_count, k.admitted);
+        join(CLIENT_B, 6000, "real");  // a player elsewhere still gets in
+        EXPECT_NE(connection_find(CLIENT_B, 6000), -1);
+        if (k.admitted == 10)
+            continue;
+        // The one turned away retries after one of that address left.
+        const uint16_t turned_away = (uint16_t)(6000 + k.admitted);
+        EXPECT_EQ(connection_find(CLIENT_A, turned_away), -1);
+        Datagram leave;
+        write_leave(leave.w);
+        leave.deliver(CLIENT_A, 6000);
+        tick_receive();
+        join(CLIENT_A, turned_away, "p");
+        EXPECT_NE(connection_find(CLIENT_A, turned_away), -1);
+        EXPECT_EQ(connections_from_address(CLIENT_A), k.admitted);
+    }
 }
 
 TEST_F(ServerSide, SilentClientAndLeaveBothExit)
@@ -385,6 +422,61 @@ TEST_F(ServerSide, AdminGuessingLocksTheAddressAcrossJoins)
         chat(CLIENT_A, port, 1, right);
         EXPECT_EQ(admin_slots(), c.admin) << c.wrong << " wrong, right one " << c.later << " ticks later";
     }
+}
+
+// Guessing from an address slows "/admin " from it, it never locks it: the
+// admin behind the same address (or one whose address a guesser forges)
+// gets a try every 30 seconds, and the right password then works, while the
+// guesser goes on. An address's count stays however many other addresses
+// guess; an address that finds no room to be counted is slowed.
+TEST_F(ServerSide, AdminGuessingIsSlowedNotLocked)
+{
+    const char *w = "/admin wrong";
+    const char *right = "/admin hunter2";
+    server_clock_ticks = 1000;
+    join(CLIENT_A, 7000, "boss");
+    for (int j = 0; j < 5; ++j)
+        visit(CLIENT_A, (uint16_t)(6000 + j), {w, w, w, w});
+    EXPECT_FALSE(admin_address_allowed(CLIENT_A));
+    chat(CLIENT_A, 7000, 1, right);  // too soon after its join
+    EXPECT_EQ(admin_slots(), 0);
+    EXPECT_EQ(player_slots[connections[connection_find(CLIENT_A, 7000)].slot].adminAttempts, 0);
+    server_clock_ticks = 1000 + ADMIN_SLOW_TICKS;
+    visit(CLIENT_A, 6100, {w, w});  // the guesser's fresh join waits as well
+    chat(CLIENT_A, 7000, 2, right);
+    EXPECT_EQ(admin_slots(), 1);
+    // One try every 30 seconds: a wrong one, then the right one too soon
+    // and in time.
+    struct Step {
+        int64_t at;  // ticks after the first try
+        const char *line;
+        int admin;
+    } steps[] = {{0, w, 0}, {ADMIN_SLOW_TICKS - 1, right, 0}, {ADMIN_SLOW_TICKS, right, 1}};
+    join(CLIENT_A, 7001, "second");
+    const int second = connections[connection_find(CLIENT_A, 7001)].slot;
+    const int64_t first_try = server_clock_ticks + ADMIN_SLOW_TICKS;
+    int sequence = 1;
+    for (const Step &k : steps) {
+        server_clock_ticks = first_try + k.at;
+        chat(CLIENT_A, 7001, sequence++, k.line);
+        EXPECT_EQ(player_slots[second].admin, k.admin) << k.at;
+    }
+    // Another address was never slowed.
+    EXPECT_TRUE(admin_address_allowed(CLIENT_B));
+
+    server_clear();
+    server_clock_ticks = 1000;
+    for (int k = 0; k <= ADMIN_WRONG_PER_ADDRESS; ++k)
+        admin_address_wrong(CLIENT_A);
+    ASSERT_FALSE(admin_address_allowed(CLIENT_A));
+    constexpr uint32_t OTHERS = 0x7f300000u;
+    for (uint32_t a = 0; a < 2 * ADMIN_GUESS_TABLE_SIZE; ++a)
+        admin_address_wrong(OTHERS + a);
+    EXPECT_FALSE(admin_address_allowed(CLIENT_A));
+    EXPECT_FALSE(admin_address_allowed(OTHERS + 2 * ADMIN_GUESS_TABLE_SIZE - 1));  // no room: slowed
+    server_clock_ticks += ADMIN_LOCK_TICKS;
+    EXPECT_TRUE(admin_address_allowed(CLIENT_A));
+    EXPECT_TRUE(admin_address_allowed(OTHERS));
 }
 
 TEST_F(ServerSide, AdminLockTableKeepsAddressesApart)

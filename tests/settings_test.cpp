@@ -210,6 +210,27 @@ TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
     EXPECT_EQ(password, settings.serverpassword);
 }
 
+// A setting beyond the fourteen keys: read when the file names it, written
+// only when it differs from its default (so files without it read and write
+// as before); its key holds none of the fourteen keys' texts, so they are
+// never found inside its line.
+TEST_F(SettingsFile, ExtraSettingIsReadAndWrittenOnlyWhenChanged)
+{
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.clientsperaddress, CLIENTS_PER_ADDRESS_DEFAULT);
+    write("clientsperaddress=0\r\nport=30000\r\n");
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.clientsperaddress, 0);
+    EXPECT_EQ(settings.port, 30000);
+    window_state = WindowState{1024, 640, 32, 24, 8, 0};
+    save_settings(path.c_str());
+    EXPECT_NE(read().find("serverpassword="), std::string::npos);
+    EXPECT_NE(read().find("\r\nclientsperaddress=0\r\n"), std::string::npos);
+    settings.clientsperaddress = CLIENTS_PER_ADDRESS_DEFAULT;
+    save_settings(path.c_str());
+    EXPECT_EQ(read().find("clientsperaddress="), std::string::npos);
+}
+
 TEST_F(SettingsFile, UnwritableFileIsSkippedSilently)
 {
     load_settings(path.c_str());

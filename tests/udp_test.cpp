@@ -171,6 +171,19 @@ TEST_F(Udp, FailedBindLeavesTheSocketClosedAndSaysSo)
     EXPECT_EQ(net_send(NET_LOOPBACK_ADDRESS, holder.port), 0);
 }
 
+// A port the 16-bit field cannot hold (port=70000 in a settings file) binds
+// nothing, rather than port 4464.
+TEST_F(Udp, PortBeyondSixteenBitsOpensNothingAndSaysSo)
+{
+    for (int port : {70000, 65536, -1}) {
+        SCOPED_TRACE(port);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(net_open_server(port));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("not a UDP port"), std::string::npos);
+        EXPECT_FALSE(net_socket_open);
+    }
+}
+
 }  // namespace
 
 namespace {

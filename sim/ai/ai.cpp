@@ -290,6 +290,9 @@ void ai_tick()
     if (ai_bots_wanted >= 0)
         keep_bots();
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
-        if (ai_players[i].active)
-            ai_command(i, ai_role(i), player_slots[i].command);
+        if (ai_players[i].active) {
+            Command fresh;
+            ai_command(i, ai_role(i), fresh);
+            command_store_checked(player_slots[i].command, fresh);
+        }
 }

@@ -13,6 +13,8 @@ float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : 
 
 float wrap(float a)
 {
+    if (!std::isfinite(a))
+        return a;  // no turn brings an infinity into range
     while (a > PI)
         a -= 2.0f * PI;
     while (a < -PI)
@@ -218,7 +220,7 @@ bool try_swing(AiPlayer &ai, const View &v, const Vec3 &puck, const Vec3 &target
 // and then swung hard to the left; NO_SLAP: the puck leaves slower. The
 // faster the skater the further right the puck goes: standing, 0.2 to 0.3 rad
 // further left than at 4 m/s.
-constexpr float NO_SLAP = 9.0f;
+constexpr float NO_SLAP = NO_SLAP_LAUNCH;
 constexpr int SLAP_SPEEDS = 3;
 constexpr int SLAP_BEARINGS = 11;
 constexpr int SLAP_REACHES = 8;
@@ -266,10 +268,13 @@ constexpr float slap_launches[SLAP_SPEEDS][SLAP_REACHES][SLAP_BEARINGS] = {
 // else the nearer speed's holds.
 float slap_launch(float p, float reach, float speed)
 {
-    const int col = static_cast<int>(std::lround((p - SLAP_BEARING_FIRST) / SLAP_STEP));
-    const int row = static_cast<int>(std::lround((reach - SLAP_REACH_FIRST) / SLAP_STEP));
-    if (col < 0 || col >= SLAP_BEARINGS || row < 0 || row >= SLAP_REACHES)
+    // Rounded and range-checked as floats: a huge or non-finite value never
+    // becomes an index.
+    const float col_at = std::round((p - SLAP_BEARING_FIRST) / SLAP_STEP);
+    const float row_at = std::round((reach - SLAP_REACH_FIRST) / SLAP_STEP);
+    if (!(col_at >= 0.0f && col_at < SLAP_BEARINGS && row_at >= 0.0f && row_at < SLAP_REACHES) || !std::isfinite(speed))
         return NO_SLAP;
+    const int col = static_cast<int>(col_at), row = static_cast<int>(row_at);
     const float at = clampf(speed / SLAP_SPEED_STEP, 0.0f, SLAP_SPEEDS - 1.0f);
     const int slower = std::min(static_cast<int>(at), SLAP_SPEEDS - 2);
     const float f = at - slower;

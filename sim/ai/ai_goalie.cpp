@@ -97,7 +97,7 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
     if (puck_depth > blade_depth) {
         if (toward > SHOT_COMING)
             across = puck.x + pv.x * (puck_depth - blade_depth) / toward;
-        else
+        else if (puck_depth != 0.0f)  // 0 with the blade behind the goal line
             across = puck.x + (mouth.x - puck.x) * (puck_depth - blade_depth) / puck_depth;
     }
     across = clampf(across, mouth.x - BLADE_SPAN, mouth.x + BLADE_SPAN);

@@ -140,6 +140,13 @@ bool try_swing(AiPlayer &ai, const View &v, const Vec3 &puck, const Vec3 &target
 // its waist spot and facing; false when that spot is off the ice.
 bool slap_spot(const Vec3 &puck, const Vec3 &target, Vec3 &spot, Vec3 &dir);
 
+// Where a slap shot sends a puck lying `p` radians right of the pivot's
+// facing, `reach` metres from it, from a skater moving `speed` metres a tick
+// along its facing: radians right of the facing, or NO_SLAP_LAUNCH when the
+// measured tables hold no launch there.
+constexpr float NO_SLAP_LAUNCH = 9.0f;
+float slap_launch(float p, float reach, float speed);
+
 // Starts a slap shot's swing (the stick already drawn back, `yaw` its aim)
 // when the measured launch of a puck lying where it lies goes to `target`.
 bool try_slap(AiPlayer &ai, const View &v, float yaw, const Vec3 &puck, const Vec3 &target);

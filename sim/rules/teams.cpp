@@ -1,5 +1,6 @@
 #include "sim/rules/teams.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/math_constants.h"
@@ -65,6 +66,26 @@ void copy_command(const PlayerSlot &s)
     k.control[CONTROL_STICK_PITCH] = c.stickPitch;
     k.control[CONTROL_LOOK_YAW] = c.lookYaw;
     k.control[CONTROL_LOOK_PITCH] = c.lookPitch;
+}
+
+static void store_clamped(float &field, float value, float low, float high)
+{
+    if (!std::isfinite(value))
+        return;
+    field = value < low ? low : (value > high ? high : value);
+}
+
+void command_store_checked(Command &held, const Command &fresh)
+{
+    store_clamped(held.stickTwist, fresh.stickTwist, -1.0f, 1.0f);
+    store_clamped(held.turn, fresh.turn, -1.0f, 1.0f);
+    store_clamped(held.unusedAxis, fresh.unusedAxis, 0.0f, 0.0f);
+    store_clamped(held.forward, fresh.forward, -1.0f, 1.0f);
+    store_clamped(held.stickYaw, fresh.stickYaw, -STICK_YAW_LIMIT, STICK_YAW_LIMIT);
+    store_clamped(held.stickPitch, fresh.stickPitch, STICK_PITCH_MIN, STICK_PITCH_MAX);
+    store_clamped(held.lookYaw, fresh.lookYaw, -LOOK_YAW_HELD_LIMIT, LOOK_YAW_HELD_LIMIT);
+    store_clamped(held.lookPitch, fresh.lookPitch, -LOOK_PITCH_LIMIT, LOOK_PITCH_LIMIT);
+    held.buttons = fresh.buttons;
 }
 
 void team_tick()

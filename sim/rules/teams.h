@@ -22,3 +22,11 @@ void team_tick();
 
 // Hands a slot's command to the skater it controls (buttons and the eight control axes).
 void copy_command(const PlayerSlot &s);
+
+// Every command that comes from outside the local control (a remote player's,
+// a computer player's) goes into its slot through here: an axis or angle that
+// is not a finite number is dropped (the held value stays), the others are
+// clamped to the ranges the local control produces; buttons are taken as
+// they are.
+constexpr float LOOK_YAW_HELD_LIMIT = 2 * PI;  // watching the puck turns the look past a half turn
+void command_store_checked(Command &held, const Command &fresh);

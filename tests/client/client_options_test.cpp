@@ -98,7 +98,8 @@ TEST(ClientOptions, HelpGoesToStdoutAndNamesEveryOption)
     const Parsed p = parse({"--help"});
     EXPECT_EQ(p.result, OPTIONS_HELP);
     EXPECT_EQ(p.err, "");
-    for (const char *name : {"usage: rinkgame", "--connect HOST[:PORT]", "--frame-trace FILE", "-dedicated", "--help"})
+    for (const char *name :
+         {"usage: rinkgame", "--connect HOST[:PORT]", "--frame-trace FILE", "--no-prediction", "-dedicated", "--help"})
         EXPECT_NE(p.out.find(name), std::string::npos) << name;
 }
 
@@ -112,11 +113,19 @@ TEST(ClientOptions, FrameTraceTakesAFileBesideTheOtherOptions)
     EXPECT_EQ(client_options.connect, 1);
 }
 
+TEST(ClientOptions, NoPredictionIsASwitch)
+{
+    EXPECT_EQ(parse({"--no-prediction"}).result, OPTIONS_RUN);
+    EXPECT_EQ(client_options.no_prediction, 1);
+    EXPECT_EQ(parse({"--no-prediction", "1"}).result, OPTIONS_ERROR);
+}
+
 TEST(ClientOptions, NoOptionsAndDedicatedStartAsBefore)
 {
     EXPECT_EQ(parse({}).result, OPTIONS_RUN);
     EXPECT_EQ(client_options.connect, 0);
     EXPECT_EQ(client_options.frame_trace, nullptr);
+    EXPECT_EQ(client_options.no_prediction, 0);
 
     const Parsed p = parse({"-dedicated"});
     EXPECT_EQ(p.result, OPTIONS_RUN);

@@ -101,6 +101,16 @@ protected:
         frame(20);
     }
     Command &command() { return player_slots[0].command; }
+    // Game: the host stays in the stands, watching through free camera 4.
+    void enter_stands_with_the_free_camera()
+    {
+        game_mode = GAME_MODE_GAME;
+        in_game_enter();
+        spectator_camera_mode = 1;
+        current_preset = 4;
+        frame();
+        ASSERT_EQ(player_slots[0].skeleton, -1);
+    }
 
     InputSource saved_source{};
 };
@@ -168,12 +178,7 @@ TEST_F(InGameInput, PointerTravelWhileTheKeysWereTakenNeverReachesTheStick)
 
 TEST_F(InGameInput, TypedLettersNeitherShowTheSideViewNorFlyTheCamera)
 {
-    game_mode = GAME_MODE_GAME;  // the host stays in the stands
-    in_game_enter();
-    spectator_camera_mode = 1;
-    current_preset = 4;
-    frame();
-    ASSERT_EQ(player_slots[0].skeleton, -1);
+    ASSERT_NO_FATAL_FAILURE(enter_stands_with_the_free_camera());
 
     tap(KEY_ENTER);
     ASSERT_NE(keyboard_taken, 0);
@@ -265,6 +270,30 @@ TEST_F(InGameInput, AMenuOpenedOnPurposeAsksAtTheFirstE)
     tap(key_for_letter('e'));
     EXPECT_EQ(frame_state, FRAME_LEAVING);
     clock_ms_source = saved_clock;
+}
+
+// Neither the chat field nor the in-game menu lets the flying keys move a
+// spectator's free camera.
+TEST_F(InGameInput, FreeCameraStaysWhileChatOrMenuHasTheKeyboard)
+{
+    for (const Takeover &t : takeovers) {
+        SCOPED_TRACE(t.what);
+        ASSERT_NO_FATAL_FAILURE(enter_stands_with_the_free_camera());
+        tap(t.open_key);
+        ASSERT_EQ(frame_state, t.state);
+        const Vec3 before = camera_presets[4].position;
+        for (char letter : {'w', 'a', 's', 'd', 'q', 'z'}) {
+            fed_keys[key_for_letter(letter)] = 1;
+            frame(8);
+            fed_keys[key_for_letter(letter)] = 0;
+            frame(2);
+        }
+        EXPECT_EQ(camera_presets[4].position.x, before.x);
+        EXPECT_EQ(camera_presets[4].position.y, before.y);
+        EXPECT_EQ(camera_presets[4].position.z, before.z);
+        tap(t.close_key);
+        in_game_leave();
+    }
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ table ip faults {
 }
 EOF
 
-(cd "$work" && exec "${rt[@]}" "$server_dir/rinkserver" >"$work/server.out" 2>"$work/server.err") &
+# Every player reaches the server through the relay's sockets on 127.0.0.1:
+# no cap of players per address.
+(cd "$work" && exec "${rt[@]}" "$server_dir/rinkserver" --clients-per-address 0 >"$work/server.out" 2>"$work/server.err") &
 server_pid=$!
 "${rt_relay[@]}" "$tools/rink_fault_relay" -listen $relay_port -server $port -delay $delay -jitter $jitter \
   -reorder $reorder -seed 27 -t $((seconds + 3)) >"$work/relay.txt" &

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "fixtures/loopback.h"
@@ -182,16 +185,24 @@ int count_waiting(Peer &p, int first_wait_ms = 20)
     return n;
 }
 
+// Opens the service and lists `server` at time 0; the list's port.
+int open_listing(Peer &server)
+{
+    if (!master_service_open(loopback_config(60000)))
+        return 0;
+    const int list_port = master_service_udp_port();
+    beat_and_answer(server, list_port, 0);
+    return list_port;
+}
+
 // Neither list queries nor heartbeats make the list an amplifier: a burst of
 // 200 queries from one address draws MASTER_QUERIES_PER_ADDRESS replies in
 // that second, many addresses together at most MASTER_REPLIES_PER_SECOND, and
 // a burst of heartbeats one check.
 TEST_F(Service, BurstsDrawAHandfulOfReplies)
 {
-    ASSERT_TRUE(master_service_open(loopback_config(60000)));
-    const int list_port = master_service_udp_port();
     Peer server;
-    beat_and_answer(server, list_port, 0);
+    const int list_port = open_listing(server);
     ASSERT_EQ(listed_server_count, 1);
 
     Peer player(0x7f000005u);
@@ -361,6 +372,177 @@ TEST_F(GameSide, OtherPathsGetNoAnswer)
     close(fd);
     EXPECT_EQ(strncmp(answer, "HTTP/1.1 404", 12), 0);
     EXPECT_EQ(strchr(answer, '\t'), nullptr);
+}
+
+// Heartbeats from 200 ports of one address every second (nobody answers
+// there) are checked at most MASTER_CHECKS_PER_ADDRESS times a second; a game
+// server at another address that beats after them in the same second is
+// checked and listed at its first heartbeat, and stays listed at its next.
+// Servers that answer from many ports of one address hold at most
+// MASTER_SERVERS_PER_ADDRESS places.
+TEST_F(Service, HeartbeatFloodFromOneAddressLeavesRoomForOthers)
+{
+    ASSERT_TRUE(master_service_open(loopback_config(MASTER_DEFAULT_FORGET_MS)));
+    const int list_port = master_service_udp_port();
+    constexpr int FLOOD = 200;
+    static std::vector<Peer *> flood;
+    for (int i = 0; i < FLOOD; ++i)
+        flood.push_back(new Peer(0x7f000007u));
+    Peer server(0x7f000008u), player(0x7f000005u);
+    static MasterListReply got;
+    int flood_checks = 0, most_in_a_second = 0;
+    for (int second = 0; second < 14; ++second) {
+        const int64_t now = 1000 * (int64_t)second;
+        for (int i = 0; i < FLOOD; ++i) {
+            flood[(size_t)i]->send_kind(list_port, MSG_MASTER_HEARTBEAT);
+            if (i % 50 == 49)
+                master_service_poll(now, 50);  // a socket buffer's worth at a time
+        }
+        master_service_poll(now, 0);
+        int checks = 0;
+        for (Peer *p : flood)
+            checks += count_waiting(*p, 0);
+        flood_checks += checks;
+        most_in_a_second = std::max(most_in_a_second, checks);
+        if (second % 10 == 2) {  // the game server's heartbeats, 10 s apart
+            server.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+            master_service_poll(now, 100);
+            ASSERT_TRUE(answer_query(server, 2000, CHECKED_RINK)) << "second " << second;
+            usleep(2000);
+            master_service_poll(now, 100);
+            player.send_kind(list_port, MSG_MASTER_LIST);
+            master_service_poll(now + 500, 100);
+            ASSERT_EQ(read_list(player, got), 1) << "second " << second;
+            EXPECT_EQ(got.entries[0].port, server.port);
+        }
+    }
+    std::printf("[ figures  ] %d ports of one address, 14 s: %d checks (at most %d a second)\n", FLOOD, flood_checks,
+                most_in_a_second);
+    EXPECT_LE(most_in_a_second, MASTER_CHECKS_PER_ADDRESS);
+    for (Peer *p : flood)
+        delete p;
+    flood.clear();
+
+    // Forty game servers on one address, all answering their checks, their
+    // heartbeats spread over ten seconds (four a second).
+    static std::vector<Peer *> fleet;
+    for (int i = 0; i < 40; ++i)
+        fleet.push_back(new Peer(0x7f000009u));
+    for (int second = 20; second < 40; ++second) {
+        const int64_t now = 1000 * (int64_t)second;
+        for (size_t i = (size_t)second % 10; i < fleet.size(); i += 10)
+            fleet[i]->send_kind(list_port, MSG_MASTER_HEARTBEAT);
+        master_service_poll(now, 100);
+        usleep(2000);
+        master_service_poll(now, 0);
+        for (Peer *p : fleet)
+            answer_query(*p, 0, CHECKED_RINK);
+        usleep(2000);
+        master_service_poll(now, 100);
+    }
+    int of_fleet = 0;
+    for (int i = 0; i < listed_server_count; ++i)
+        of_fleet += listed_servers[i].address == 0x7f000009u;
+    EXPECT_EQ(of_fleet, MASTER_SERVERS_PER_ADDRESS);
+    for (Peer *p : fleet)
+        delete p;
+    fleet.clear();
+}
+
+// A list query's count belongs to its address for the whole second: queries
+// from addresses that would share its place in a plain hash table, or from
+// very many addresses, do not give the victim a fresh count.
+TEST_F(Service, ReplyCountsCannotBeTakenOverByOtherAddresses)
+{
+    Peer server;
+    const int list_port = open_listing(server);
+    ASSERT_EQ(listed_server_count, 1);
+    const uint32_t victim_address = 0x7f000005u;
+    Peer victim(victim_address);
+    auto plain_place = [](uint32_t a) { return (a * 2654435761u) >> 22; };
+    std::vector<Peer *> others;
+    for (uint32_t a = 0x7f000100u; others.size() < 8; ++a)
+        if (plain_place(a) == plain_place(victim_address))
+            others.push_back(new Peer(a));
+    for (uint32_t i = 0; i < 200; ++i)
+        others.push_back(new Peer(0x7f010000u + i));
+    // Alternating with the others, all in one second.
+    for (int round = 0; round < 48; ++round) {
+        victim.send_kind(list_port, MSG_MASTER_LIST);
+        others[(size_t)round % others.size()]->send_kind(list_port, MSG_MASTER_LIST);
+        if (round < 8)
+            others[(size_t)round]->send_kind(list_port, MSG_MASTER_LIST);
+        usleep(200);
+        master_service_poll(5000, 0);
+    }
+    master_service_poll(5999, 0);
+    const int replies = count_waiting(victim);
+    std::printf("[ figures  ] victim: 48 queries in one second among others: %d replies\n", replies);
+    EXPECT_GE(replies, 1);
+    EXPECT_LE(replies, MASTER_QUERIES_PER_ADDRESS);
+    for (Peer *p : others)
+        delete p;
+}
+
+// A TCP connection to the web endpoint from `address` (host order), or -1.
+int web_connect(int port, uint32_t address)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local = loopback_address(0, address);
+    sockaddr_in to = loopback_address((uint16_t)port);
+    if (fd < 0 || bind(fd, (const sockaddr *)&local, sizeof local) != 0 ||
+        connect(fd, (const sockaddr *)&to, sizeof to) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Idle connections cannot keep the game programs out: with 40 held (from ten
+// addresses, or all from one) a request still gets its answer; every waiting
+// connection is taken, so no socket stays ready and the loop sleeps; one
+// address keeps at most MASTER_WEB_PER_ADDRESS, and one that sends no first
+// line within MASTER_WEB_FIRST_LINE_MS is dropped.
+TEST_F(Service, IdleWebConnectionsNeitherKeepOthersOutNorSpin)
+{
+    struct Case {
+        const char *what;
+        uint32_t addresses;
+    } cases[] = {{"ten addresses", 10}, {"one address", 1}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(master_service_open(loopback_config(60000)));
+        const int web_port = master_service_web_port();
+        std::vector<int> idle;
+        for (uint32_t i = 0; i < 40; ++i) {
+            const int fd = web_connect(web_port, 0x7f000020u + i % k.addresses);
+            ASSERT_GE(fd, 0);
+            idle.push_back(fd);
+            master_service_poll(1000, 0);
+        }
+        const int ready = master_service_poll(1000, 0);
+        EXPECT_EQ(ready, 0) << "nothing is waiting, so the loop would sleep";
+        EXPECT_LE(master_web_connections(),
+                  (int)std::min<uint32_t>(k.addresses * MASTER_WEB_PER_ADDRESS, MASTER_WEB_CONNECTION_CAPACITY));
+        const int fd = web_connect(web_port, LOOPBACK);
+        ASSERT_GE(fd, 0);
+        const char request[] = "GET /orbanzel/serverinfo.php HTTP/1.1\r\nHost:x\r\n\r\n";
+        send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char answer[512] = {};
+        pollfd p{fd, POLLIN, 0};
+        for (int pass = 0; pass < 100 && poll(&p, 1, 0) == 0; ++pass)
+            master_service_poll(1100, 20);
+        ASSERT_EQ(poll(&p, 1, 2000), 1);
+        recv(fd, answer, sizeof answer - 1, 0);
+        close(fd);
+        EXPECT_EQ(strncmp(answer, "HTTP/1.1 200", 12), 0);
+        master_service_poll(1000 + MASTER_WEB_FIRST_LINE_MS + 1, 0);
+        EXPECT_EQ(master_web_connections(), 0);
+        for (int f : idle)
+            close(f);
+        master_service_close();
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct SecondCount {
 
 struct WebConnection {
     int fd;
+    uint32_t address;  // host order
     int32_t received;
     int64_t openedMs;
     char request[MASTER_WEB_REQUEST_SIZE];
@@ -185,22 +186,54 @@ static void answer_web_request(WebConnection &c)
         send(c.fd, response, (size_t)length, MSG_NOSIGNAL);
 }
 
-static void web_pass(int64_t now_ms)
+int master_web_connections() { return web_connection_count; }
+
+// The connection held longest, of the address when it is not 0.
+static int oldest_web_connection(uint32_t address)
 {
-    while (web_connection_count < MASTER_WEB_CONNECTION_CAPACITY) {
-        int fd = accept(web_socket, nullptr, nullptr);
+    int oldest = -1;
+    for (int i = 0; i < web_connection_count; ++i) {
+        const WebConnection &c = web_connections[i];
+        if ((address == 0 || c.address == address) && (oldest == -1 || c.openedMs < web_connections[oldest].openedMs))
+            oldest = i;
+    }
+    return oldest;
+}
+
+// Every waiting connection is taken (so the listening socket never stays
+// ready); one too many of its address, or in all, pushes out the oldest.
+static void accept_web_connections(int64_t now_ms)
+{
+    for (int accepted = 0; accepted < MASTER_WEB_ACCEPTS_PER_PASS; ++accepted) {
+        sockaddr_in from;
+        socklen_t size = sizeof from;
+        int fd = accept(web_socket, (sockaddr *)&from, &size);
         if (fd < 0)
             break;
         if (!set_non_blocking(fd)) {
             close(fd);
             continue;
         }
+        const uint32_t address = ntohl(from.sin_addr.s_addr);
+        int of_address = 0;
+        for (int i = 0; i < web_connection_count; ++i)
+            of_address += web_connections[i].address == address;
+        if (of_address >= MASTER_WEB_PER_ADDRESS)
+            drop_web_connection(oldest_web_connection(address));
+        else if (web_connection_count >= MASTER_WEB_CONNECTION_CAPACITY)
+            drop_web_connection(oldest_web_connection(0));
         WebConnection &c = web_connections[web_connection_count++];
         c.fd = fd;
+        c.address = address;
         c.received = 0;
         c.openedMs = now_ms;
         c.request[0] = 0;
     }
+}
+
+static void web_pass(int64_t now_ms)
+{
+    accept_web_connections(now_ms);
     for (int i = 0; i < web_connection_count;) {
         WebConnection &c = web_connections[i];
         ssize_t got = recv(c.fd, c.request + c.received, (size_t)(MASTER_WEB_REQUEST_SIZE - 1 - c.received), 0);
@@ -209,11 +242,13 @@ static void web_pass(int64_t now_ms)
             c.request[c.received] = 0;
         }
         int complete = strstr(c.request, "\r\n\r\n") != nullptr || c.received >= MASTER_WEB_REQUEST_SIZE - 1;
+        const int64_t age = now_ms - c.openedMs;
+        const int no_first_line = strstr(c.request, "\r\n") == nullptr && age > MASTER_WEB_FIRST_LINE_MS;
         if (complete) {
             answer_web_request(c);
             drop_web_connection(i);
-        } else if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
-                   now_ms - c.openedMs > MASTER_WEB_REQUEST_TIMEOUT_MS) {
+        } else if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || no_first_line ||
+                   age > MASTER_WEB_REQUEST_TIMEOUT_MS) {
             drop_web_connection(i);
         } else {
             ++i;
@@ -233,7 +268,10 @@ static void record_verified(uint32_t address, uint16_t port, int64_t now_ms)
             listed_servers[i].lastHeartbeatMs = now_ms;
             return;
         }
-    if (listed_server_count >= MASTER_SERVER_CAPACITY)
+    int of_address = 0;
+    for (int i = 0; i < listed_server_count; ++i)
+        of_address += listed_servers[i].address == address;
+    if (listed_server_count >= MASTER_SERVER_CAPACITY || of_address >= MASTER_SERVERS_PER_ADDRESS)
         return;
     listed_servers[listed_server_count++] = ListedServer{address, port, now_ms};
 }
@@ -269,26 +307,36 @@ static void send_datagram(const BitWriter &w, uint32_t address, uint16_t port)
     sendto(udp_socket, w.data, (size_t)bit_writer_size(w), 0, (const sockaddr *)&to, sizeof to);
 }
 
-// A heartbeat: ask its sender for an InfoReply; at most one check in
-// MASTER_CHECK_REPEAT_MS per address and port.
+// A heartbeat: ask its sender for an InfoReply; at most one unanswered check
+// in MASTER_CHECK_REPEAT_MS per address and port, and MASTER_CHECKS_PER_ADDRESS
+// per address (those sent within that time or still awaiting their reply).
 static void check_heartbeat(uint32_t address, uint16_t port, int64_t now_ms)
 {
     if (port == 0)
         return;
-    PendingCheck *slot = nullptr;
+    PendingCheck *same = nullptr, *free_entry = nullptr;
+    int of_address = 0;
     for (PendingCheck &c : pending_checks) {
-        if (c.port == port && c.address == address) {
-            if (now_ms - c.sentMs < MASTER_CHECK_REPEAT_MS)
-                return;
-            slot = &c;
-            break;
+        const int64_t age = now_ms - c.sentMs;
+        const int awaiting = c.port != 0 && !c.answered && age <= MASTER_CHECK_TIMEOUT_MS;
+        const int counted = c.port != 0 && (awaiting || age < MASTER_CHECK_REPEAT_MS);
+        if (c.port != 0 && c.address == address) {
+            if (c.port == port) {
+                if (!c.answered && age < MASTER_CHECK_REPEAT_MS)
+                    return;
+                same = &c;
+            } else if (counted) {
+                ++of_address;
+            }
         }
-        if (slot == nullptr && (c.port == 0 || now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS))
-            slot = &c;
+        if (free_entry == nullptr && !counted)
+            free_entry = &c;
     }
-    if (slot == nullptr || !second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND))
+    PendingCheck *slot = same != nullptr ? same : free_entry;
+    if (slot == nullptr || of_address >= MASTER_CHECKS_PER_ADDRESS ||
+        !second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND))
         return;
-    *slot = PendingCheck{address, port, next_query_time(), now_ms};
+    *slot = PendingCheck{address, port, next_query_time(), now_ms, 0};
     BitWriter w;
     bit_writer_init(w, reply, sizeof reply);
     net_write_bytes(w, net_magic, 1, 4);
@@ -301,7 +349,7 @@ static void check_heartbeat(uint32_t address, uint16_t port, int64_t now_ms)
 static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t now_ms)
 {
     for (PendingCheck &c : pending_checks) {
-        if (c.port != port || c.address != address || c.port == 0)
+        if (c.port != port || c.address != address || c.port == 0 || c.answered)
             continue;
         if (now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS)
             return;
@@ -312,25 +360,43 @@ static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t
         memset(&m, 0, sizeof m);
         if (!read_info_reply(r, m) || m.queryTime != c.queryTime)
             return;
-        c.port = 0;
+        c.answered = 1;
         record_verified(address, port, now_ms);
         return;
     }
 }
 
+// The reply count of the address in this second: its own entry near its
+// place, else a free one there (an entry counting this second for another
+// address is never taken); nullptr when there is none.
+static QueryCount *query_count_entry(uint32_t address, int64_t second)
+{
+    static_assert((MASTER_QUERY_TABLE_SIZE & (MASTER_QUERY_TABLE_SIZE - 1)) == 0, "a power of two");
+    const uint64_t mixed = ((uint64_t)address ^ (check_secret >> 32)) * (check_secret | 1u);
+    const uint32_t home = (uint32_t)(mixed >> 40);
+    QueryCount *free_entry = nullptr;
+    for (int k = 0; k < MASTER_QUERY_PROBES; ++k) {
+        QueryCount &q = query_counts[(home + (uint32_t)k) & (MASTER_QUERY_TABLE_SIZE - 1)];
+        const int counting = q.second == second && q.count > 0;
+        if (counting && q.address == address)
+            return &q;
+        if (!counting && free_entry == nullptr)
+            free_entry = &q;
+    }
+    if (free_entry != nullptr)
+        *free_entry = QueryCount{address, second, 0};
+    return free_entry;
+}
+
 // Whether a list query from the address may be answered at now_ms.
 static int list_query_allowed(uint32_t address, int64_t now_ms)
 {
-    static_assert(MASTER_QUERY_TABLE_SIZE == 1 << 10, "the hash gives 10 bits");
-    QueryCount &q = query_counts[(address * 2654435761u) >> 22];
-    const int64_t second = now_ms / 1000;
-    if (q.address != address || q.second != second)
-        q = QueryCount{address, second, 0};
-    if (q.count >= MASTER_QUERIES_PER_ADDRESS)
+    QueryCount *q = query_count_entry(address, now_ms / 1000);
+    if (q == nullptr || q->count >= MASTER_QUERIES_PER_ADDRESS)
         return 0;
     if (!second_count_take(replies_sent, now_ms, MASTER_REPLIES_PER_SECOND))
         return 0;
-    q.count += 1;
+    q->count += 1;
     return 1;
 }
 
@@ -377,18 +443,19 @@ static void forget_silent(int64_t now_ms)
     }
 }
 
-void master_service_poll(int64_t now_ms, int wait_ms)
+int master_service_poll(int64_t now_ms, int wait_ms)
 {
     if (web_socket < 0 || udp_socket < 0)
-        return;
+        return 0;
     pollfd fds[2 + MASTER_WEB_CONNECTION_CAPACITY];
     int count = 0;
     fds[count++] = pollfd{web_socket, POLLIN, 0};
     fds[count++] = pollfd{udp_socket, POLLIN, 0};
     for (int i = 0; i < web_connection_count; ++i)
         fds[count++] = pollfd{web_connections[i].fd, POLLIN, 0};
-    poll(fds, (nfds_t)count, wait_ms < 0 ? 0 : wait_ms);
+    const int ready = poll(fds, (nfds_t)count, wait_ms < 0 ? 0 : wait_ms);
     web_pass(now_ms);
     udp_pass(now_ms);
     forget_silent(now_ms);
+    return ready < 0 ? 0 : ready;
 }

@@ -12,6 +12,17 @@
 // per address and MASTER_REPLIES_PER_SECOND times a second in all, so the
 // service cannot be aimed at somebody as an amplifier.
 //
+// Floods: one address (any number of ports) is checked at most
+// MASTER_CHECKS_PER_ADDRESS times in MASTER_CHECK_REPEAT_MS, so the checks of
+// a second are shared among addresses rather than taken by whoever sends
+// most, and holds at most MASTER_SERVERS_PER_ADDRESS places on the list. The
+// per-address reply counts are found by a hash keyed with a secret of the
+// run, and a count of the running second is never given to another address.
+// The web endpoint keeps at most MASTER_WEB_PER_ADDRESS connections of one
+// address, drops one that has not sent its first line within
+// MASTER_WEB_FIRST_LINE_MS, and makes room for a new connection by dropping
+// the oldest, so idle connections cannot keep the game programs out.
+//
 // Single-threaded: master_service_poll does one bounded pass of all the work.
 #pragma once
 
@@ -21,6 +32,9 @@ constexpr int MASTER_SERVER_CAPACITY = 8191;  // every server fits one list repl
 constexpr int MASTER_WEB_CONNECTION_CAPACITY = 32;
 constexpr int MASTER_WEB_REQUEST_SIZE = 2048;
 constexpr int64_t MASTER_WEB_REQUEST_TIMEOUT_MS = 5000;
+constexpr int64_t MASTER_WEB_FIRST_LINE_MS = 1000;
+constexpr int MASTER_WEB_PER_ADDRESS = 4;
+constexpr int MASTER_WEB_ACCEPTS_PER_PASS = 256;
 // Servers send a heartbeat every 1024 ticks (10.24 s); a server is forgotten
 // when about three in a row went missing.
 constexpr int64_t MASTER_DEFAULT_FORGET_MS = 41000;
@@ -30,7 +44,10 @@ constexpr int MASTER_CHECK_CAPACITY = 1024;        // heartbeats awaiting their 
 constexpr int64_t MASTER_CHECK_TIMEOUT_MS = 5000;  // an unanswered check is given up
 constexpr int64_t MASTER_CHECK_REPEAT_MS = 1000;   // one check per address and port in this time
 constexpr int32_t MASTER_CHECKS_PER_SECOND = 64;   // InfoQuery datagrams sent in all
-constexpr int MASTER_QUERY_TABLE_SIZE = 1024;      // addresses counted, by hash
+constexpr int32_t MASTER_CHECKS_PER_ADDRESS = 4;   // of one address in MASTER_CHECK_REPEAT_MS, or unanswered
+constexpr int MASTER_SERVERS_PER_ADDRESS = 32;     // listed servers of one address
+constexpr int MASTER_QUERY_TABLE_SIZE = 1024;      // addresses counted, by keyed hash
+constexpr int MASTER_QUERY_PROBES = 16;            // places looked at from an address's own
 constexpr int32_t MASTER_QUERIES_PER_ADDRESS = 4;  // list replies per address and second
 constexpr int32_t MASTER_REPLIES_PER_SECOND = 64;  // list replies in all
 
@@ -57,6 +74,7 @@ struct PendingCheck {
     uint16_t port;
     int32_t queryTime;  // what the InfoReply must carry
     int64_t sentMs;
+    int32_t answered;  // kept until MASTER_CHECK_REPEAT_MS after sending, for the count of its address
 };
 
 extern PendingCheck pending_checks[MASTER_CHECK_CAPACITY];
@@ -70,7 +88,10 @@ int master_service_udp_port();
 
 // Waits up to wait_ms for work, then answers web requests, records
 // heartbeats, answers list queries and forgets silent servers (clock now_ms).
-void master_service_poll(int64_t now_ms, int wait_ms);
+// Returns how many of its sockets were ready (0 when the wait ran out).
+int master_service_poll(int64_t now_ms, int wait_ms);
+// Web connections held open (waiting for their request).
+int master_web_connections();
 
 // The web answer's body for a list at address:port (host order).
 int master_answer_body(char *out, int size, uint32_t address, int port);
