@@ -252,7 +252,7 @@ static void menu_keys()
         const uint32_t now = clock_ms();
         const int leave_key = key_for_letter('e');
         if (menu_letters_allowed(now)) {
-            if (menu_leave_step(key_went_down(leave_key), other_key_went_down(leave_key), now))
+            if (menu_leave_step(key_went_down(leave_key), other_key_went_down(leave_key)))
                 frame_state = FRAME_LEAVING;
             computer_player_keys();
         }
@@ -316,7 +316,7 @@ void in_game_draw()
     }
     draw_port_notice();
     if (frame_state == FRAME_MENU)
-        draw_in_game_menu(key_help, KEY_HELP_COUNT, hosting_flag == 1 ? connection_count : 0, clock_ms());
+        draw_in_game_menu(key_help, KEY_HELP_COUNT, hosting_flag == 1 ? connection_count : 0);
     if (hosting_flag == 0 && server_silent_ms >= SERVER_QUIET_MS)
         draw_connection_lost();
     draw_widgets();

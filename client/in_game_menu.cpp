@@ -8,7 +8,6 @@
 static uint32_t menu_opened_ms;
 static int32_t menu_opened_from_typing;
 static int32_t leave_asked;
-static uint32_t leave_asked_ms;
 
 void in_game_menu_opened(bool from_typing, uint32_t now_ms)
 {
@@ -22,23 +21,19 @@ bool menu_letters_allowed(uint32_t now_ms)
     return !menu_opened_from_typing || (uint32_t)(now_ms - menu_opened_ms) >= MENU_TYPING_GRACE_MS;
 }
 
-bool leave_question_shown(uint32_t now_ms)
-{
-    return leave_asked && (uint32_t)(now_ms - leave_asked_ms) < LEAVE_CONFIRM_MS;
-}
+bool leave_question_shown() { return leave_asked != 0; }
 
-bool menu_leave_step(bool e_pressed, bool other_pressed, uint32_t now_ms)
+bool menu_leave_step(bool e_pressed, bool other_pressed)
 {
     if (other_pressed)
         leave_asked = 0;
     if (!e_pressed)
         return false;
-    if (leave_question_shown(now_ms) && !other_pressed) {
+    if (leave_asked) {
         leave_asked = 0;
         return true;
     }
     leave_asked = 1;
-    leave_asked_ms = now_ms;
     return false;
 }
 
@@ -125,14 +120,14 @@ static void draw_key_list(const KeyHelp *rows, int row_count, const MenuBox &box
     }
 }
 
-void draw_in_game_menu(const KeyHelp *rows, int row_count, int kicks, uint32_t now_ms)
+void draw_in_game_menu(const KeyHelp *rows, int row_count, int kicks)
 {
     const int centred = TEXT_CENTRE_X | TEXT_SHADOW;
     const char *computer = computer_players_line();
     MenuBox boxes[MENU_BOX_MAX];
     const int count = in_game_menu_boxes(rows_shown(rows, row_count), kicks, computer != nullptr, boxes);
     draw_text("Press E to exit", 512, EXIT_LINE_Y, 24, centred, 1, 1, 1, 1);
-    if (leave_question_shown(now_ms))
+    if (leave_question_shown())
         draw_text(LEAVE_CONFIRM_TEXT, 512, QUESTION_Y, 24, centred | TEXT_LITERAL, 1, 0.85f, 0.2f, 1);
     if (computer != nullptr) {
         draw_rect(-1, 4, COMPUTER_LINE_Y - 2, text_width(computer, 16) + 12, LINE_HEIGHT, 0, 0, 0, 0, 0.5f);

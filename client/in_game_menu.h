@@ -11,8 +11,8 @@ struct KeyHelp;
 // A menu opened by the Escape that ended typing in the chat field ignores
 // letters pressed within this long of opening: the player is still typing.
 constexpr uint32_t MENU_TYPING_GRACE_MS = 1000;
-// After a first E the menu asks for a second one; the question stands this long.
-constexpr uint32_t LEAVE_CONFIRM_MS = 3000;
+// After a first E the menu asks for a second one; the question stands until
+// another key is pressed (however slowly the frames come).
 constexpr const char *LEAVE_CONFIRM_TEXT = "E again to leave";
 
 // The menu opened at now_ms; `from_typing`: the Escape also ended typing.
@@ -22,9 +22,9 @@ bool menu_letters_allowed(uint32_t now_ms);
 // One frame of the leave question: `e_pressed` when E went down this frame,
 // `other_pressed` when any other key did. True when the player leaves: E
 // while the question stands. A first E asks it; any other key withdraws it.
-bool menu_leave_step(bool e_pressed, bool other_pressed, uint32_t now_ms);
-// Whether the question "E again to leave" stands at now_ms.
-bool leave_question_shown(uint32_t now_ms);
+bool menu_leave_step(bool e_pressed, bool other_pressed);
+// Whether the question "E again to leave" stands.
+bool leave_question_shown();
 
 // Which games a row of the key list, or a computer player key, applies to.
 enum KeyHelpScope {
@@ -48,4 +48,4 @@ constexpr int MENU_BOX_MAX = 5;
 int in_game_menu_boxes(int key_rows, int kicks, bool computer_players, MenuBox *out);
 
 // Draws the menu's texts and panels (the kick buttons are widgets, drawn after).
-void draw_in_game_menu(const KeyHelp *rows, int row_count, int kicks, uint32_t now_ms);
+void draw_in_game_menu(const KeyHelp *rows, int row_count, int kicks);

@@ -225,7 +225,7 @@ TEST_F(InGameInput, LettersTypedIntoTheMenuNeitherLeaveNorAct)
         EXPECT_EQ(frame_state, FRAME_MENU) << c << " acted while the player was still typing";
     }
     EXPECT_EQ(ai_count_team(0, false), computer_players) << "R added a computer player";
-    EXPECT_FALSE(leave_question_shown(menu_clock_now));
+    EXPECT_FALSE(leave_question_shown());
 
     struct Case {
         const char *what;
@@ -239,21 +239,21 @@ TEST_F(InGameInput, LettersTypedIntoTheMenuNeitherLeaveNorAct)
         {"E twice leaves", "ee", FRAME_LEAVING},
     };
     for (const Case &c : cases) {
-        menu_clock_now += MENU_TYPING_GRACE_MS + LEAVE_CONFIRM_MS;  // past the grace and any question
+        menu_clock_now += MENU_TYPING_GRACE_MS;  // past the grace
         frame_state = FRAME_MENU;
+        tap(KEY_SPACE);  // withdraws any question left from the case before
         for (const char *k = c.keys; *k != 0; k++) {
             menu_clock_now += 100;
             tap(key_for_letter(*k));
         }
         EXPECT_EQ(frame_state, c.state) << c.what;
     }
-    menu_clock_now += MENU_TYPING_GRACE_MS + LEAVE_CONFIRM_MS;
     frame_state = FRAME_MENU;
+    tap(KEY_SPACE);
     tap(key_for_letter('e'));
-    menu_clock_now += LEAVE_CONFIRM_MS;  // the question has lapsed
+    menu_clock_now += 60000;  // frames may come slowly: the question waits
     tap(key_for_letter('e'));
-    EXPECT_EQ(frame_state, FRAME_MENU) << "a second E long after only asks again";
-    EXPECT_TRUE(leave_question_shown(menu_clock_now));
+    EXPECT_EQ(frame_state, FRAME_LEAVING) << "a second E however late leaves";
     clock_ms_source = saved_clock;
 }
 
@@ -266,7 +266,7 @@ TEST_F(InGameInput, AMenuOpenedOnPurposeAsksAtTheFirstE)
     tap(KEY_ESCAPE);
     ASSERT_EQ(frame_state, FRAME_MENU);
     tap(key_for_letter('e'));
-    EXPECT_TRUE(leave_question_shown(menu_clock_now));
+    EXPECT_TRUE(leave_question_shown());
     tap(key_for_letter('e'));
     EXPECT_EQ(frame_state, FRAME_LEAVING);
     clock_ms_source = saved_clock;
