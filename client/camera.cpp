@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "client/drawn_view.h"
 #include "client/input.h"
 #include "client/scene.h"
 #include "client/widgets.h"
 #include "common/math_constants.h"
+#include "sim/physics/rink.h"
 #include "sim/physics/world.h"
+#include "sim/skater/skater.h"
 
 CameraPreset camera_presets[CAMERA_PRESET_COUNT];
 int32_t current_preset = 1;
@@ -144,4 +147,64 @@ Mat3 side_view_orientation()
     m.row[1] = Vec3{0, 1, 0};
     m.row[2] = Vec3{-1, 0, 0};
     return m;
+}
+
+static bool inside_rink(const Vec3 &p)
+{
+    for (int i = 0; i < rink_corner_count && i < MAX_RINK_CORNERS; i++) {
+        const RinkCorner &c = rink_corners[i];
+        const float dx = p.x - c.centre.x, dz = p.z - c.centre.z;
+        if (dx * c.quadrant.x > 0 && dz * c.quadrant.z > 0) {
+            const float reach = c.radius - CAMERA_WALL_MARGIN;
+            if (reach <= 0 || dx * dx + dz * dz > reach * reach)
+                return false;
+        }
+    }
+    for (int i = 0; i < rink_plane_count && i < MAX_RINK_PLANES; i++) {
+        const RinkPlane &plane = rink_planes[i];
+        Vec3 d;
+        vec3_sub(d, p, plane.point);
+        if (vec3_dot(d, plane.normal) < CAMERA_WALL_MARGIN)
+            return false;
+    }
+    return true;
+}
+
+static bool inside_segment(const Vec3 &p, const DrawnPose &pose, const Vec3 &half)
+{
+    Vec3 d;
+    vec3_sub(d, p, pose.position);
+    const float reach[3] = {half.x + CAMERA_BODY_MARGIN, half.y + CAMERA_BODY_MARGIN, half.z + CAMERA_BODY_MARGIN};
+    for (int axis = 0; axis < 3; axis++)
+        if (std::fabs(vec3_dot(d, pose.orientation.row[axis])) > reach[axis])
+            return false;
+    return true;
+}
+
+bool camera_point_clear(const Vec3 &p, int own_skeleton)
+{
+    if (!inside_rink(p))
+        return false;
+    for (int k = 0; k < MAX_SKELETONS; k++) {
+        if (k == own_skeleton || !drawn_world.skeletonInUse[k])
+            continue;
+        for (int s = 0; s < SEGMENTS_PER_SKELETON && s < SEGMENT_TEMPLATE_COUNT; s++)
+            if (inside_segment(p, drawn_world.segments[k][s], segment_templates[s].halfExtents))
+                return false;
+    }
+    return true;
+}
+
+Vec3 camera_clear_position(const Vec3 &from, const Vec3 &wanted, int own_skeleton)
+{
+    Vec3 way, best = from;
+    vec3_sub(way, wanted, from);
+    for (int step = 1; step <= CAMERA_CLEAR_STEPS; step++) {
+        Vec3 p;
+        vec3_add_scaled(p, from, way, (float)step / (float)CAMERA_CLEAR_STEPS);
+        if (!camera_point_clear(p, own_skeleton))
+            break;
+        best = p;
+    }
+    return best;
 }

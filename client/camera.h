@@ -48,3 +48,18 @@ Mat3 preset_orientation(const CameraPreset &p);
 void look_through_preset(int preset);
 // The side view: looking along +x.
 Mat3 side_view_orientation();
+
+// The skater's cameras (first person, side view) stay where they show
+// something: inside the boards and glass by CAMERA_WALL_MARGIN, and out of the
+// other skaters' bodies (each drawn segment's box grown by CAMERA_BODY_MARGIN).
+constexpr float CAMERA_WALL_MARGIN = 0.25f;
+constexpr float CAMERA_BODY_MARGIN = 0.05f;
+constexpr int CAMERA_CLEAR_STEPS = 48;
+// From `from` (the skater's head, always allowed) towards `wanted`: the last
+// point of the way before the first thing in it, so a camera in a wall or a
+// body comes forward to the near side of it. own_skeleton's body is not in
+// the way; -1: every drawn skater is.
+Vec3 camera_clear_position(const Vec3 &from, const Vec3 &wanted, int own_skeleton);
+// Whether a camera at p is inside the rink (by CAMERA_WALL_MARGIN) and out of
+// every drawn skater's body but own_skeleton's.
+bool camera_point_clear(const Vec3 &p, int own_skeleton);

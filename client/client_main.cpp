@@ -9,6 +9,7 @@
 #include "client/drawn_view.h"
 #include "client/font.h"
 #include "client/front_end.h"
+#include "client/game_folder.h"
 #include "client/replay_viewer.h"
 #include "client/texture.h"
 #include "client/window.h"
@@ -19,6 +20,28 @@
 // keep the program's start-up order in one place.
 static void start_socket_library() {}
 static void stop_socket_library() {}
+
+// Moves to the folder that holds the game (the program's own when started
+// from elsewhere). When no folder does, says which ones were looked in, on
+// stderr and in a message box, and returns false: the game would show blank
+// white buttons and write its settings into a folder with no game.
+static bool find_game_folder()
+{
+    char *program_folder = SDL_GetBasePath();
+    char looked[GAME_FOLDER_TEXT_SIZE];
+    bool moved = false;
+    const bool found = enter_game_folder(program_folder, looked, sizeof(looked), moved);
+    if (found && moved)
+        std::fprintf(stderr, "rinkgame: using the game's files in %s\n", program_folder);
+    SDL_free(program_folder);
+    if (found)
+        return true;
+    char message[2 * GAME_FOLDER_TEXT_SIZE];
+    no_game_message(looked, message, sizeof(message));
+    std::fprintf(stderr, "rinkgame: %s\n", message);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Skarvik?", message, nullptr);
+    return false;
+}
 
 int client_main(int argc, char **argv)
 {
@@ -39,6 +62,8 @@ int client_main(int argc, char **argv)
         return 1;
     if (client_options.no_prediction)
         prediction_wanted = 0;
+    if (!find_game_folder())
+        return 1;
     probe_byte_order();
     load_settings();
     Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO;

@@ -60,7 +60,7 @@ static void load_everything()
 static void host_game(int mode, bool versus_computer = false)
 {
     in_game_versus_computer = versus_computer ? 1 : 0;
-    net_open_server(settings.port);
+    hosted_port_in_use = net_open_server(settings.port) ? 0 : settings.port;
     hosting_flag = 1;
     game_mode = mode;
     replay_record_start(REPLAY_HOSTED_DIRECTORY, settings.replayskept);

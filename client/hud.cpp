@@ -14,6 +14,7 @@
 #include "sim/rules/match.h"
 #include "sim/rules/message_feed.h"
 #include "sim/physics/rink.h"
+#include "sim/physics/tick_loop.h"
 #include "sim/physics/world.h"
 
 static const float red[3] = {0.75f, 0, 0};
@@ -79,6 +80,34 @@ const char *host_prompt()
     return nullptr;
 }
 
+// When the period clock last changed, and to what.
+static int32_t noted_clock = -1;
+static uint32_t noted_clock_ms;
+
+void note_period_clock(int32_t clock, uint32_t now_ms)
+{
+    if (clock != noted_clock) {
+        noted_clock = clock;
+        noted_clock_ms = now_ms;
+    }
+}
+
+const char *warmup_line(uint32_t now_ms, int32_t *seconds)
+{
+    *seconds = 0;
+    if (hosting_flag == 1 || game_mode != GAME_MODE_GAME || period != 0 || period_clock <= 0)
+        return nullptr;
+    if ((uint32_t)(now_ms - noted_clock_ms) >= WARMUP_CLOCK_STILL_MS)
+        return "Waiting for the admin to start";
+    *seconds = period_clock / 100;  // as the clock above shows it
+    return "Play starts in /i s";
+}
+
+static void draw_backing(float x, float y, float w, float h)
+{
+    draw_rect(-1, x, y, w, h, 0, 0, 0, 0, HUD_BACKING_ALPHA);
+}
+
 static void draw_clock(float y, float size)
 {
     int32_t d[3];
@@ -118,6 +147,11 @@ static void draw_goal_message()
 
 static void draw_player_list()
 {
+    int used = 0;
+    for (const PlayerSlot &s : player_slots)
+        used += s.inUse ? 1 : 0;
+    if (used > 0)
+        draw_backing(0, 0, 244, 20.0f * (float)used + 4);
     int row = 0;
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
         const PlayerSlot &s = player_slots[i];
@@ -173,15 +207,29 @@ void draw_hud(int local_slot)
     const int centred = TEXT_CENTRE_X | TEXT_SHADOW;
     draw_feed();
     draw_get_up_hint(local_slot);
+    note_period_clock(period_clock, clock_ms());
     if (game_mode == GAME_MODE_SKILLS) {
+        draw_backing(432, 22, 160, 76);
         draw_text("/i", 512, 24, 40, centred, 1, 1, 1, 1, score[0]);
         if (period_clock > 0)
             draw_clock(64, 32);
         else
             draw_text("Time Up", 512, 64, 32, centred, 1, 1, 1, 1);
+        const float hint_width = text_width(SKILLS_HINT, 16);
+        draw_backing(512 - hint_width / 2 - 6, 100, hint_width + 12, 20);
+        draw_text(SKILLS_HINT, 512, 102, 16, centred | TEXT_LITERAL, 1, 1, 1, 1);
     }
     if (game_mode != GAME_MODE_GAME)
         return;
+    int32_t seconds = 0;
+    const char *warmup = warmup_line(clock_ms(), &seconds);
+    // The backing reaches down over the line under the period label, if any.
+    const char *prompt = host_prompt();
+    const float line_width = warmup != nullptr   ? text_width(warmup, 20) + 16
+                             : prompt != nullptr ? text_width(prompt, 24) + 16
+                                                 : 0;
+    const float backing_width = line_width > 256 ? line_width : 256;
+    draw_backing(512 - backing_width / 2, 22, backing_width, line_width > 0 ? 94 : 70);
     draw_text("/i", 432, 24, 40, centred, red[0], red[1], red[2], 1, score[0]);
     draw_text("/i", 592, 24, 40, centred, blue[0], blue[1], blue[2], 1, score[1]);
     if (faceoff_clock > 0)
@@ -199,8 +247,10 @@ void draw_hud(int local_slot)
         draw_text("Press 1 for Red", 512, 400, 32, centred, 1, 1, 1, 1);
         draw_text("Press 2 for Blue", 512, 432, 32, centred, 1, 1, 1, 1);
     }
-    if (const char *prompt = host_prompt())
+    if (prompt != nullptr)
         draw_text(prompt, 512, 88, 24, centred, 1, 1, 1, 1);
+    if (warmup != nullptr)
+        draw_text(warmup, 512, 90, 20, centred, 1, 1, 1, 1, seconds);
     if (key_held(KEY_TAB) || period == 0)
         draw_player_list();
 }

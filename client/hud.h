@@ -30,3 +30,18 @@ bool get_up_hint_shown(int local_slot, double now_ms);
 constexpr const char *GET_UP_HINT = "Hold G to get up (or: Ctrl a second, let go, again)";
 // The host's prompt, or nullptr.
 const char *host_prompt();
+
+// ---- what a newcomer is told besides ----------------------------------------
+// Skills says what to do, under its clock.
+constexpr const char *SKILLS_HINT = "Score past the vending machine: it guards the goal that counts next";
+// A joined client's warm-up ends when its clock runs out, or when the server's
+// admin starts the game; a clock that has not moved for WARMUP_CLOCK_STILL_MS
+// is taken to be held.
+constexpr uint32_t WARMUP_CLOCK_STILL_MS = 1500;
+// Remembers when the period clock last changed (once a frame, at now_ms).
+void note_period_clock(int32_t clock, uint32_t now_ms);
+// The line under "Warmup" on a joined client, with its seconds in *seconds, or
+// nullptr (not in a joined warm-up). At now_ms, after note_period_clock.
+const char *warmup_line(uint32_t now_ms, int32_t *seconds);
+// The translucent black behind the score, the clock and the player list.
+constexpr float HUD_BACKING_ALPHA = 0.55f;

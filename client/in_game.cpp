@@ -3,11 +3,13 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "client/camera.h"
 #include "client/drawn_view.h"
 #include "client/hud.h"
+#include "client/in_game_menu.h"
 #include "client/input.h"
 #include "client/local_control.h"
 #include "client/scene.h"
@@ -37,6 +39,7 @@ char chat_line[CHAT_LINE_BYTES];
 int32_t kick_target = -1;
 int32_t show_map = 1;
 int32_t in_game_versus_computer;
+int32_t hosted_port_in_use;
 int32_t stick_on_ice;
 int32_t look_follows_stick;
 uint32_t server_silent_ms;
@@ -45,6 +48,7 @@ int32_t connection_lost;
 const KeyHelp key_help[KEY_HELP_COUNT] = {
     {"W / S", "skate forward / back"},
     {"A / D", "turn left / right"},
+    {"Q / E", "look left / right"},
     {"Mouse", "move the stick"},
     {"Swing the mouse", "shoot: the stick hits the puck"},
     {"Wheel", "twist the blade"},
@@ -53,13 +57,18 @@ const KeyHelp key_help[KEY_HELP_COUNT] = {
     {"Space", "jump"},
     {"Ctrl or Shift", "crouch"},
     {"G (hold)", "get up when down"},
-    {"C", "call for the puck"},
-    {"R", "fetch the puck (Practice)"},
-    {"1 / 2 / 0", "join Red / Blue / the stands"},
+    {"C", "call for the puck", KEYS_GAME},
+    {"Home", "stick on the ice on / off"},
+    {". (period)", "look follows the stick on / off"},
+    {"R", "fetch the puck", KEYS_PRACTICE},
+    {"1 / 2 / 0", "join Red / Blue / the stands", KEYS_GAME},
+    {"0, then 1 to 7", "watch from camera 1 to 7", KEYS_SPECTATOR},
+    {"Tab", "players and their points", KEYS_GAME},
+    {"F1", "start the game", KEYS_HOSTED_GAME},
     {"Return", "chat"},
     {"M", "map on / off"},
     {"X", "side view"},
-    {"E", "leave the game"},
+    {"E", "leave the game (twice)"},
     {"Escape", "back to the game"},
 };
 
@@ -68,7 +77,9 @@ static int32_t heard_snapshots;
 static int32_t heard_match_number;
 static uint32_t heard_ms;  // clock_ms when it was heard
 
-// Whether a text field had the keyboard in the previous frame.
+// Whether a text field had the keyboard in the previous frame (until the
+// frame's input is read; after it, in this frame: an Escape that ends the
+// typing leaves the field with the keyboard for the rest of its frame).
 static int32_t keyboard_was_taken;
 
 static bool slot_valid(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
@@ -123,6 +134,28 @@ void in_game_enter()
     heard_snapshots = client_side.snapshotsApplied;
     heard_match_number = client_side.announcedMatchNumber;
     clear_widget_selection();
+    if (hosting_flag == 1 && hosted_port_in_use != 0) {
+        char notice[PORT_NOTICE_SIZE];
+        port_in_use_text(hosted_port_in_use, notice, sizeof(notice));
+        feed_add(0, -1, notice);
+    }
+}
+
+void port_in_use_text(int32_t port, char *out, int size)
+{
+    std::snprintf(out, (size_t)size, "Port %d is in use: this game is not open to others", (int)port);
+}
+
+// Kept at the foot of the screen, after the feed's line has faded.
+static void draw_port_notice()
+{
+    if (hosting_flag != 1 || hosted_port_in_use == 0)
+        return;
+    char notice[PORT_NOTICE_SIZE];
+    port_in_use_text(hosted_port_in_use, notice, sizeof(notice));
+    const float width = text_width(notice, 16) + 12;
+    draw_rect(-1, 512 - width / 2, 612, width, 20, 0, 0.5f, 0, 0, 0.85f);
+    draw_text(notice, 512, 614, 16, TEXT_CENTRE_X | TEXT_SHADOW | TEXT_LITERAL, 1, 1, 1, 1);
 }
 
 static void declare_widgets()
@@ -202,33 +235,35 @@ static void computer_player_keys()
         ai_fill_teams();
 }
 
+// Any key but `except` went down this frame.
+static bool other_key_went_down(int except)
+{
+    for (int k = 0; k < KEY_STATE_SIZE; k++)
+        if (k != except && key_went_down(k))
+            return true;
+    return false;
+}
+
 static void menu_keys()
 {
     if (frame_state == FRAME_PLAYING) {
         if (!chat_field_selected() && key_went_down(KEY_ESCAPE)) {
             set_relative_mouse_mode(0);
             frame_state = FRAME_MENU;
+            in_game_menu_opened(keyboard_was_taken != 0, clock_ms());
         }
     } else if (frame_state == FRAME_MENU) {
-        if (key_went_down(key_for_letter('e')))
-            frame_state = FRAME_LEAVING;
-        computer_player_keys();
+        const uint32_t now = clock_ms();
+        const int leave_key = key_for_letter('e');
+        if (menu_letters_allowed(now)) {
+            if (menu_leave_step(key_went_down(leave_key), other_key_went_down(leave_key)))
+                frame_state = FRAME_LEAVING;
+            computer_player_keys();
+        }
         if (key_went_down(KEY_ESCAPE)) {
             set_relative_mouse_mode(1);
             frame_state = FRAME_PLAYING;
         }
-    }
-}
-
-static void draw_key_help()
-{
-    const float left = 620, top = 276, row = 18;
-    draw_rect(-1, left - 8, top - 4, 396, row * (float)(KEY_HELP_COUNT + 1) + 8, 0, 0, 0, 0, 0.5f);
-    draw_text("Keys", left, top, 18, TEXT_SHADOW, 1, 1, 1, 1);
-    for (int k = 0; k < KEY_HELP_COUNT; k++) {
-        const float y = top + row * (float)(k + 1);
-        draw_text("/s", left, y, 16, TEXT_SHADOW, 1, 1, 0.6f, 1, key_help[k].keys);
-        draw_text("/s", left + 150, y, 16, TEXT_SHADOW, 1, 1, 1, 1, key_help[k].action);
     }
 }
 
@@ -250,13 +285,14 @@ static void place_camera()
         const int k = player_slots[local_slot].skeleton;
         const Segment &head = skeletons[k].segments[SEG_HEAD];
         const bool drawn = drawn_world.skeletonInUse[k] != 0;
-        camera_position = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
+        const Vec3 head_centre = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
         camera_orientation = drawn ? drawn_world.segments[k][SEG_HEAD].orientation : head.orientation;
-        vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 0.125f);
+        vec3_add_scaled(camera_position, head_centre, camera_orientation.row[2], 0.125f);
         if (play_key_held(key_for_letter('x'))) {
             camera_orientation = side_view_orientation();
             vec3_add_scaled(camera_position, camera_position, camera_orientation.row[2], 3);
         }
+        camera_position = camera_clear_position(head_centre, camera_position, k);
         camera_fov_scale = 1.25f;
         return;
     }
@@ -275,18 +311,9 @@ void in_game_draw()
         if (show_map == 1)
             draw_overhead_map(local_slot, 928, 132, 256);
     }
-    if (frame_state == FRAME_MENU) {
-        draw_text("Press E to exit", 512, 240, 24, TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
-        if (computer_players_allowed())
-            draw_text("Computer players: R add Red, B add Blue, D remove, F fill teams", 512, 270, 16,
-                      TEXT_CENTRE_X | TEXT_SHADOW, 1, 1, 1, 1);
-        const int count = hosting_flag == 1 ? connection_count : 0;
-        if (count > 0) {
-            draw_rect(-1, 4, 300, 192, 20.0f * (float)(count + 1), 0, 0, 0, 0, 0.5f);
-            draw_text("Kick Player", 4, 300, 20, TEXT_SHADOW, 1, 1, 1, 1);
-        }
-        draw_key_help();
-    }
+    draw_port_notice();
+    if (frame_state == FRAME_MENU)
+        draw_in_game_menu(key_help, KEY_HELP_COUNT, hosting_flag == 1 ? connection_count : 0);
     if (hosting_flag == 0 && server_silent_ms >= SERVER_QUIET_MS)
         draw_connection_lost();
     draw_widgets();
@@ -297,8 +324,12 @@ void in_game_draw()
 
 static void host_keys()
 {
-    if (hosting_flag != 1)
+    if (hosting_flag != 1) {
+        // F1 starts a hosted game; on a joined server it says who does.
+        if (key_went_down(KEY_F1) && period == 0 && game_mode == GAME_MODE_GAME)
+            feed_add(0, -1, JOINED_START_NOTICE);
         return;
+    }
     puck_hold_key_down = key_held(KEY_F4) ? 1 : 0;
     if (key_went_down(KEY_F1)) {
         if (period == 0)

@@ -24,6 +24,13 @@ extern int32_t look_follows_stick;  // off at every entry
 // Set before in_game_frame: a hosted Game starts with the player on Red and
 // both teams filled with computer players ("Play vs Computer").
 extern int32_t in_game_versus_computer;
+// Set before a hosted game: the port its server could not open (another
+// program holds it), 0 when it opened. The game runs all the same, closed to
+// others, and says so in the feed and at the foot of the screen.
+extern int32_t hosted_port_in_use;
+constexpr int PORT_NOTICE_SIZE = 96;
+// "Port N is in use: this game is not open to others", into out (size bytes).
+void port_in_use_text(int32_t port, char *out, int size);
 
 // A joined client watches its server, once a tick: the milliseconds of the
 // clock (clock_ms, tick_loop.h) since anything was heard from it (an accepted
@@ -37,12 +44,17 @@ constexpr uint32_t SERVER_GONE_MS = 12000;
 extern uint32_t server_silent_ms;
 extern int32_t connection_lost;
 
-// The main keys, listed by the in-game menu: key names and what they do.
+// Said in the feed when F1 is pressed in a joined server's warm-up.
+constexpr const char *JOINED_START_NOTICE = "Only the server's admin starts the game: /admin PASSWORD, then /startgame";
+
+// The main keys, listed by the in-game menu: key names, what they do, and
+// the games they apply to (KeyHelpScope, in_game_menu.h; none: every game).
 struct KeyHelp {
     const char *keys;
     const char *action;
+    int scope = 0;  // KEYS_EVERYWHERE
 };
-constexpr int KEY_HELP_COUNT = 18;
+constexpr int KEY_HELP_COUNT = 24;
 extern const KeyHelp key_help[KEY_HELP_COUNT];
 
 // Runs until the player leaves through the in-game menu or the window closes.

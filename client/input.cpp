@@ -36,6 +36,8 @@ void pump_events()
                 mouse.wheel_down -= event.wheel.y;
         } else if (event.type == SDL_QUIT) {
             quit_requested = 1;
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            refresh_window_pixels();
         }
     }
 }
@@ -61,7 +63,8 @@ void read_mouse_absolute()
     previous_mouse = mouse;
     int px = 0, py = 0;
     Uint32 buttons = input_source.absolute_mouse(&px, &py);
-    mouse_pixel_to_ui(px, py, window_state.width, window_state.height, mouse.x, mouse.y);
+    const WindowPixels pixels = window_pixels();
+    mouse_pixel_to_ui(px, py, pixels.width, pixels.height, mouse.x, mouse.y);
     mouse.left = (buttons & SDL_BUTTON(1)) ? 1 : 0;
     mouse.right = (buttons & SDL_BUTTON(3)) ? 1 : 0;
 }

@@ -210,6 +210,12 @@ struct JoinScreen {
     int32_t page;
     char typed[DIRECT_IP_CAPACITY + 1];
     char notice[JOIN_NOTICE_SIZE];  // why the last try to join failed; empty: none
+    int32_t notice_list_changes;    // server_list_changes when the notice was set
+    // The last typed address, while no answer has come from it.
+    int32_t watching_typed;
+    uint32_t typed_address;
+    uint16_t typed_port;
+    uint32_t typed_ms;
 };
 
 static JoinScreen join;
@@ -312,6 +318,52 @@ static void draw_notice()
     draw_text("/s", 512, 526, 20, TEXT_CENTRE_X, 1, 1, 1, 1, join.notice);
 }
 
+void no_answer_text(uint32_t address, uint16_t port, char *out, int size)
+{
+    std::snprintf(out, (size_t)size, "No answer from %u.%u.%u.%u:%u", (unsigned)(address >> 24),
+                  (unsigned)(address >> 16) & 255u, (unsigned)(address >> 8) & 255u, (unsigned)address & 255u,
+                  (unsigned)port);
+}
+
+static void watch_typed_address(const NetAddress &typed, uint32_t now_ms)
+{
+    join.watching_typed = 1;
+    join.typed_address = typed.address;
+    join.typed_port = typed.port;
+    join.typed_ms = now_ms;
+}
+
+// After the frame's replies: servers that stopped answering leave the list
+// (the selection follows its server), a typed address that stays silent is
+// said to, and a notice clears once the list changes after it was given.
+static void follow_server_list(int32_t now_ms)
+{
+    uint32_t chosen_address = 0;
+    uint16_t chosen_port = 0;
+    const bool chosen = join.selected >= 0 && join.selected < server_count;
+    if (chosen) {
+        chosen_address = server_list[join.selected].address;
+        chosen_port = server_list[join.selected].port;
+    }
+    if (discovery_forget_silent(now_ms) > 0) {
+        join.selected = chosen ? server_list_find(chosen_address, chosen_port) : -1;
+        while (join.page > 0 && join.page * JOIN_ROWS_PER_PAGE >= server_count)
+            join.page--;
+    }
+    if (join.notice[0] != 0 && server_list_changes != join.notice_list_changes)
+        join.notice[0] = 0;
+    if (!join.watching_typed)
+        return;
+    if (server_list_find(join.typed_address, join.typed_port) >= 0) {
+        join.watching_typed = 0;
+    } else if ((uint32_t)((uint32_t)now_ms - join.typed_ms) >= TYPED_ANSWER_MS) {
+        join.watching_typed = 0;
+        no_answer_text(join.typed_address, join.typed_port, join.notice, JOIN_NOTICE_SIZE);
+        join.notice_list_changes = server_list_changes;
+        std::fprintf(stderr, "rinkgame: %s\n", join.notice);
+    }
+}
+
 static void open_join_screen()
 {
     net_open_client();
@@ -342,6 +394,10 @@ static bool try_to_join(uint32_t address, uint16_t port)
     const JoinOutcome outcome = connecting_screen_run();
     joined_client_begin(0, 0);
     join_outcome_text(outcome, last_wait, join.notice, JOIN_NOTICE_SIZE);
+    join.notice_list_changes = server_list_changes;
+    // No queries went out during the game: the listed servers' silence counts
+    // from now.
+    discovery_heard_all((int32_t)SDL_GetTicks());
     if (join.notice[0] != 0)
         std::fprintf(stderr, "rinkgame: %s\n", join.notice);
     return outcome == JOIN_DONE || quit_requested != 0;
@@ -356,7 +412,8 @@ static void join_screen_loop(const uint32_t *direct_address, uint16_t direct_por
         const int direct_ip = declare_join_widgets();
         read_input();
         if (join.typed[0] != 0 && direct_ip >= 0 && !widgets[direct_ip].selected) {
-            add_typed_address(join.typed, settings.port);
+            if (add_typed_address(join.typed, settings.port))
+                watch_typed_address(query_addresses[query_address_count - 1], SDL_GetTicks());
             std::memset(join.typed, 0, sizeof(join.typed));
         }
         draw_server_rows();
@@ -369,6 +426,7 @@ static void join_screen_loop(const uint32_t *direct_address, uint16_t direct_por
         const int32_t now = (int32_t)SDL_GetTicks();
         discovery_step(now);
         discovery_receive(now);
+        follow_server_list(now);
 
         back = widgets[JOIN_BACK].selected != 0;
         if (widgets[JOIN_JOIN].selected && join.selected >= 0 && join.selected < server_count) {

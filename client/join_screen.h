@@ -20,6 +20,8 @@ enum JoinOutcome {
 };
 
 constexpr uint32_t CONNECT_GIVE_UP_MS = 15000;
+// A typed address that no server answers from in this long is said to be silent.
+constexpr uint32_t TYPED_ANSWER_MS = 3000;
 constexpr uint32_t CONNECT_INFO_QUERY_MS = 1000;
 // The fewest players any server admits (a game hosted by a client); a server
 // that counts this many and does not answer a join is taken to be full.
@@ -49,6 +51,9 @@ JoinOutcome connecting_screen_run();
 // player leaves the game or cancels; when the server does not answer or the
 // connection is lost, the join screen opens saying why.
 void join_server_directly(uint32_t address, uint16_t port);
+
+// "No answer from A.B.C.D:PORT", into out (size bytes).
+void no_answer_text(uint32_t address, uint16_t port, char *out, int size);
 
 // Version text digits of a protocol version: hundreds, tens, units.
 void version_digits(int32_t version, int32_t out[3]);

@@ -172,12 +172,21 @@ static void apply_video_choice()
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, deep ? 8 : 6);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, deep ? 8 : 5);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, deep ? 8 : 1);
-    SDL_SetWindowSize(game_window, m.width, m.height);
-    SDL_SetWindowFullscreen(game_window, options.fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    apply_window_state();
     int red_bits = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red_bits);
     if (red_bits != 8)
         window_state.colour_depth = 16;
+}
+
+// Beside the Fullscreen toggle: a box, filled while the choice is on, and the word.
+static void draw_fullscreen_state()
+{
+    const bool on = options.fullscreen != 0;
+    draw_outline(184, 68, 12, 12, 0, 1, 1, 1, 1);
+    if (on)
+        draw_rect(-1, 186, 70, 8, 8, 0, 1, 1, 1, 1);
+    draw_text(on ? "on" : "off", 202, 68, 12, 0, 1, 1, 1, 1);
 }
 
 void options_screen_run()
@@ -204,9 +213,10 @@ void options_screen_run()
         update_widgets();
         take_typed_numbers(false);
         begin_2d();
-        if (options.page == OPTIONS_VIDEO)
+        if (options.page == OPTIONS_VIDEO) {
             draw_text("Resolution", 16, 188, 12, 0, 0.75f, 0.75f, 0.75f, 1);
-        else if (options.notice != nullptr)
+            draw_fullscreen_state();
+        } else if (options.notice != nullptr)
             draw_text(options.notice, 16, 240, 12, TEXT_LITERAL, 1, 0.4f, 0.4f, 1);
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);

@@ -38,7 +38,8 @@ void viewport_for_ui_rect(int x, int y, int w, int h, int window_width, int wind
 void set_view_3d(int x, int y, int w, int h, float near_plane, float far_plane, float fov_scale)
 {
     int v[4];
-    viewport_for_ui_rect(x, y, w, h, window_state.width, window_state.height, font().ui_width, font().ui_height, v);
+    const WindowPixels pixels = window_pixels();
+    viewport_for_ui_rect(x, y, w, h, pixels.width, pixels.height, font().ui_width, font().ui_height, v);
     glViewport(v[0], v[1], v[2], v[3]);
     const float a = w != 0 ? (float)h / (float)w : 1.0f;
     glMatrixMode(GL_PROJECTION);

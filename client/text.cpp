@@ -170,7 +170,8 @@ void begin_2d()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glViewport(0, 0, window_state.width, window_state.height);
+    const WindowPixels pixels = window_pixels();
+    glViewport(0, 0, pixels.width, pixels.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, font().ui_width, font().ui_height, 0, -16, 16);

@@ -1,6 +1,7 @@
 #include "client/window.h"
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <SDL.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@ void *gl_context;
 DisplayMode display_modes[MAX_DISPLAY_MODES];
 int32_t display_mode_count;
 int32_t byte_order_flag;
+static WindowPixels shown_pixels;  // 0 by 0 until a window exists
 
 void probe_byte_order()
 {
@@ -106,11 +108,83 @@ bool open_window()
         game_window = nullptr;
         return false;
     }
+    refresh_window_pixels();
     return true;
+}
+
+WindowPixels window_pixels()
+{
+    if (shown_pixels.width > 0 && shown_pixels.height > 0)
+        return shown_pixels;
+    return WindowPixels{window_state.width, window_state.height};
+}
+
+// The drawable's size as the X server has it, when the context draws through
+// GLX: the window system's own record may hold the size it asked for (a
+// full-screen mode with no window manager to grant it). False elsewhere.
+static bool glx_drawable_size(int &w, int &h)
+{
+    Display *display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (display == nullptr || drawable == 0)
+        return false;
+    unsigned int width = 0, height = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &width);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &height);
+    if (width == 0 || height == 0)
+        return false;
+    w = (int)width;
+    h = (int)height;
+    return true;
+}
+
+void refresh_window_pixels()
+{
+    int w = 0, h = 0;
+    if (game_window != nullptr && !glx_drawable_size(w, h))
+        SDL_GL_GetDrawableSize(game_window, &w, &h);
+    shown_pixels = WindowPixels{w, h};
+}
+
+// A window leaving full screen may be given back its old size after it was
+// asked for the new one; ask again until it holds (a few frames' time at most).
+constexpr int WINDOW_SIZE_TRIES = 25;
+constexpr uint32_t WINDOW_SIZE_WAIT_MS = 20;
+
+static void settle_window_size()
+{
+    for (int attempt = 0; attempt < WINDOW_SIZE_TRIES; attempt++) {
+        SDL_PumpEvents();
+        refresh_window_pixels();
+        if (shown_pixels.width == window_state.width && shown_pixels.height == window_state.height)
+            return;
+        SDL_SetWindowSize(game_window, window_state.width, window_state.height);
+        SDL_Delay(WINDOW_SIZE_WAIT_MS);
+    }
+}
+
+void apply_window_state()
+{
+    if (game_window == nullptr)
+        return;
+    if ((SDL_GetWindowFlags(game_window) & SDL_WINDOW_FULLSCREEN) != 0)
+        SDL_SetWindowFullscreen(game_window, 0);
+    SDL_SetWindowSize(game_window, window_state.width, window_state.height);
+    if (window_state.fullscreen == 1) {
+        SDL_DisplayMode mode{};
+        mode.w = window_state.width;
+        mode.h = window_state.height;
+        SDL_SetWindowDisplayMode(game_window, &mode);
+        SDL_SetWindowFullscreen(game_window, SDL_WINDOW_FULLSCREEN);
+    } else {
+        settle_window_size();
+    }
+    refresh_window_pixels();
 }
 
 void close_window()
 {
+    shown_pixels = WindowPixels{0, 0};
     if (gl_context != nullptr)
         SDL_GL_DeleteContext(gl_context);
     if (game_window != nullptr)

@@ -53,6 +53,23 @@ bool open_window();
 // Destroys the context and the window (tests and tools that open several).
 void close_window();
 
+// The window's pixels as they are on the screen now: what the viewport and
+// the mouse map UI space onto. They follow the window system (a full-screen
+// window may take the display's size, not the mode asked for); until a window
+// exists they are window_state's width and height.
+struct WindowPixels {
+    int32_t width;
+    int32_t height;
+};
+WindowPixels window_pixels();
+// Reads the window's size back from the window system: after the window is
+// made or changed, and on every resize the window system reports.
+void refresh_window_pixels();
+// Applies window_state's size and full-screen flag to the open window: out of
+// full screen before resizing (a full-screen window keeps its size), into it
+// after, with the display mode of that size; then reads the size back.
+void apply_window_state();
+
 // Shows the frame drawn into the back buffer, and flushes the GL commands:
 // on a window system without a real screen (SDL's offscreen driver) the swap
 // goes to a pbuffer and flushes nothing, so a frame's commands stayed queued
@@ -73,6 +90,7 @@ uint32_t frame_cap_wait_ms(uint32_t previous_ms, uint32_t now_ms, uint32_t perio
 
 // The program: the command line (client_options.h), start-up, the front end,
 // saving at exit. Returns 0 after a normal shutdown or --help, 1 when no
-// display is available or the window or its GL context cannot be made, 2 for
+// display is available, the game's files are in neither the current folder
+// nor the program's, or the window or its GL context cannot be made, 2 for
 // a faulty command line.
 int client_main(int argc, char **argv);

@@ -16,6 +16,7 @@ int32_t lan_entry_count = 0;
 ServerEntry server_list[SERVER_LIST_CAPACITY];
 int32_t server_count = 0;
 int32_t master_list_received = 0;
+int32_t server_list_changes = 0;
 int32_t discovery_position = 0;
 int32_t discovery_step_time = 0;
 
@@ -112,14 +113,51 @@ void discovery_step(int32_t now_ms)
         send_master_query();
 }
 
+int server_list_find(uint32_t address, uint16_t port)
+{
+    for (int i = 0; i < server_count; ++i)
+        if (server_list[i].address == address && server_list[i].port == port)
+            return i;
+    return -1;
+}
+
+static bool still_asked(const ServerEntry &e)
+{
+    for (int i = 0; i < query_address_count; ++i) {
+        const NetAddress &q = query_addresses[i];
+        if (q.port != e.port)
+            continue;
+        if (q.address == e.address || (i < lan_entry_count && q.address == (e.address | 0xffu)))
+            return true;
+    }
+    return false;
+}
+
+int discovery_forget_silent(int32_t now_ms)
+{
+    int kept = 0;
+    for (int i = 0; i < server_count; ++i) {
+        const ServerEntry &e = server_list[i];
+        const int32_t silent = (int32_t)((uint32_t)now_ms - (uint32_t)e.heardMs);
+        if (silent >= SERVER_FORGET_MS && still_asked(e))
+            continue;
+        server_list[kept++] = e;
+    }
+    const int removed = server_count - kept;
+    server_count = kept;
+    server_list_changes += removed;
+    return removed;
+}
+
+void discovery_heard_all(int32_t now_ms)
+{
+    for (int i = 0; i < server_count; ++i)
+        server_list[i].heardMs = now_ms;
+}
+
 static void handle_info_reply(int32_t now_ms)
 {
-    int found = -1;
-    for (int i = 0; i < server_count; ++i)
-        if (server_list[i].address == net_sender_address && server_list[i].port == net_sender_port) {
-            found = i;
-            break;
-        }
+    int found = server_list_find(net_sender_address, net_sender_port);
     InfoReply m;
     memset(&m, 0, sizeof m);
     if (found >= 0) {
@@ -138,6 +176,7 @@ static void handle_info_reply(int32_t now_ms)
         if (server_count >= SERVER_LIST_CAPACITY)
             return;
         found = server_count++;
+        server_list_changes++;
         ServerEntry &e = server_list[found];
         memset(&e, 0, sizeof e);
         e.address = net_sender_address;
@@ -151,6 +190,7 @@ static void handle_info_reply(int32_t now_ms)
     e.playerCount = m.playerCount;
     e.gameMode = m.gameMode;
     e.teamSize = m.teamSize;
+    e.heardMs = now_ms;
 }
 
 static void handle_master_list()

@@ -22,6 +22,7 @@ struct ServerEntry {
     int32_t pingMs;
     int32_t gameMode;
     int32_t teamSize;
+    int32_t heardMs;  // clock of its last reply
 };
 
 // Addresses to query; the first lan_entry_count came from the local network.
@@ -31,6 +32,15 @@ extern int32_t lan_entry_count;
 
 extern ServerEntry server_list[SERVER_LIST_CAPACITY];
 extern int32_t server_count;
+
+// Counts every server added to or removed from the list (never reset), so a
+// screen can tell that the list changed since it last looked.
+extern int32_t server_list_changes;
+// A listed server still asked (its address, or its network's broadcast
+// address, is in the query list) that has not answered for this long leaves
+// the list. One no longer asked (a typed address the master list replaced)
+// stays, as it was last heard.
+constexpr int32_t SERVER_FORGET_MS = 5000;
 
 extern int32_t master_list_received;
 extern int32_t discovery_position;   // cycle position: 0 .. count + 9
@@ -52,6 +62,12 @@ int add_typed_address(const char *text, int port);
 void send_master_query();
 // One step of the query cycle at millisecond clock `now_ms`.
 void discovery_step(int32_t now_ms);
+// Removes the servers that stopped answering (above); returns how many left.
+int discovery_forget_silent(int32_t now_ms);
+// Counts every listed server as heard at now_ms (the queries paused, for a game).
+void discovery_heard_all(int32_t now_ms);
+// The list index of the server at address and port, or -1.
+int server_list_find(uint32_t address, uint16_t port);
 // Handles every waiting InfoReply and MasterList reply.
 void discovery_receive(int32_t now_ms);
 // Handles the datagram in net_datagram from net_sender_address / net_sender_port

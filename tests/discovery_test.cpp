@@ -229,3 +229,55 @@ TEST_F(Discovery, CycleRestartsWhenTheListShrinksBelowItsPosition)
 }
 
 }  // namespace
+
+namespace {
+
+// A listed server that stops answering leaves the list once it has been
+// silent for SERVER_FORGET_MS while still asked; one no longer asked stays.
+// Every server added or removed counts as a change of the list.
+TEST(DiscoveryForgetting, ServersSilentWhileAskedLeaveTheList)
+{
+    const uint32_t lan_server = 0xC0A80107u, typed = 0x0A000007u, dropped = 0x0A000008u, master_given = 0x0A000009u;
+    struct Entry {
+        const char *what;
+        uint32_t address;
+        int32_t heard_ago_ms;
+        bool stays;
+    };
+    const Entry entries[] = {
+        {"on the LAN, answering", lan_server, 100, true},
+        {"typed, silent", typed, SERVER_FORGET_MS, false},
+        {"typed, just under the limit", master_given, SERVER_FORGET_MS - 1, true},
+        {"no longer asked, silent", dropped, 60000, true},
+        {"on the LAN, silent", lan_server + 1, SERVER_FORGET_MS + 1, false},
+    };
+    discovery_reset();
+    const uint32_t lan[] = {0xC0A80102u};
+    add_lan_addresses_from(lan, 1, 27585);  // asks 192.168.1.255
+    query_address_add(typed, 27585);
+    query_address_add(master_given, 27585);
+    const int32_t now = 100000;
+    for (const Entry &e : entries) {
+        ServerEntry &s = server_list[server_count++];
+        s = ServerEntry{};
+        s.address = e.address;
+        s.port = 27585;
+        s.heardMs = now - e.heard_ago_ms;
+    }
+    const int32_t changes = server_list_changes;
+    EXPECT_EQ(discovery_forget_silent(now), 2);
+    EXPECT_EQ(server_list_changes, changes + 2);
+    int kept = 0;
+    for (const Entry &e : entries) {
+        EXPECT_EQ(server_list_find(e.address, 27585) >= 0, e.stays) << e.what;
+        kept += e.stays ? 1 : 0;
+    }
+    EXPECT_EQ(server_count, kept);
+    EXPECT_EQ(server_list[0].address, lan_server) << "the order is kept";
+
+    discovery_heard_all(now + 60000);  // a game went by: the silence counts from now
+    EXPECT_EQ(discovery_forget_silent(now + 60000), 0);
+    discovery_reset();
+}
+
+}  // namespace

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "client/camera.h"
+#include "client/drawn_view.h"
 #include "client/input.h"
 #include "common/math_constants.h"
+#include "sim/physics/rink.h"
 #include "sim/physics/world.h"
+#include "sim/skater/skater.h"
 
 namespace {
 
@@ -137,6 +140,69 @@ TEST_F(CameraTicks, FreeFlightAcceleratesAlongYawAndCoasts)
     mouse.dx = 32;
     free_fly_camera(4);
     EXPECT_FLOAT_EQ(p.yaw, 0.1f);
+}
+
+}  // namespace
+
+namespace {
+
+// The skater's cameras come forward to the near side of the boards and of
+// other skaters' bodies; nothing in the way leaves them where they were put.
+struct CameraInTheWay : ::testing::Test {
+    void SetUp() override
+    {
+        build_rink();
+        std::memset(&drawn_world, 0, sizeof(drawn_world));
+    }
+    void TearDown() override { std::memset(&drawn_world, 0, sizeof(drawn_world)); }
+    // Skater k drawn standing with every segment at `at` (boxes unturned).
+    void stand_skater(int k, const Vec3 &at)
+    {
+        drawn_world.skeletonInUse[k] = 1;
+        for (int s = 0; s < SEGMENTS_PER_SKELETON; s++) {
+            drawn_world.segments[k][s].position = at;
+            mat3_identity(drawn_world.segments[k][s].orientation);
+        }
+    }
+};
+
+TEST_F(CameraInTheWay, StopsShortOfTheGlassAndOfOtherBodies)
+{
+    build_skater_templates();
+    const float W = rink_width, L = rink_length;
+    const Vec3 head = {1.0f, 1.8f, L / 2};  // a skater by the boards at x = 0
+    struct Case {
+        const char *what;
+        Vec3 from, wanted;
+        int other;  // another skater standing at `other_at`, -1 none
+        Vec3 other_at;
+        float most_x;  // the camera's x may be at most this (side views go towards -x)
+        float least_x;
+    };
+    const Case cases[] = {
+        {"side view against the boards", head, {head.x - 3, head.y, head.z}, -1, {}, head.x, CAMERA_WALL_MARGIN},
+        {"side view in open ice", {W / 2, 1.8f, L / 2}, {W / 2 - 3, 1.8f, L / 2}, -1, {}, W / 2 - 3, W / 2 - 3},
+        {"another skater between",
+         {W / 2, 1.8f, L / 2},
+         {W / 2 - 3, 1.8f, L / 2},
+         3,
+         {W / 2 - 1.5f, 1.8f, L / 2},
+         W / 2,
+         W / 2 - 1.5f},
+        {"into a corner", {2.0f, 1.8f, 2.0f}, {-1.0f, 1.8f, 2.0f}, -1, {}, 2.0f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&drawn_world, 0, sizeof(drawn_world));
+        stand_skater(0, c.from);  // the camera's own skater is never in the way
+        if (c.other >= 0)
+            stand_skater(c.other, c.other_at);
+        const Vec3 p = camera_clear_position(c.from, c.wanted, 0);
+        EXPECT_LE(p.x, c.most_x);
+        EXPECT_GE(p.x, c.least_x);
+        EXPECT_TRUE(camera_point_clear(p, 0) || (p.x == c.from.x && p.z == c.from.z));
+        EXPECT_FLOAT_EQ(p.y, c.from.y);
+    }
 }
 
 }  // namespace

@@ -142,4 +142,43 @@ TEST_F(MatchState, GetUpHintAfterASecondDown)
     std::memset(&drawn_world, 0, sizeof drawn_world);
 }
 
+// A joined server's warm-up says when play starts: the seconds its clock has
+// left while the clock moves, or that the admin is awaited while it stands.
+TEST_F(MatchState, JoinedWarmupSaysWhenPlayStarts)
+{
+    struct Case {
+        const char *what;
+        int32_t hosting, mode, period, clock;
+        uint32_t still_ms;  // how long the clock has stood at `clock`
+        const char *line;   // nullptr: none
+        int32_t seconds;
+    };
+    const Case cases[] = {
+        {"clock moving", 0, GAME_MODE_GAME, 0, 1950, 10, "Play starts in /i s", 19},
+        {"the last second shows 0, as the clock does", 0, GAME_MODE_GAME, 0, 99, 10, "Play starts in /i s", 0},
+        {"just under the still time", 0, GAME_MODE_GAME, 0, 1950, WARMUP_CLOCK_STILL_MS - 1, "Play starts in /i s", 19},
+        {"clock held", 0, GAME_MODE_GAME, 0, 1950, WARMUP_CLOCK_STILL_MS, "Waiting for the admin to start", 0},
+        {"hosted: F1 prompt instead", 1, GAME_MODE_GAME, 0, 1950, 10, nullptr, 0},
+        {"first period", 0, GAME_MODE_GAME, 1, 1950, 10, nullptr, 0},
+        {"practice", 0, GAME_MODE_PRACTICE, 0, 1950, 10, nullptr, 0},
+        {"warm-up over, break", 0, GAME_MODE_GAME, 0, 0, 10, nullptr, 0},
+    };
+    uint32_t now = 5000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        now += 100000;
+        note_period_clock(c.clock + 1, now);  // the clock moved ...
+        note_period_clock(c.clock, now + 1);  // ... to its value, then stood
+        const int32_t match[4] = {c.hosting, c.mode, c.period, c.clock};
+        int32_t *const into[4] = {&hosting_flag, &game_mode, &period, &period_clock};
+        for (int k = 0; k < 4; k++)
+            *into[k] = match[k];
+        int32_t seconds = -1;
+        const char *line = warmup_line(now + 1 + c.still_ms, &seconds);
+        EXPECT_STREQ(line, c.line);
+        EXPECT_EQ(seconds, c.seconds);
+    }
+    game_mode = GAME_MODE_GAME;
+}
+
 }  // namespace

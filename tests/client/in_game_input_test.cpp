@@ -7,10 +7,13 @@
 
 #include "client/camera.h"
 #include "client/in_game.h"
+#include "client/in_game_menu.h"
 #include "client/input.h"
 #include "client/widgets.h"
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
+#include "sim/ai/ai.h"
+#include "sim/physics/tick_loop.h"
 #include "sim/physics/world.h"
 
 namespace {
@@ -38,6 +41,10 @@ uint32_t fed_relative_mouse(int *dx, int *dy)
     fed_dx = fed_dy = 0;
     return 0;
 }
+
+// The clock the in-game menu reads; moved by the tests only.
+uint32_t menu_clock_now = 1000;
+uint32_t menu_clock() { return menu_clock_now; }
 
 const int KEY_W = key_for_letter('w');
 const int KEY_D = key_for_letter('d');
@@ -195,6 +202,74 @@ TEST_F(InGameInput, TypedLettersNeitherShowTheSideViewNorFlyTheCamera)
     EXPECT_TRUE(play_key_held(KEY_X));
     const Vec3 after = camera_presets[4].position;
     EXPECT_TRUE(after.x != before.x || after.z != before.z) << "W flies the free camera";
+}
+
+// A chat line typed on after an Escape ended the typing and opened the menu:
+// the letters do nothing for a moment; after it, E asks before leaving and
+// only E right after leaves.
+TEST_F(InGameInput, LettersTypedIntoTheMenuNeitherLeaveNorAct)
+{
+    uint32_t (*saved_clock)() = clock_ms_source;
+    clock_ms_source = menu_clock;
+    enter_practice_on_the_ice();
+    const int computer_players = ai_count_team(0, false);
+
+    tap(KEY_ENTER);
+    for (char c : {'h', 'e'})
+        tap(key_for_letter(c));
+    tap(KEY_ESCAPE);  // ends the typing ("he" is sent) and opens the menu
+    ASSERT_EQ(frame_state, FRAME_MENU);
+    for (char c : {'l', 'l', 'o', 'e', 'r', 'e'}) {
+        menu_clock_now += 100;
+        tap(key_for_letter(c));
+        EXPECT_EQ(frame_state, FRAME_MENU) << c << " acted while the player was still typing";
+    }
+    EXPECT_EQ(ai_count_team(0, false), computer_players) << "R added a computer player";
+    EXPECT_FALSE(leave_question_shown());
+
+    struct Case {
+        const char *what;
+        const char *keys;  // letters pressed one after another
+        int32_t state;     // frame_state after them
+    };
+    const Case cases[] = {
+        {"one E asks", "e", FRAME_MENU},
+        {"another key between withdraws the question", "ele", FRAME_MENU},
+        {"a word with two Es", "there", FRAME_MENU},
+        {"E twice leaves", "ee", FRAME_LEAVING},
+    };
+    for (const Case &c : cases) {
+        menu_clock_now += MENU_TYPING_GRACE_MS;  // past the grace
+        frame_state = FRAME_MENU;
+        tap(KEY_SPACE);  // withdraws any question left from the case before
+        for (const char *k = c.keys; *k != 0; k++) {
+            menu_clock_now += 100;
+            tap(key_for_letter(*k));
+        }
+        EXPECT_EQ(frame_state, c.state) << c.what;
+    }
+    frame_state = FRAME_MENU;
+    tap(KEY_SPACE);
+    tap(key_for_letter('e'));
+    menu_clock_now += 60000;  // frames may come slowly: the question waits
+    tap(key_for_letter('e'));
+    EXPECT_EQ(frame_state, FRAME_LEAVING) << "a second E however late leaves";
+    clock_ms_source = saved_clock;
+}
+
+// Opened by Escape during play (nobody typing), the menu takes E at once.
+TEST_F(InGameInput, AMenuOpenedOnPurposeAsksAtTheFirstE)
+{
+    uint32_t (*saved_clock)() = clock_ms_source;
+    clock_ms_source = menu_clock;
+    enter_practice_on_the_ice();
+    tap(KEY_ESCAPE);
+    ASSERT_EQ(frame_state, FRAME_MENU);
+    tap(key_for_letter('e'));
+    EXPECT_TRUE(leave_question_shown());
+    tap(key_for_letter('e'));
+    EXPECT_EQ(frame_state, FRAME_LEAVING);
+    clock_ms_source = saved_clock;
 }
 
 // Neither the chat field nor the in-game menu lets the flying keys move a

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/in_game.h"
+#include "sim/rules/message_feed.h"
 #include "client/join_screen.h"
 #include "join/client_side.h"
 #include "sim/rules/match.h"
@@ -122,6 +123,29 @@ TEST_F(GameEntry, HostedGameNeverLosesItsConnection)
     EXPECT_EQ(frame_state, FRAME_PLAYING);
 }
 
+// A hosted game whose port another program holds runs closed to others and
+// says so in the feed; one whose port opened says nothing of it.
+TEST_F(GameEntry, HostedGameSaysWhenItsPortIsInUse)
+{
+    struct Case {
+        int32_t port_in_use;
+        const char *line;  // nullptr: none
+    };
+    const Case cases[] = {{27585, "Port 27585 is in use: this game is not open to others"}, {0, nullptr}};
+    for (const Case &c : cases) {
+        hosting_flag = 1;
+        hosted_port_in_use = c.port_in_use;
+        in_game_enter();
+        int lines[FEED_VISIBLE_LINES];
+        const int n = feed_visible_lines(lines);
+        int found = 0;
+        for (int k = 0; k < n; k++)
+            found += c.line != nullptr && std::string(message_feed[lines[k]].text) == c.line ? 1 : 0;
+        EXPECT_EQ(found, c.line != nullptr ? 1 : 0) << c.port_in_use;
+    }
+    hosted_port_in_use = 0;
+}
+
 TEST(ConnectingScreen, VerdictsAndTheirSentences)
 {
     const uint32_t start = 0xFFFFF000u;  // the clock wraps during the wait
@@ -154,6 +178,17 @@ TEST(ConnectingScreen, VerdictsAndTheirSentences)
     EXPECT_EQ(std::string(text), "Connection lost: nothing heard from the server for 12 seconds");
     join_outcome_text(JOIN_DONE, ConnectWait{}, text, sizeof text);
     EXPECT_EQ(std::string(text), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JoinScreen, SaysWhichTypedAddressDidNotAnswer)
+{
+    char text[96];
+    no_answer_text(0x0A000007u, 27585, text, sizeof text);
+    EXPECT_STREQ(text, "No answer from 10.0.0.7:27585");
 }
 
 }  // namespace

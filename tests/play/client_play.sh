@@ -122,6 +122,18 @@ ingame_menu_shown() {
     share=$(colour_share "$play_dir/probe.png" 300x24+362+242 '#FFFFFF')
     awk "BEGIN { exit !($share > 0.02) }"
 }
+# After a first E the menu asks "E again to leave", in yellow above the exit line.
+leave_question_shown() {
+    probe
+    local share
+    share=$(colour_share "$play_dir/probe.png" 200x26+412+204 '#FFD933')
+    awk "BEGIN { exit !($share > 0.02) }"
+}
+# From the in-game menu back to the main menu: E, then E again.
+leave_game() {
+    hold_until e 30 leave_question_shown || fail "E did not ask before leaving"
+    hold_until e 30 menu_shown || fail "$1"
+}
 # The main menu: the name field is black, the title picture around it is not.
 menu_shown() {
     probe
@@ -189,7 +201,7 @@ say "practice played"
 # 3. The in-game menu, back to the menu, then a Game: warm-up, Red, F1.
 hold_until Escape 20 ingame_menu_shown || fail "Escape did not open the in-game menu"
 shot practice_ingame_menu
-hold_until e 30 menu_shown || fail "E did not return to the menu"
+leave_game "E did not return to the menu"
 hold_until g 30 game_shown || fail "Game did not start"
 shot game_warmup_team_prompt
 hold_frames 1
@@ -197,7 +209,7 @@ shot game_joined_red
 hold_frames F1
 shot game_starting
 hold_until Escape 20 ingame_menu_shown || fail "Escape did not open the in-game menu"
-hold_until e 30 menu_shown || fail "leaving the Game did not return to the menu"
+leave_game "leaving the Game did not return to the menu"
 say "hosted game played"
 
 # 4. Join a dedicated server on loopback by its typed address; a bot on it
@@ -259,7 +271,7 @@ join_server() {
         say "chat reached the bot"
     fi
     hold_until Escape 20 ingame_menu_shown || fail "Escape did not open the in-game menu"
-    hold_until e 30 menu_shown || fail "leaving the joined game did not return to the menu"
+    leave_game "leaving the joined game did not return to the menu"
     say "joined game played"
 }
 if [ -n "$bots" ] && [ -x "$bots" ]; then

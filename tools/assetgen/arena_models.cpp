@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/math_constants.h"
+#include "tools/assetgen/board_adverts.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/rink_layout.h"
 #include "tools/assetgen/textures.h"
@@ -243,10 +244,8 @@ void build_rink(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold)
     for (int j = 0; j < o.steps; j++) {
         // Boards: kick plate, advert band, white top, the cap and their back.
         wall(mesh, o, j, 0, 0, 0.18f, true, kick);
-        // On the corners each advert spans two steps.
-        int ad = o.arc[j] ? (j - o.local[j] + o.local[j] / 2) % ADVERT_COUNT : j % ADVERT_COUNT;
-        float s0 = o.arc[j] ? (o.local[j] % 2) * 0.5f : 0.0f;
-        wall(mesh, o, j, 0, 0.18f, 0.95f, true, advert(atlas, advert_y, ad), s0, s0 + (o.arc[j] ? 0.5f : 1.0f));
+        const AdvertPiece piece = board_advert_piece(j, o.arc[j], o.local[j]);
+        wall(mesh, o, j, 0, 0.18f, 0.95f, true, advert(atlas, advert_y, piece.advert), piece.left, piece.right);
         wall(mesh, o, j, 0, 0.95f, BOARD_HEIGHT, true, board_white);
         ledge(mesh, o, j, 0, BOARD_THICKNESS, BOARD_HEIGHT, true, cap);
         wall(mesh, o, j, 0, 0, BOARD_HEIGHT, false, board_back);  // seen only from outside
@@ -440,6 +439,27 @@ void build_roof(MeshBuilder &mesh, Atlas &atlas, const FontFace &bold)
 }
 
 }  // namespace
+
+AdvertPiece board_advert_piece(int j, int arc, int local)
+{
+    if (!arc)
+        return AdvertPiece{j % ADVERT_COUNT, 0.0f, 1.0f};
+    // Steps 2k and 2k + 1 of a corner share one advert: its left half on the
+    // step that is on the left seen from the ice, 2k + 1.
+    const int advert = (j - local + local / 2) % ADVERT_COUNT;
+    return local % 2 == 1 ? AdvertPiece{advert, 0.0f, 0.5f} : AdvertPiece{advert, 0.5f, 1.0f};
+}
+
+int board_steps(int *arc, int *local, int capacity)
+{
+    const Outline o = make_outline();
+    int n = 0;
+    for (; n < o.steps && n < capacity; n++) {
+        arc[n] = o.arc[n];
+        local[n] = o.local[n];
+    }
+    return n;
+}
 
 bool write_arena_models(const std::string &dir, const FontFace &regular, const FontFace &bold)
 {
