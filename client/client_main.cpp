@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/audio.h"
 #include "client/client_options.h"
 #include "client/drawn_view.h"
 #include "client/font.h"
@@ -30,6 +31,8 @@ int client_main(int argc, char **argv)
         return 1;
     }
     if (client_options.frame_trace != nullptr && !frame_trace_open(client_options.frame_trace))
+        return 1;
+    if (client_options.sound_trace != nullptr && !sound_trace_open(client_options.sound_trace))
         return 1;
     if (client_options.no_prediction)
         prediction_wanted = 0;
@@ -64,12 +67,15 @@ int client_main(int argc, char **argv)
     }
     SDL_GL_SetSwapInterval(1);
     load_interface_font();
+    audio_start();
     start_socket_library();
 
     front_end_run();
 
     stop_socket_library();
     save_settings();
+    audio_stop();
+    sound_trace_close();
     frame_trace_close();
     SDL_Quit();
     return 0;

@@ -52,13 +52,16 @@ bool set_connect(const char *value)
     return true;
 }
 
-bool set_frame_trace(const char *value)
+bool set_trace(const char *&option, const char *value)
 {
     if (value == nullptr || value[0] == 0)
         return false;
-    client_options.frame_trace = value;
+    option = value;
     return true;
 }
+
+bool set_frame_trace(const char *value) { return set_trace(client_options.frame_trace, value); }
+bool set_sound_trace(const char *value) { return set_trace(client_options.sound_trace, value); }
 
 bool set_no_prediction(const char *)
 {
@@ -83,6 +86,9 @@ const OptionRow option_table[] = {
      "write every drawn frame's skater waists and puck to FILE: one line 'MS OBJECT X Y Z' each, and the own skater "
      "('MS own sN') and its blade ('MS blade X Y Z')",
      set_frame_trace},
+    {"--sound-trace", "FILE",
+     "write the audio format ('# audio RATE CHANNELS FORMAT') and every sound started ('MS NAME GAIN PAN') to FILE",
+     set_sound_trace},
     {"--no-prediction", nullptr,
      "in a joined game, draw the own skater and stick as the server sends them instead of predicting them",
      set_no_prediction},

@@ -12,6 +12,7 @@ struct ClientOptions {
     uint32_t connect_address;  // host order
     uint16_t connect_port;     // 0: the configured port
     const char *frame_trace;   // file of the drawn positions, or nullptr
+    const char *sound_trace;   // file of the sounds started, or nullptr
     int32_t no_prediction;     // 1: a joined game draws the own skater as received
 };
 

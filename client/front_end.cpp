@@ -21,6 +21,7 @@
 #include "lobby/master_web.h"
 #include "net/messages.h"
 #include "net/udp.h"
+#include "sim/ai/ai.h"
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
 #include "sim/physics/world.h"
@@ -61,6 +62,47 @@ static void host_game(int mode, bool versus_computer = false)
     game_mode = mode;
     in_game_frame();
     net_close();
+}
+
+// On the way into Play vs Computer: how well the computer players play.
+// Returns the AiLevelId, or -1 for back to the menu.
+static int choose_level()
+{
+    struct LevelButton {
+        const char *label;
+        int level;
+        int key;
+    };
+    static const LevelButton buttons[] = {
+        {"Easy", AI_LEVEL_EASY, key_for_letter('e')},
+        {"Normal", AI_LEVEL_NORMAL, key_for_letter('n')},
+        {"Hard", AI_LEVEL_HARD, key_for_letter('h')},
+        {"Back", -1, KEY_ESCAPE},
+    };
+    constexpr int count = (int)(sizeof buttons / sizeof buttons[0]);
+    clear_widget_selection();
+    while (quit_requested == 0) {
+        begin_widgets();
+        for (int i = 0; i < count; i++) {
+            add_widget(buttons[i].label, 512, 408.0f + 26.0f * (float)i, 160, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
+            widget_set_shortcut(buttons[i].key);
+        }
+        pump_events();
+        read_keys();
+        read_mouse_absolute();
+        update_widgets();
+        draw_title();
+        draw_text("Computer players: E easy, N normal, H hard", 512, 370, 20, TEXT_CENTRE_X, 0, 0, 0, 1);
+        draw_widgets();
+        draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
+        show_menu_frame();
+        for (int i = 0; i < count; i++)
+            if (widgets[i].selected) {
+                clear_widget_selection();
+                return buttons[i].level;
+            }
+    }
+    return -1;
 }
 
 enum MenuWidget { MENU_GAME, MENU_SKILLS, MENU_PRACTICE, MENU_JOIN, MENU_OPTIONS, MENU_EXIT, MENU_VERSUS };
@@ -120,9 +162,13 @@ void front_end_run()
             host_game(GAME_MODE_PRACTICE);
         else if (widgets[MENU_SKILLS].selected)
             host_game(GAME_MODE_SKILLS);
-        else if (widgets[MENU_VERSUS].selected)
-            host_game(GAME_MODE_GAME, true);
-        else if (widgets[MENU_GAME].selected)
+        else if (widgets[MENU_VERSUS].selected) {
+            const int level = choose_level();
+            if (level >= 0) {
+                ai_new_level[0] = ai_new_level[1] = level;
+                host_game(GAME_MODE_GAME, true);
+            }
+        } else if (widgets[MENU_GAME].selected)
             host_game(GAME_MODE_GAME);
         else if (widgets[MENU_JOIN].selected)
             join_screen_run();

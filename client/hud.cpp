@@ -10,6 +10,7 @@
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/texture.h"
+#include "sim/ai/ai.h"
 #include "sim/rules/match.h"
 #include "sim/rules/message_feed.h"
 #include "sim/physics/rink.h"
@@ -135,10 +136,43 @@ static void draw_player_list()
     }
 }
 
+// ---- getting up ------------------------------------------------------------------
+
+// The own skater lying on the ice this long before the hint shows.
+constexpr double GET_UP_HINT_AFTER_MS = 1000.0;
+
+bool get_up_hint_shown(int local_slot, double now_ms)
+{
+    static double down_since_ms = -1.0;
+    const int k = (local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS && player_slots[local_slot].inUse)
+                      ? player_slots[local_slot].skeleton
+                      : -1;
+    if (k < 0 || k >= MAX_SKELETONS || !drawn_world.skeletonInUse[k] ||
+        drawn_world.segments[k][SEG_WAIST].orientation.row[1].y >= AI_DOWN_UP_AXIS) {
+        down_since_ms = -1.0;
+        return false;
+    }
+    if (down_since_ms < 0.0 || down_since_ms > now_ms)
+        down_since_ms = now_ms;
+    return now_ms - down_since_ms >= GET_UP_HINT_AFTER_MS;
+}
+
+// Says that the own skater is down and which keys bring it up.
+static void draw_get_up_hint(int local_slot)
+{
+    if (!get_up_hint_shown(local_slot, frame_clock_ms()))
+        return;
+    const int centred = TEXT_CENTRE_X | TEXT_SHADOW;
+    draw_rect(-1, 272, 350, 480, 74, 0, 0, 0, 0, 0.5f);
+    draw_text("You are down", 512, 354, 32, centred, 1, 0.85f, 0.3f, 1);
+    draw_text(GET_UP_HINT, 512, 392, 20, centred, 1, 1, 1, 1);
+}
+
 void draw_hud(int local_slot)
 {
     const int centred = TEXT_CENTRE_X | TEXT_SHADOW;
     draw_feed();
+    draw_get_up_hint(local_slot);
     if (game_mode == GAME_MODE_SKILLS) {
         draw_text("/i", 512, 24, 40, centred, 1, 1, 1, 1, score[0]);
         if (period_clock > 0)

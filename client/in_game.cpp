@@ -11,6 +11,7 @@
 #include "client/input.h"
 #include "client/local_control.h"
 #include "client/scene.h"
+#include "client/sound_events.h"
 #include "client/text.h"
 #include "client/widgets.h"
 #include "client/window.h"
@@ -51,6 +52,8 @@ const KeyHelp key_help[KEY_HELP_COUNT] = {
     {"Left button", "watch the puck"},
     {"Space", "jump"},
     {"Ctrl or Shift", "crouch"},
+    {"G (hold)", "get up when down"},
+    {"C", "call for the puck"},
     {"R", "fetch the puck (Practice)"},
     {"1 / 2 / 0", "join Red / Blue / the stands"},
     {"Return", "chat"},
@@ -100,6 +103,7 @@ void in_game_enter()
         match_reset();
     }
     drawn_view_begin_game();
+    sound_events_begin_game();
     local_slot = 0;
     if (hosting_flag == 1 && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
         player_slots[0].team = 0;
@@ -266,6 +270,7 @@ void in_game_draw()
 {
     drawn_view_update(frame_clock_ms());
     place_camera();
+    sound_events_drawn_frame();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -448,6 +453,7 @@ void in_game_leave()
     if (hosting_flag == 0)
         client_leave(client_side);
     drawn_view_end_game();
+    sound_events_end_game();
     set_relative_mouse_mode(0);
     clear_widget_selection();
 }

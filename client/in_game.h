@@ -42,7 +42,7 @@ struct KeyHelp {
     const char *keys;
     const char *action;
 };
-constexpr int KEY_HELP_COUNT = 16;
+constexpr int KEY_HELP_COUNT = 18;
 extern const KeyHelp key_help[KEY_HELP_COUNT];
 
 // Runs until the player leaves through the in-game menu or the window closes.

@@ -4,6 +4,7 @@
 
 #include "client/input.h"
 #include "common/math_constants.h"
+#include "sim/ai/ai.h"
 #include "sim/physics/world.h"
 
 LocalInput local_input;
@@ -15,7 +16,8 @@ const int control_key_codes[CONTROL_KEY_COUNT] = {
     key_for_letter('r'), KEY_1,
     KEY_1 + 1,           KEY_0,
     KEY_SPACE,           KEY_LEFT_CTRL,
-    KEY_LEFT_SHIFT,
+    KEY_LEFT_SHIFT,      key_for_letter('g'),
+    key_for_letter('c'),
 };
 
 namespace {
@@ -146,4 +148,10 @@ void local_control(int slot)
         cmd.buttons |= BUTTON_JUMP;
     if (held(ControlKey::LeftCtrl) || held(ControlKey::LeftShift))
         cmd.buttons |= BUTTON_CROUCH;
+    if (held(ControlKey::CallPuck))
+        cmd.buttons |= BUTTON_CALL_PUCK;
+    // G held: the rounds of crouching, standing, stick sweeps and rolls the
+    // computer players get up with take over until the skater is up
+    if (!held(ControlKey::GetUp) || !ai_get_up_command(s, local_input.getUpTicks, cmd))
+        local_input.getUpTicks = 0;
 }

@@ -22,6 +22,8 @@ enum class ControlKey : uint8_t {
     Jump,       // Space
     LeftCtrl,   // crouch
     LeftShift,  // crouch
+    GetUp,      // G: the computer players' way up off the ice
+    CallPuck,   // C: asks a computer team-mate with the puck to pass it
     Count
 };
 constexpr int CONTROL_KEY_COUNT = (int)ControlKey::Count;
@@ -41,6 +43,7 @@ struct LocalInput {
     uint8_t stickOnIce;           // "Stick on the ice": the blade cannot be lifted
     uint8_t lookFollowsStick;     // the look pitch follows the stick pitch
     uint8_t spectatorCameraMode;  // the spectator camera has the number keys
+    int32_t getUpTicks;           // kept by local_control: ticks the get-up key has been getting the skater up
 };
 
 extern LocalInput local_input;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "client/audio.h"
 #include "client/input.h"
 #include "client/text.h"
 #include "client/widgets.h"
@@ -20,7 +21,8 @@ struct OptionsScreen {
     int32_t page;        // OptionsPage
     int32_t port_typed;  // the Other page's fields
     int32_t bandwidth_typed;
-    const char *notice;  // why a typed number was not taken, or null
+    int32_t volume_typed[VOLUME_FIELDS];  // master, effects, crowd
+    const char *notice;                   // why a typed number was not taken, or null
 };
 
 static OptionsScreen options;
@@ -51,7 +53,20 @@ enum OptionsWidget {
     OPTIONS_VIDEO_PAGE,
     OPTIONS_OTHER_PAGE,
     OPTIONS_PORT,
-    OPTIONS_BANDWIDTH
+    OPTIONS_BANDWIDTH,
+    OPTIONS_PREDICTION,
+    OPTIONS_MASTER_VOLUME,  // then the effects and crowd volumes
+};
+
+// The volume fields of the Other page: label and setting.
+struct VolumeField {
+    const char *label;
+    int32_t *setting;
+};
+static const VolumeField volume_fields[VOLUME_FIELDS] = {
+    {"Master volume", &settings.mastervolume},
+    {"Effects volume", &settings.effectsvolume},
+    {"Crowd volume", &settings.crowdvolume},
 };
 
 int take_typed_number(int32_t &typed, int32_t &setting, int32_t low, int32_t high, int editing)
@@ -78,6 +93,11 @@ static void take_typed_numbers(bool leaving)
     if (take_typed_number(options.bandwidth_typed, settings.servermaxbytespersecond, BANDWIDTH_LOWEST,
                           BANDWIDTH_HIGHEST, other && widgets[OPTIONS_BANDWIDTH].selected))
         options.notice = "Bandwidth must be at least 1: kept";
+    for (int k = 0; k < VOLUME_FIELDS; k++)
+        if (take_typed_number(options.volume_typed[k], *volume_fields[k].setting, 0, VOLUME_HIGHEST,
+                              other && widgets[OPTIONS_MASTER_VOLUME + k].selected))
+            options.notice = "Volumes run from 0 to 100: kept";
+    audio_apply_settings();
 }
 
 static void declare_widgets()
@@ -127,6 +147,12 @@ static void declare_widgets()
         // For this run of the program; --no-prediction starts with it off.
         add_widget("Predict own skater online", 16, 272, 256, 16, size, 0, 1, 1, 1, 1);
         widget_set_bit_toggle(&prediction_wanted, 1);
+        for (int k = 0; k < VOLUME_FIELDS; k++) {
+            add_widget(volume_fields[k].label, 272, 144.0f + 32.0f * (float)k, 128, 16, size, 0, 1, 1, 1, 1);
+            widget_set_number_field(&options.volume_typed[k], NUMBER_FIELD_CAPACITY);
+        }
+        add_widget("Mute when unfocused", 272, 240, 160, 20, size, 0, 1, 1, 1, 1);
+        widget_set_bit_toggle(&settings.mutewhenunfocused, 1);
     }
 }
 
@@ -163,6 +189,8 @@ void options_screen_run()
     options.page = OPTIONS_VIDEO;
     options.port_typed = settings.port;
     options.bandwidth_typed = settings.servermaxbytespersecond;
+    for (int k = 0; k < VOLUME_FIELDS; k++)
+        options.volume_typed[k] = *volume_fields[k].setting;
     options.notice = nullptr;
     clear_widget_selection();
 

@@ -1,11 +1,13 @@
 // The options screen: a Video page (resolution list and full screen, taking
-// effect through Apply) and an Other page (UDP port and the server's send
-// budget, which change the settings at once).
+// effect through Apply) and an Other page (UDP port, the server's send budget,
+// the master, effects and crowd volumes and muting without the focus, which
+// change the settings at once).
 #pragma once
 
 #include <cstdint>
 
 constexpr int MODES_PER_PAGE = 8;
+constexpr int VOLUME_FIELDS = 3;  // the Other page's master, effects and crowd volumes
 
 enum OptionsPage { OPTIONS_VIDEO = 0, OPTIONS_OTHER = 1 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/audio.h"
 #include "client/font.h"
 #include "client/input.h"
 #include "client/text.h"
@@ -361,6 +362,11 @@ void update_widgets()
     }
 
     keyboard_taken = 0;
+    for (int i = 0; i < widget_count; i++)
+        if (widgets[i].selected && !widgets[i].was_selected && !widgets[i].hidden) {
+            audio_play(SOUND_MENU_CLICK, 1, 0);
+            break;
+        }
 
     for (int i = 0; i < widget_count; i++) {
         current_widget = i;

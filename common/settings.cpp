@@ -30,7 +30,7 @@ struct SettingKey {
 // extra key contains none of the fourteen keys' texts, so their search never
 // stops inside its line.
 constexpr int FILE_KEY_COUNT = 14;
-constexpr int EXTRA_KEY_COUNT = 1;
+constexpr int EXTRA_KEY_COUNT = 5;
 constexpr int SETTING_KEY_COUNT = FILE_KEY_COUNT + EXTRA_KEY_COUNT;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
@@ -49,6 +49,10 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"servername=", nullptr, settings.servername, 0, "Skarviktown"},
     {"serverpassword=", nullptr, settings.serverpassword, 0, nullptr},
     {"clientsperaddress=", &settings.clientsperaddress, nullptr, CLIENTS_PER_ADDRESS_DEFAULT, nullptr},
+    {"mastervolume=", &settings.mastervolume, nullptr, 80, nullptr},
+    {"effectsvolume=", &settings.effectsvolume, nullptr, VOLUME_HIGHEST, nullptr},
+    {"crowdvolume=", &settings.crowdvolume, nullptr, 70, nullptr},
+    {"mutewhenunfocused=", &settings.mutewhenunfocused, nullptr, 0, nullptr},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }

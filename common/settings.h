@@ -18,7 +18,8 @@
 #include <cstdint>
 
 constexpr const char *CONFIG_FILE_NAME = "config.txt";
-constexpr int SETTINGS_TEXT_SIZE = 50;  // 49 characters and the terminating zero
+constexpr int SETTINGS_TEXT_SIZE = 50;   // 49 characters and the terminating zero
+constexpr int32_t VOLUME_HIGHEST = 100;  // the volume settings run from 0 to this
 
 struct Settings {
     int32_t screenwidth;
@@ -39,6 +40,11 @@ struct Settings {
     // written only when changed from their defaults, so a file without them
     // reads and writes exactly as before.
     int32_t clientsperaddress;  // players a hosted or dedicated game admits from one address, 0 no cap
+    // The sound volumes (extra settings too).
+    int32_t mastervolume;       // 0..100
+    int32_t effectsvolume;      // 0..100
+    int32_t crowdvolume;        // 0..100
+    int32_t mutewhenunfocused;  // 0 or 1: silent while the window lacks the focus
 };
 
 constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;

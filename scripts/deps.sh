@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format
   iproute2 nftables strace
   systemd python3-yaml
+  python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@
 #include "server/operator_log.h"
 #include "server/server_options.h"
 #include "server/server_side.h"
+#include "sim/ai/ai.h"
 #include "server/server_start.h"
 #include "sim/rules/match.h"
 #include "sim/physics/world.h"
@@ -37,6 +38,7 @@ void server_install_signal_handlers()
 
 void server_start()
 {
+    ai_new_level[0] = ai_new_level[1] = server_options.botsLevel;
     server_start_game(ServerStart{1, settings.teammax, GAME_MODE_GAME, server_options.bots, nullptr});
 }
 

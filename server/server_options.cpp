@@ -5,6 +5,7 @@
 
 #include "common/port_text.h"
 #include "common/settings.h"
+#include "sim/ai/ai.h"
 
 ServerOptions server_options = default_server_options();
 
@@ -65,6 +66,15 @@ bool store_clients_per_address(ServerOptions &options, const char *value)
     return n != -1;
 }
 
+bool store_bots_level(ServerOptions &options, const char *value)
+{
+    const int level = ai_level_by_name(value);
+    if (level < 0)
+        return false;
+    options.botsLevel = level;
+    return true;
+}
+
 bool store_help(ServerOptions &options, const char *)
 {
     options.help = 1;
@@ -91,6 +101,7 @@ const ServerOptionRow server_option_table[SERVER_OPTION_COUNT] = {
     {"--clients-per-address", 1, "N",
      "admit at most N players from one IP address (default 3, or clientsperaddress= of the settings file; 0: no cap)",
      store_clients_per_address},
+    {"--bots-level", 1, "LEVEL", "the AI players play easy, normal (the default) or hard", store_bots_level},
     {"--help", 0, "", "show this help and exit", store_help},
 };
 

@@ -1,7 +1,7 @@
 // The dedicated server's command line.
 //
 //   rinkserver [--log] [--port N] [--config FILE] [--shutdown-after-game] [--bots N]
-//              [--clients-per-address N] [--help]
+//              [--clients-per-address N] [--bots-level easy|normal|hard] [--help]
 //
 // One table row per option: its text, whether it takes a value, and the
 // procedure that stores it. Without options every field keeps its default and
@@ -21,6 +21,7 @@ struct ServerOptions {
     int32_t help;               // --help: usage on stdout, exit 0
     int32_t bots;               // --bots N: AI players kept on the ice (0..10)
     int32_t clientsPerAddress;  // --clients-per-address N: overrides clientsperaddress=; -1 when not given
+    int32_t botsLevel;          // --bots-level: their AiLevelId (normal when not given)
 };
 
 // What the program does after parsing.
@@ -39,7 +40,7 @@ struct ServerOptionRow {
     bool (*store)(ServerOptions &options, const char *value);
 };
 
-constexpr int SERVER_OPTION_COUNT = 7;
+constexpr int SERVER_OPTION_COUNT = 8;
 constexpr int32_t SERVER_CLIENTS_PER_ADDRESS_MOST = 256;    // as many as connections
 constexpr int32_t SERVER_BOTS_MOST = 2 * TEAM_MAX_HIGHEST;  // --bots: at most a full team a side
 extern const ServerOptionRow server_option_table[SERVER_OPTION_COUNT];

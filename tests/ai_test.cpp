@@ -9,6 +9,7 @@
 #include "sim/ai/ai_play.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
+#include "sim/physics/face_contacts.h"
 #include "sim/physics/rink.h"
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
@@ -75,6 +76,7 @@ struct AiTest : ::testing::Test {
         period = 1;
         period_clock = PERIOD_TICKS;
         std::memset(ai_players, 0, sizeof ai_players);
+        ai_tick();  // forgets the calls of the people of the case before
     }
     // Whole ticks of play: the AI's commands, the teams, the world.
     static void play_ticks(int n)
@@ -83,6 +85,7 @@ struct AiTest : ::testing::Test {
             ai_tick();
             team_tick();
             world_step();
+            tick_counter++;
         }
     }
     // A fresh rink with Blue's goalie side on in front of goal 0 (and two
@@ -482,6 +485,139 @@ TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
     EXPECT_TRUE(named);
 }
 
+// The slot that touched the puck last, or -1.
+int last_toucher()
+{
+    const int32_t head = puck_touch_head & (PUCK_TOUCH_CAPACITY - 1);
+    const int32_t tail = puck_touch_tail & (PUCK_TOUCH_CAPACITY - 1);
+    return head == tail ? -1 : puck_touches[(head - 1) & (PUCK_TOUCH_CAPACITY - 1)];
+}
+
+// A person (no computer player) of `team` standing at (x, z) facing -z.
+int place_person(int team, float x, float z)
+{
+    const int slot = find_free_slot();
+    if (slot < 0) {
+        ADD_FAILURE() << "no free slot";
+        return 0;
+    }
+    PlayerSlot &p = player_slots[slot];
+    std::memset(&p, 0, sizeof p);
+    p.inUse = 1;
+    p.team = team;
+    p.skeleton = -1;
+    Mat3 m;
+    mat3_identity(m);
+    create_skater(slot, vec3(x, SPAWN_HEIGHT, z), m);
+    return slot;
+}
+
+// A Red computer player with the puck on its blade in the neutral zone
+// (facing goal 0, 35 m from it) and a person of Red: it takes the puck to
+// the person when they call and the lane is open, or unasked when the person
+// is open and nearer the goal; not to a person behind it, nor through an
+// opponent. The decision is made on the tick after the call is heard.
+TEST_F(AiTest, TeamMatePassesToAPersonWhoCallsOrIsBetterPlaced)
+{
+    struct Case {
+        const char *what;
+        float x, z;  // the person
+        bool calls;
+        bool blocker;  // a Blue person standing halfway along the lane
+        bool passes;
+    } cases[] = {
+        {"calls, open, ahead to the left", 7.0f, 30.0f, true, false, true},
+        {"calls, open, to the right", 23.0f, 36.0f, true, false, true},
+        {"calls, beside and behind", 10.0f, 45.0f, true, false, true},
+        {"quiet, open and nearer the goal", 20.0f, 25.0f, false, false, true},
+        {"quiet, level with it", 23.0f, 36.0f, false, false, false},
+        {"quiet, behind", 15.0f, 50.0f, false, false, false},
+        {"calls, an opponent in the lane", 7.0f, 30.0f, true, true, false},
+        {"calls from too far", 15.0f, 4.5f + 0.0f, true, false, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        fresh_play();
+        const int carrier = place(0, 15.0f, 40.0f, 0.0f);
+        const int person = place_person(0, k.x, k.z);
+        if (k.blocker)
+            place_person(1, (14.6f + k.x) * 0.5f, (38.6f + k.z) * 0.5f);
+        put_puck(14.6f, 38.6f);
+        player_slots[person].command.buttons = k.calls ? BUTTON_CALL_PUCK : 0;
+        play_ticks(1);
+        EXPECT_EQ(ai_puck_called(person), k.calls);
+        EXPECT_EQ(ai_players[carrier].passingTo, k.passes ? person + 1 : 0);
+        // the call holds a while after the key is let go
+        player_slots[person].command.buttons = 0;
+        play_ticks(100);
+        EXPECT_EQ(ai_puck_called(person), k.calls);
+    }
+}
+
+// A person of Red with the puck on its blade: the Red computer player
+// beside it, nearer the puck, leaves it alone; a Blue one comes for it.
+TEST_F(AiTest, TeamMatesLeaveThePuckToAPersonWhoHasIt)
+{
+    struct Case {
+        const char *what;
+        int team;
+        bool touches;
+    } cases[] = {{"team-mate", 0, false}, {"opponent", 1, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        fresh_play();
+        const int person = place_person(0, 15.0f, 40.0f);
+        const int bot = place(k.team, 15.0f, 35.5f, PI);  // facing the person, 3 m from the puck
+        put_puck(14.6f, 38.6f);
+        bool touched = false;
+        for (int t = 0; t < 500; t++) {
+            play_ticks(1);
+            touched = touched || last_toucher() == bot;
+        }
+        EXPECT_EQ(touched, k.touches);
+        (void)person;
+    }
+}
+
+// The levels: easy skates slower and sees the puck late; hard skates as
+// normal does.
+TEST_F(AiTest, LevelsSetHowFastTheySkateAndHowLateTheySeeThePuck)
+{
+    float top[AI_LEVEL_COUNT] = {};
+    for (int level = 0; level < AI_LEVEL_COUNT; level++) {
+        fresh_play();
+        ai_new_level[0] = level;
+        const int slot = place(0, 15.0f, 50.0f, 0.0f);
+        ai_new_level[0] = AI_LEVEL_NORMAL;
+        EXPECT_EQ(ai_players[slot].level, level);
+        for (int t = 0; t < 500; t++) {
+            put_puck(15.0f, 8.0f);  // far ahead: it skates straight at it
+            play_ticks(1);
+            const Vec3 &v = skeletons[player_slots[slot].skeleton].segments[SEG_WAIST].velocity;
+            top[level] = std::fmax(top[level], std::sqrt(v.x * v.x + v.z * v.z));
+        }
+    }
+    EXPECT_LT(top[AI_LEVEL_EASY], top[AI_LEVEL_NORMAL] * 0.85f);
+    EXPECT_NEAR(top[AI_LEVEL_HARD], top[AI_LEVEL_NORMAL], 0.002f);
+    // the puck jumps from its right to its left: normal's command changes
+    // at once, easy's stays what it was (it sees the puck where it was)
+    for (int level : {AI_LEVEL_NORMAL, AI_LEVEL_EASY}) {
+        SCOPED_TRACE(ai_level_names[level]);
+        fresh_play();
+        ai_new_level[0] = level;
+        const int slot = place(0, 15.0f, 40.0f, 0.0f);
+        ai_new_level[0] = AI_LEVEL_NORMAL;
+        for (int t = 0; t < 20; t++) {
+            put_puck(22.0f, 34.0f);
+            play_ticks(1);
+        }
+        const Command before = command_of(slot);
+        put_puck(8.0f, 34.0f);
+        const Command after = command_of(slot);
+        EXPECT_EQ(after.turn == before.turn && after.forward == before.forward, level == AI_LEVEL_EASY);
+    }
+}
+
 bool command_is_finite(const Command &c)
 {
     const float fields[] = {c.stickTwist, c.turn,       c.unusedAxis, c.forward,
@@ -626,6 +762,7 @@ struct AiMatchTest : ::testing::Test {
     {
         ai_match_red_only = 0;
         ai_match_goals_to_stop = 0;
+        ai_match_person = AI_MATCH_NO_PERSON;
         std::memset(ai_players, 0, sizeof ai_players);
         std::memset(player_slots, 0, sizeof player_slots);
         hosting_flag = 0;
@@ -656,6 +793,29 @@ TEST_F(AiMatchTest, FiveASideTakeTheIceAndKeepOnTheirFeet)
     EXPECT_EQ(on_ice, 10);
     EXPECT_EQ(period, 1);
     EXPECT_LT(f.longestDown, 500);  // nobody down 5 s at a time
+}
+
+// A scripted person on Red beside four computer players through the
+// warm-up, the face-off and the first half minute of play: nobody appears on
+// it or runs it over, and its team-mates never take the puck off it.
+TEST_F(AiMatchTest, APersonOnRedIsNeitherSpawnedIntoNorRobbed)
+{
+    for (int32_t person : {AI_MATCH_PASSIVE, AI_MATCH_CALLER}) {
+        SCOPED_TRACE(person);
+        ai_match_person = person;
+        AiMatchFigures f = ai_match_play(7, 5, 0, 3000);
+        int on_ice[2] = {0, 0};
+        for (const PlayerSlot &p : player_slots)
+            if (p.inUse && p.skeleton != -1 && (p.team == 0 || p.team == 1))
+                on_ice[p.team]++;
+        EXPECT_EQ(on_ice[0], 5);
+        EXPECT_EQ(on_ice[1], 5);
+        EXPECT_FALSE(ai_players[0].active);
+        EXPECT_GT(f.personTicks, 2500);
+        EXPECT_EQ(f.personDowns, 0);
+        EXPECT_EQ(f.personSpawnDowns, 0);
+        EXPECT_EQ(f.stolenFromPerson, 0);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "server/server_main.h"
 #include "server/server_options.h"
+#include "sim/ai/ai.h"
 
 namespace {
 
@@ -162,6 +163,35 @@ TEST(ServerOptions, ClientsPerAddressTakeACountOrZero)
     const char *plain[] = {"rinkserver"};
     EXPECT_EQ(parse_server_options(1, plain, none), SERVER_OPTIONS_RUN);
     EXPECT_EQ(none.clientsPerAddress, -1);  // the settings file decides
+}
+
+TEST(ServerOptions, BotsLevelTakesANameOfALevel)
+{
+    struct Case {
+        const char *value;
+        ServerOptionsResult result;
+        int32_t level;
+    } cases[] = {
+        {"easy", SERVER_OPTIONS_RUN, AI_LEVEL_EASY},
+        {"normal", SERVER_OPTIONS_RUN, AI_LEVEL_NORMAL},
+        {"hard", SERVER_OPTIONS_RUN, AI_LEVEL_HARD},
+        {"Hard", SERVER_OPTIONS_ERROR, 0},
+        {"", SERVER_OPTIONS_ERROR, 0},
+        {"2", SERVER_OPTIONS_ERROR, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const char *argv[] = {"rinkserver", "--bots", "4", "--bots-level", c.value};
+        ServerOptions options = default_server_options();
+        EXPECT_EQ(parse_server_options(5, argv, options), c.result);
+        if (c.result == SERVER_OPTIONS_RUN) {
+            EXPECT_EQ(options.botsLevel, c.level);
+        }
+    }
+    const char *missing[] = {"rinkserver", "--bots-level"};
+    ServerOptions options = default_server_options();
+    EXPECT_EQ(parse_server_options(2, missing, options), SERVER_OPTIONS_ERROR);
+    EXPECT_EQ(default_server_options().botsLevel, AI_LEVEL_NORMAL);
 }
 
 }  // namespace

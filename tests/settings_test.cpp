@@ -54,6 +54,14 @@ bool is_ten_digit_number(const char *text)
     return true;
 }
 
+void expect_sound_defaults()
+{
+    EXPECT_EQ(settings.mastervolume, 80);
+    EXPECT_EQ(settings.effectsvolume, 100);
+    EXPECT_EQ(settings.crowdvolume, 70);
+    EXPECT_EQ(settings.mutewhenunfocused, 0);
+}
+
 TEST_F(SettingsFile, MissingFileGivesEveryDefault)
 {
     load_settings(path.c_str());
@@ -71,6 +79,7 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_STREQ(settings.name, "Player");
     EXPECT_STREQ(settings.servername, "Skarviktown");
     EXPECT_TRUE(is_ten_digit_number(settings.serverpassword)) << settings.serverpassword;
+    expect_sound_defaults();
     EXPECT_EQ(read(), "") << "loading never creates the file";
 }
 
@@ -181,16 +190,25 @@ TEST(ConfigText, ReadStringStopsAtCapacity)
     EXPECT_STREQ(out, "");
 }
 
+// The fourteen long-standing keys, in their order.
+const char *const fourteen_keys[14] = {
+    "screenwidth=", "screenheight=", "colordepth=", "depthbits=",     "stencilbits=",
+    "fullscreen=",  "joystick=",     "sound=",      "port=",          "servermaxbytespersecond=",
+    "teammax=",     "name=",         "servername=", "serverpassword="};
+// The keys added after them, written only when changed from their defaults.
+const char *const added_keys[5] = {
+    "clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=", "mutewhenunfocused="};
+
 TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
 {
     load_settings(path.c_str());
     window_state = WindowState{1024, 640, 32, 24, 8, 0};
     save_settings(path.c_str());
-    const std::string expected =
+    const std::string fourteen =
         std::string("screenwidth=1024\r\nscreenheight=640\r\n") + "colordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\n" +
         "fullscreen=0\r\njoystick=1\r\nsound=1\r\nport=27585\r\n" + "servermaxbytespersecond=100000\r\nteammax=5\r\n" +
         "name=Player\r\nservername=Skarviktown\r\n" + "serverpassword=" + settings.serverpassword + "\r\n";
-    EXPECT_EQ(read(), expected);
+    EXPECT_EQ(read(), fourteen) << "the added settings at their defaults are not written";
 
     // Edited values and the live window values survive a save and a load.
     window_state = WindowState{1280, 720, 16, 16, 0, 1};
@@ -208,6 +226,55 @@ TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
     EXPECT_EQ(settings.port, 30001);
     EXPECT_STREQ(settings.name, "  Skater 9");
     EXPECT_EQ(password, settings.serverpassword);
+}
+
+TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
+{
+    // No added key holds one of the fourteen (an older reader's search for
+    // "name=" or "sound=" would otherwise land inside it), nor one another.
+    for (const char *added : added_keys) {
+        for (const char *old : fourteen_keys)
+            EXPECT_EQ(std::strstr(added, old), nullptr) << added << " holds " << old;
+        for (const char *other : added_keys)
+            EXPECT_TRUE(other == added || std::strstr(other, added) == nullptr) << other << " holds " << added;
+    }
+    // A file written now: searched from its start for each of the fourteen, as
+    // the older reader does, every key is found on its own line, in order.
+    load_settings(path.c_str());
+    settings.mastervolume = 5;
+    settings.crowdvolume = 0;
+    settings.mutewhenunfocused = 1;
+    save_settings(path.c_str());
+    const std::string text = read();
+    size_t previous = 0;
+    for (int k = 0; k < 14; k++) {
+        const size_t at = text.find(fourteen_keys[k]);
+        ASSERT_NE(at, std::string::npos) << fourteen_keys[k];
+        EXPECT_TRUE(at == 0 || text[at - 1] == '\n') << fourteen_keys[k] << " is not at a line start";
+        EXPECT_GE(at, previous) << fourteen_keys[k] << " out of order";
+        previous = at;
+    }
+    for (const char *added : {"mastervolume=5\r\n", "crowdvolume=0\r\n", "mutewhenunfocused=1\r\n"})
+        EXPECT_GT(text.find(added), previous) << added << " missing or before the fourteen end";
+    EXPECT_EQ(text.find("effectsvolume="), std::string::npos) << "at its default";
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.mastervolume, 5);
+    EXPECT_EQ(settings.effectsvolume, 100);
+    EXPECT_EQ(settings.crowdvolume, 0);
+    EXPECT_EQ(settings.mutewhenunfocused, 1);
+
+    // A file of the fourteen alone loads unchanged and the volumes keep their defaults.
+    write("screenwidth=800\r\nscreenheight=600\r\ncolordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\nfullscreen=0\r\n"
+          "joystick=1\r\nsound=0\r\nport=27586\r\nservermaxbytespersecond=5000\r\nteammax=3\r\nname=Old\r\n"
+          "servername=Old Rink\r\nserverpassword=pw\r\n");
+    load_settings(path.c_str());
+    EXPECT_EQ(settings.screenwidth, 800);
+    EXPECT_EQ(settings.sound, 0);
+    EXPECT_EQ(settings.port, 27586);
+    EXPECT_EQ(settings.teammax, 3);
+    EXPECT_STREQ(settings.name, "Old");
+    EXPECT_STREQ(settings.serverpassword, "pw");
+    expect_sound_defaults();
 }
 
 // A setting beyond the fourteen keys: read when the file names it, written

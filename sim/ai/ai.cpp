@@ -13,12 +13,87 @@
 
 AiPlayer ai_players[MAX_PLAYER_SLOTS];
 int32_t ai_bots_wanted = -1;
+int32_t ai_new_level[2] = {AI_LEVEL_NORMAL, AI_LEVEL_NORMAL};
 
 using namespace ai_play;
 
 namespace {
 
-constexpr float DOWN_UP_AXIS = 0.75f;   // the waist's up axis below this: off its feet
+// By AiLevelId. Normal: the goalie shuffling at most half the skating speed
+// is a tuning choice: at full speed the goalies of ten whole Games saved 63 %
+// of the shots on goal and the Games had 3.2 goals each; at half speed 51 %
+// and 4.3 goals. Easy sees the puck 0.5 s late, skates at 0.65 of the
+// speed, aims up to 2 m off, shoots slap shots only from 10 m and its goalie
+// hardly shuffles (at 0.3 s late, 3/4 speed, 1.2 m, 12 m and 0.3 hard beat
+// it 2-1 in seed 1, too close); hard's goalie shuffles faster and it shoots
+// slap shots from 20 m.
+const Level levels[AI_LEVEL_COUNT] = {
+    {0, 0.0f, 1.0f, 0.5f, 18.0f},     // normal
+    {50, 2.0f, 0.65f, 0.15f, 10.0f},  // easy
+    {0, 0.0f, 1.0f, 0.7f, 20.0f},     // hard
+};
+
+// Where the puck was on each of the last PUCK_SEEN_TICKS ticks (a ring), for
+// the levels that see it late; emptied when the tick count does not follow on
+// (a new match), so a match plays the same whatever came before it.
+constexpr int PUCK_SEEN_TICKS = 64;
+Vec3 puck_seen[PUCK_SEEN_TICKS];
+int32_t puck_seen_next;
+int32_t puck_seen_filled;
+int32_t puck_seen_tick = -1;
+
+int32_t slot_now;  // the AI slot whose command is being made
+
+}  // namespace
+
+const char *const ai_level_names[AI_LEVEL_COUNT] = {"normal", "easy", "hard"};
+
+int ai_level_by_name(const char *name)
+{
+    for (int i = 0; i < AI_LEVEL_COUNT; i++)
+        if (name != nullptr && std::strcmp(name, ai_level_names[i]) == 0)
+            return i;
+    return -1;
+}
+
+namespace ai_play {
+
+const Level &level_now()
+{
+    const int level = ai_players[slot_now].level;
+    return levels[level >= 0 && level < AI_LEVEL_COUNT ? level : AI_LEVEL_NORMAL];
+}
+
+int level_now_slot() { return slot_now; }
+
+}  // namespace ai_play
+
+// The puck as the level sees it: where it was reactionTicks ago.
+static Vec3 puck_as_seen()
+{
+    int32_t late = level_now().reactionTicks;
+    if (late >= puck_seen_filled)
+        late = puck_seen_filled - 1;
+    if (late <= 0)
+        return puck_position();
+    return puck_seen[(puck_seen_next - 1 - late + PUCK_SEEN_TICKS) % PUCK_SEEN_TICKS];
+}
+
+static void remember_puck()
+{
+    if (tick_counter != puck_seen_tick + 1)
+        puck_seen_filled = 0;
+    puck_seen_tick = tick_counter;
+    if (!puck_exists())
+        return;
+    puck_seen[puck_seen_next] = puck_position();
+    puck_seen_next = (puck_seen_next + 1) % PUCK_SEEN_TICKS;
+    if (puck_seen_filled < PUCK_SEEN_TICKS)
+        puck_seen_filled++;
+}
+
+namespace {
+
 constexpr float UP_AGAIN_AXIS = 0.95f;  // once down, it keeps getting up until this upright
 constexpr float ROLL_UP_AXIS = 0.5f;    // and below this, lying: it rolls to get up
 // Getting up goes in rounds: crouching (the get-up lift) most of a round, then
@@ -35,8 +110,17 @@ constexpr float ROLL_UP_AXIS = 0.5f;    // and below this, lying: it rolls to ge
 constexpr int32_t GET_UP_ROUND = 180;
 constexpr int32_t GET_UP_CROUCH = 120;    // ticks of a round spent crouching
 constexpr int32_t GET_UP_ROLL_ROUND = 1;  // from this round on it also turns and pushes
-constexpr float SPAWN_CLEAR = 1.6f;       // joins when no skater is this near its spawn point
+// An AI player joins when its team's spawn point is clear, or after waiting
+// this long (someone standing there: team_tick then puts it beside the point).
+constexpr int32_t JOIN_WAIT_LONGEST = 200;
 constexpr int NAME_NUMBER_LIMIT = 1000;
+// A call for the puck holds this long after the key is let go.
+constexpr int32_t CALL_HOLD_TICKS = 150;
+
+// Ticks left of each person's call for the puck, and the skater that called
+// (a new skater in the slot has not called).
+int32_t call_ticks[MAX_PLAYER_SLOTS];
+int32_t call_skeleton[MAX_PLAYER_SLOTS];
 
 // Nobody stands on the team's spawn point, so a skater put there now is
 // clear, and no lower AI slot waits to go there this tick.
@@ -45,22 +129,16 @@ bool spawn_clear(int slot, int team)
     for (int i = 0; i < slot; i++)
         if (ai_players[i].active && ai_players[i].team == team && player_slots[i].inUse && player_slots[i].team == -1)
             return false;
-    Vec3 spawn = centre_ice();
-    spawn.z += team == 0 ? SPAWN_OFFSET : -SPAWN_OFFSET;
-    for (const Skeleton &k : skeletons)
-        if (k.inUse && flat_distance(flat(k.segments[SEG_WAIST].position), spawn) < SPAWN_CLEAR)
-            return false;
-    return true;
+    return spot_clear(team_spawn_point(team), -1);
 }
 
 // Off its feet: crouching lifts a skater lying on its front or back; see
-// GET_UP_ROUND for the rest.
-void get_up(AiPlayer &ai, const View &v, Command &c)
+// GET_UP_ROUND for the rest. `down_ticks` counts the ticks at it.
+void get_up(int32_t &down_ticks, const View &v, Command &c)
 {
-    ai.downTicks++;
-    ai.stickPhase = AI_STICK_CARRY;
-    const int32_t round = (ai.downTicks - 1) / GET_UP_ROUND;
-    const bool crouch = (ai.downTicks - 1) % GET_UP_ROUND < GET_UP_CROUCH;
+    down_ticks++;
+    const int32_t round = (down_ticks - 1) / GET_UP_ROUND;
+    const bool crouch = (down_ticks - 1) % GET_UP_ROUND < GET_UP_CROUCH;
     c.buttons = crouch ? BUTTON_CROUCH : 0;
     if (round > 0) {
         c.stickYaw = round % 2 ? STICK_YAW_MOST : -STICK_YAW_MOST;
@@ -71,6 +149,12 @@ void get_up(AiPlayer &ai, const View &v, Command &c)
         if (round >= GET_UP_ROLL_ROUND)
             c.forward = -1.0f;
     }
+}
+
+// Down, or on the way up after being down.
+bool getting_up(int skeleton, int32_t down_ticks, const View &v)
+{
+    return ai_skater_down(skeleton) || (down_ticks > 0 && v.up < UP_AGAIN_AXIS);
 }
 
 bool play_stopped()
@@ -85,7 +169,24 @@ bool play_stopped()
 bool ai_skater_down(int skeleton)
 {
     return skeleton >= 0 && skeleton < MAX_SKELETONS && skeletons[skeleton].inUse &&
-           skeletons[skeleton].segments[SEG_WAIST].orientation.row[1].y < DOWN_UP_AXIS;
+           skeletons[skeleton].segments[SEG_WAIST].orientation.row[1].y < AI_DOWN_UP_AXIS;
+}
+
+bool ai_get_up_command(int skeleton, int32_t &down_ticks, Command &c)
+{
+    if (skeleton < 0 || skeleton >= MAX_SKELETONS || !skeletons[skeleton].inUse) {
+        down_ticks = 0;
+        return false;
+    }
+    const View v = view_of(skeleton);
+    if (!getting_up(skeleton, down_ticks, v)) {
+        down_ticks = 0;
+        return false;
+    }
+    c.turn = 0.0f;
+    c.forward = 0.0f;
+    get_up(down_ticks, v, c);
+    return true;
 }
 
 int ai_role(int slot)
@@ -104,17 +205,21 @@ void ai_command(int slot, int role, Command &c)
     if (slot < 0 || slot >= MAX_PLAYER_SLOTS)
         return;
     AiPlayer &ai = ai_players[slot];
+    slot_now = slot;
     const PlayerSlot &p = player_slots[slot];
     if (p.team != 0 && p.team != 1) {
-        if (game_mode == GAME_MODE_GAME && (ai.team == 0 || ai.team == 1) && spawn_clear(slot, ai.team))
+        if (game_mode == GAME_MODE_GAME && (ai.team == 0 || ai.team == 1) &&
+            (spawn_clear(slot, ai.team) || ++ai.joinWaitTicks > JOIN_WAIT_LONGEST))
             c.buttons = ai.team == 0 ? BUTTON_JOIN_RED : BUTTON_JOIN_BLUE;
         return;
     }
     if (p.skeleton < 0 || p.skeleton >= MAX_SKELETONS || !skeletons[p.skeleton].inUse || !puck_exists())
         return;
+    ai.joinWaitTicks = 0;
     const View v = view_of(p.skeleton);
-    if (ai_skater_down(p.skeleton) || (ai.downTicks > 0 && v.up < UP_AGAIN_AXIS)) {
-        get_up(ai, v, c);
+    if (getting_up(p.skeleton, ai.downTicks, v)) {
+        ai.stickPhase = AI_STICK_CARRY;
+        get_up(ai.downTicks, v, c);
         return;
     }
     ai.downTicks = 0;
@@ -123,7 +228,7 @@ void ai_command(int slot, int role, Command &c)
         line_up(slot, v, c);
         return;
     }
-    const Vec3 puck = puck_position();
+    const Vec3 puck = puck_as_seen();
     if (role == AI_ROLE_GOALIE)
         goalie_play(slot, v, puck, c);
     else
@@ -182,6 +287,7 @@ int ai_add(int team)
     ai.active = 1;
     ai.team = team;
     ai.number = free_bot_number();
+    ai.level = ai_new_level[team];
     std::snprintf(p.name, PLAYER_NAME_SIZE, "Bot %d", (int)ai.number);
     log_slot_event(slot);
     char line[PLAYER_NAME_SIZE + 8];
@@ -276,6 +382,31 @@ void make_room_for_people()
 
 }  // namespace
 
+bool ai_puck_called(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS && call_ticks[slot] > 0; }
+
+// Calls for the puck: held while the key is, and CALL_HOLD_TICKS after,
+// until the caller has the puck.
+static void hear_calls()
+{
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        const PlayerSlot &p = player_slots[i];
+        if (!p.inUse || ai_players[i].active || p.skeleton < 0 || p.skeleton >= MAX_SKELETONS) {
+            call_ticks[i] = 0;
+            continue;
+        }
+        if (call_skeleton[i] != p.skeleton)
+            call_ticks[i] = 0;
+        call_skeleton[i] = p.skeleton;
+        if (p.command.buttons & BUTTON_CALL_PUCK)
+            call_ticks[i] = CALL_HOLD_TICKS;
+        else if (call_ticks[i] > 0)
+            call_ticks[i]--;
+        if (puck_exists() &&
+            flat_distance(flat(skeletons[p.skeleton].segments[SEG_WAIST].position), puck_position()) < POSSESSION_REACH)
+            call_ticks[i] = 0;
+    }
+}
+
 void ai_tick()
 {
     bool any = ai_bots_wanted > 0;
@@ -284,9 +415,11 @@ void ai_tick()
             ai_players[i].active = 0;
         any = any || ai_players[i].active;
     }
+    hear_calls();
     if (!any)
         return;
     make_room_for_people();
+    remember_puck();
     if (ai_bots_wanted >= 0)
         keep_bots();
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++)

@@ -90,22 +90,56 @@ Vec3 inside_rink(const Vec3 &p)
 }
 
 // Skates to a point, arriving with little speed when `arrive` is set.
+// A person's skater standing in the way: skaters that are not computer players
+// do not keep out of the way of one, so it goes round them, aiming
+// PERSON_PASS_WIDE to the side of one that lies within PERSON_PATH_WIDTH of
+// the straight way, nearer than the target and within PERSON_LOOK_AHEAD.
+constexpr float PERSON_LOOK_AHEAD = 5.0f;
+constexpr float PERSON_PATH_WIDTH = 1.6f;
+constexpr float PERSON_PASS_WIDE = 2.4f;
+
+Vec3 around_people(const View &v, const Vec3 &to)
+{
+    Vec3 way;
+    vec3_sub(way, to, v.pos);
+    way = flat(way);
+    const float length = vec3_length(way);
+    if (length < 0.01f)
+        return to;
+    vec3_scale(way, way, 1.0f / length);
+    const Vec3 across = vec3(-way.z, 0.0f, way.x);
+    for (int k = 0; k < MAX_SKELETONS; k++) {
+        if (!skeletons[k].inUse || !person_skater(k))
+            continue;
+        Vec3 rel;
+        vec3_sub(rel, flat(skeletons[k].segments[SEG_WAIST].position), v.pos);
+        const float along = vec3_dot(rel, way), aside = vec3_dot(rel, across);
+        if (along <= 0.0f || along > PERSON_LOOK_AHEAD || along >= length || std::fabs(aside) > PERSON_PATH_WIDTH)
+            continue;
+        Vec3 round = flat(skeletons[k].segments[SEG_WAIST].position);
+        vec3_add_scaled(round, round, across, aside > 0.0f ? -PERSON_PASS_WIDE : PERSON_PASS_WIDE);
+        return round;
+    }
+    return to;
+}
+
 void skate_to(const View &v, const Vec3 &to, bool arrive, Command &c)
 {
-    const Vec3 target = inside_rink(to);
+    const Vec3 target = inside_rink(around_people(v, to));
     float b = bearing(v, v.pos, target);
     float d = flat_distance(v.pos, target);
     c.turn = turn_toward(v, b);
     float along = vec3_dot(v.vel, v.facing);
-    float want = TOP_SPEED;
+    const float top = TOP_SPEED * level_now().skating;
+    float want = top;
     if (arrive)
-        want = std::fmin(TOP_SPEED, std::sqrt(2.0f * BRAKING * d));
+        want = std::fmin(top, std::sqrt(2.0f * BRAKING * d));
     // slow enough that the turning circle reaches the target
     const float sine = std::sin(std::fmin(std::fabs(b), HALF_PI));
     if (sine > 0.05f)
         want = std::fmin(want, TURN_SPEED * d / (2.0f * sine));
     if (std::fabs(b) > TURN_ONLY_BEARING)
-        want = std::fmin(want, TOP_SPEED * 0.2f);
+        want = std::fmin(want, top * 0.2f);
     if (std::fabs(b) > BOARDS_TURN_BEARING && facing_boards(v))
         c.forward = -1.0f;
     else if (along < want)
@@ -136,6 +170,12 @@ bool on_team(int slot, int team)
 {
     const PlayerSlot &p = player_slots[slot];
     return p.inUse && p.team == team && p.skeleton >= 0 && p.skeleton < MAX_SKELETONS && skeletons[p.skeleton].inUse;
+}
+
+bool person_skater(int skeleton)
+{
+    const int slot = skeletons[skeleton].slot;
+    return slot >= 0 && slot < MAX_PLAYER_SLOTS && !ai_players[slot].active;
 }
 
 // The team holding the puck: its skater nearest the puck, within reach; -1 none.

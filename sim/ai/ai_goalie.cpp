@@ -27,10 +27,7 @@ constexpr float BLADE_OUT = 0.55f;    // the blade kept this much further out th
 constexpr float BLADE_ALONG = 1.0f;   // and this far ahead of it, along the goal line
 constexpr float BLADE_SPAN = 1.4f;    // at most this far either side of the goal's middle
 constexpr float SHUFFLE_GAIN = 0.1f;  // skating speed (m per tick) per metre from the spot
-// Shuffling at most half the skating speed: at full speed the goalies of ten
-// whole Games saved 63 % of the shots on goal and the Games had 3.2 goals
-// each; at half speed 51 % and 4.3 goals, the balance the play is tuned for.
-constexpr float SHUFFLE_TOP = TOP_SPEED * 0.5f;
+// How fast it shuffles is the level's (Level::goalieShuffle).
 constexpr float SHUFFLE_BRAKING = 0.0008f;
 constexpr float SHUFFLE_SLACK = 0.1f;  // this near the spot and nearly still: stand
 
@@ -108,7 +105,8 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
     const float ahead = (across - v.facing.x * BLADE_ALONG - v.pos.x) * v.facing.x;
     const float along = vec3_dot(v.vel, v.facing);
     const float stop = std::sqrt(2.0f * SHUFFLE_BRAKING * std::fabs(ahead));
-    const float want = clampf(ahead * SHUFFLE_GAIN, -std::fmin(SHUFFLE_TOP, stop), std::fmin(SHUFFLE_TOP, stop));
+    const float top = TOP_SPEED * level_now().goalieShuffle;
+    const float want = clampf(ahead * SHUFFLE_GAIN, -std::fmin(top, stop), std::fmin(top, stop));
     if (std::fabs(ahead) < SHUFFLE_SLACK && std::fabs(along) < STAND_SPEED)
         c.forward = 0.0f;
     else

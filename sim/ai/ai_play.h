@@ -65,7 +65,6 @@ constexpr float POSSESSION_REACH = 2.0f;  // a skater this near the puck has it
 // to 3 m/s): so near the goal the skater comes in along a line a little to
 // the right of the shot's, the stick drawn back and the puck on its right,
 // and swings when the measured launch lines up with the target.
-constexpr float SLAP_RANGE = 18.0f;        // slap shots from this near the goal mouth
 constexpr float SLAP_FACING = -0.5f;       // the skater faces this far right of the shot's line
 constexpr float SLAP_PUCK_BEARING = 0.9f;  // and comes in with the puck this far round from the pivot
 constexpr float SLAP_PUCK_REACH = 1.2f;    // and this far from it
@@ -75,6 +74,19 @@ constexpr float SLAP_WOUND = 1.3f;         // with its stick drawn back at least
 // ---- goalie -------------------------------------------------------------------
 constexpr float CREASE_DEPTH = 1.0f;  // the goalie's spot, out from the goal line
 constexpr float DEPTH_SLACK = 0.25f;
+
+// ---- levels -----------------------------------------------------------------------
+// What sets the levels apart. Normal is the play as measured and tuned.
+struct Level {
+    int32_t reactionTicks;  // the puck is seen this many ticks late
+    float aimError;         // shots aim up to this far (m) across the mouth off their mark
+    float skating;          // skates at most this share of the skating speed
+    float goalieShuffle;    // the goalie shuffles at most this share of the skating speed
+    float slapRange;        // slap shots from this near the goal mouth
+};
+// The level of the AI player whose command is being made, and its slot.
+const Level &level_now();
+int level_now_slot();
 
 // What the AI sees of one skater: positions on the ice, flattened.
 struct View {
@@ -118,6 +130,8 @@ float goal_out(int g);
 int attack_goal(int team);
 int own_goal(int team);
 bool on_team(int slot, int team);
+// The skater (by skeleton) is a person's, not a computer player's.
+bool person_skater(int skeleton);
 
 // The team holding the puck: its skater nearest the puck, within reach; -1 none.
 int team_with_puck(const Vec3 &puck);

@@ -7,6 +7,7 @@
 #include "sim/rules/match.h"
 #include "sim/physics/rink.h"
 #include "sim/physics/world.h"
+#include "sim/rules/teams.h"
 
 namespace ai_play {
 
@@ -22,6 +23,18 @@ constexpr float SLAP_RUN_BEARING = 1.2f;   // (that point this near ahead)
 constexpr float SLAP_LOOK_AHEAD = 3.0f;    // steering for the line this far ahead
 constexpr float SWING_SKATE_AHEAD = 5.0f;  // skates on at a point this far ahead through a swing
 
+// ---- playing with people ----------------------------------------------------------
+// A person on the team is passed to when they call for the puck, or when they
+// are open (no opponent within PERSON_OPEN) and nearer the goal by
+// PERSON_BETTER; either way only along a lane no opponent is within
+// LANE_CLEAR of, and from PERSON_PASS_SHORTEST to PERSON_PASS_LONGEST away.
+constexpr float PERSON_OPEN = 4.0f;
+constexpr float PERSON_BETTER = 4.0f;
+constexpr float LANE_CLEAR = 1.5f;
+constexpr float PERSON_PASS_SHORTEST = 3.0f;
+constexpr float PERSON_PASS_LONGEST = 30.0f;
+constexpr float PERSON_LEAD_TICKS = 30.0f;  // passes lead a moving person by this much of its motion
+
 // ---- formation ----------------------------------------------------------------
 // Places of the skaters that do not chase, by rank on the team: across the
 // rink from its centre (the first one on the far side of the puck) and back
@@ -33,6 +46,19 @@ constexpr float DEFEND_BACK = 6.0f;
 constexpr float FORMATION_MARGIN = 3.0f;  // from the boards across
 constexpr float FORMATION_END = 6.0f;     // from the ends
 constexpr float FACEOFF_BACK = 1.3f;      // the chaser's spot on its side of the drop
+
+// -1 to 1, a new value every AIM_WOBBLE_TICKS for each AI player: how far
+// off its mark a shot aims at a level with an aim error. Worked out from the
+// tick and the player, not the random source.
+constexpr int32_t AIM_WOBBLE_TICKS = 100;
+float aim_wobble()
+{
+    uint32_t h = (uint32_t)(tick_counter / AIM_WOBBLE_TICKS) * 2654435761u + (uint32_t)level_now_slot() * 40503u;
+    h ^= h >> 13;
+    h *= 1274126177u;
+    h ^= h >> 16;
+    return (float)(h % 2001u) / 1000.0f - 1.0f;
+}
 
 // Where a shot at goal g from `puck` aims: the side of the mouth its
 // goalie's blade leaves open (the further side from where the blade, seen
@@ -53,12 +79,14 @@ Vec3 shot_aim(int g, const Vec3 &puck)
     if (puck_depth > blade_depth && blade_depth > 0.0f)
         covered = puck.x + (blade.x - puck.x) * puck_depth / (puck_depth - blade_depth);
     aim.x += covered < aim.x ? AIM_ASIDE : -AIM_ASIDE;
+    aim.x += level_now().aimError * aim_wobble();
     return aim;
 }
 
 // Rank of a skater among its team's skaters that do not chase (slot order),
-// or -1 when it is the chaser: the team's skater nearest the target.
-int chase_rank(int slot, const Vec3 &target)
+// or -1 when it is the chaser: the team's skater nearest the target, or with
+// `people_keep` a person of the team within reach of it.
+int chase_rank(int slot, const Vec3 &target, bool people_keep)
 {
     const int team = player_slots[slot].team;
     const int goalie = goalie_of_team(team);
@@ -73,6 +101,12 @@ int chase_rank(int slot, const Vec3 &target)
             chaser = i;
         }
     }
+    // a person of the team with the puck keeps it: nobody of theirs chases
+    for (int i = 0; people_keep && i < MAX_PLAYER_SLOTS; i++)
+        if (i != goalie && on_team(i, team) && person_skater(player_slots[i].skeleton) &&
+            flat_distance(flat(skeletons[player_slots[i].skeleton].segments[SEG_WAIST].position), target) <
+                POSSESSION_REACH)
+            chaser = i;
     if (chaser == slot)
         return -1;
     int rank = 0;
@@ -120,6 +154,55 @@ bool pass_target(int slot, const View &v, int goal, Vec3 &out)
     return false;
 }
 
+// Whether an opponent of `team` is within `room` of the way from `a` to `b`.
+bool opponent_near_way(int team, const Vec3 &a, const Vec3 &b, float room)
+{
+    Vec3 ab;
+    vec3_sub(ab, b, a);
+    ab = flat(ab);
+    const float length2 = vec3_dot(ab, ab);
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        if (!on_team(i, 1 - team))
+            continue;
+        const Vec3 p = flat(skeletons[player_slots[i].skeleton].segments[SEG_WAIST].position);
+        Vec3 ap;
+        vec3_sub(ap, p, a);
+        const float t = length2 > 0.0f ? clampf(vec3_dot(ap, ab) / length2, 0.0f, 1.0f) : 0.0f;
+        Vec3 nearest;
+        vec3_add_scaled(nearest, a, ab, t);
+        if (flat_distance(nearest, p) < room)
+            return true;
+    }
+    return false;
+}
+
+// A person of the team to pass to (see PERSON_OPEN): their slot, and where
+// the pass goes in `out`; -1 for none. Near the goal only a call counts; the
+// carrier shoots otherwise.
+int person_target(int slot, const Vec3 &puck, const Vec3 &mouth, bool shooting, Vec3 &out)
+{
+    const int team = player_slots[slot].team;
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        if (i == slot || !on_team(i, team) || !person_skater(player_slots[i].skeleton) ||
+            ai_skater_down(player_slots[i].skeleton))
+            continue;
+        const Segment &w = skeletons[player_slots[i].skeleton].segments[SEG_WAIST];
+        Vec3 p = flat(w.position);
+        vec3_add_scaled(p, p, flat(w.velocity), PERSON_LEAD_TICKS);
+        const float d = flat_distance(p, puck);
+        if (d < PERSON_PASS_SHORTEST || d > PERSON_PASS_LONGEST)
+            continue;
+        const bool called = ai_puck_called(i);
+        const bool better = !shooting && flat_distance(p, mouth) + PERSON_BETTER < flat_distance(puck, mouth) &&
+                            !opponent_near_way(team, p, p, PERSON_OPEN);
+        if ((called || better) && !opponent_near_way(team, puck, p, LANE_CLEAR)) {
+            out = p;
+            return i;
+        }
+    }
+    return -1;
+}
+
 // Shooting on the move: skating on straight through the swing.
 void skate_on(const View &v, Command &c)
 {
@@ -137,7 +220,8 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         skate_on(v, c);
         return;
     }
-    const int rank = chase_rank(slot, puck);
+    const int rank = chase_rank(slot, puck, true);
+    ai.passingTo = 0;
     if (rank >= 0) {
         const int holder = team_with_puck(puck);
         skate_to(v, formation_place(team, rank, puck, holder != -1 && holder != team), true, c);
@@ -145,11 +229,23 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         return;
     }
     // only the chaser aims
-    const Vec3 mouth = shot_aim(goal, puck);
+    Vec3 mouth = shot_aim(goal, puck);
     const float reach = flat_distance(v.pivot, puck);
     const float to_goal = flat_distance(puck, mouth);
+    const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
+    Vec3 person;
+    const int receiver =
+        reach < POSSESSION_REACH ? person_target(slot, puck, mouth, to_goal < level_now().slapRange, person) : -1;
+    const bool to_person = receiver >= 0;
+    ai.passingTo = receiver + 1;
+    if (to_person) {
+        // the puck goes to the person: pushed their way with the blade, as
+        // it would be toward the goal (a sweep from a standing start or
+        // across the skating direction misses the puck as often as not)
+        mouth = person;
+    }
     Vec3 slap, slap_dir;
-    if (to_goal < SLAP_RANGE && slap_spot(puck, mouth, slap, slap_dir)) {
+    if (!to_person && to_goal < level_now().slapRange && slap_spot(puck, mouth, slap, slap_dir)) {
         // in along the slap's line, the stick drawn back to the right
         const float yaw = skeletons[player_slots[slot].skeleton].stickAim[0];
         if (try_slap(ai, v, yaw, puck, mouth)) {
@@ -173,13 +269,12 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         return;
     }
     stick_toward(v, puck, c);
-    const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
     // The forehand sweep is a pass only: swept at the goal the puck leaves at
     // 2 to 3 m/s, somewhere within a radian of the aim, and in whole Games
     // those shots mostly sent the puck into the corners; the slap shot near
     // the goal does the scoring.
     Vec3 mate;
-    if (reach < SWING_REACH && slow && pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate)) {
+    if (!to_person && reach < SWING_REACH && slow && pass_target(slot, v, goal, mate) && try_swing(ai, v, puck, mate)) {
         swing_stick(ai, c);
         skate_to(v, mouth, false, c);
         return;
@@ -204,7 +299,7 @@ void line_up(int slot, const View &v, Command &c)
 {
     const int team = player_slots[slot].team;
     const Vec3 centre = centre_ice();
-    const int rank = chase_rank(slot, centre);
+    const int rank = chase_rank(slot, centre, false);
     Vec3 spot;
     if (ai_role(slot) == AI_ROLE_GOALIE) {
         spot = goal_mouth(own_goal(team));
@@ -215,6 +310,11 @@ void line_up(int slot, const View &v, Command &c)
     } else {
         spot = formation_place(team, rank, centre, false);
     }
+    // a person standing on the spot keeps it: the spot beside it instead
+    Vec3 clear;
+    if (ai_role(slot) != AI_ROLE_GOALIE &&
+        clear_spot_near(spot, goal_out(attack_goal(team)), player_slots[slot].skeleton, clear, person_skater))
+        spot = clear;
     if (flat_distance(v.pos, spot) > DEPTH_SLACK * 2.0f) {
         skate_to(v, spot, true, c);
     } else {

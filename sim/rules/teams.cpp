@@ -18,19 +18,65 @@ int find_free_slot()
     return -1;
 }
 
+namespace {
+
+// Spots tried in turn when a skater would appear within SPAWN_CLEARANCE of
+// another: metres across the rink and back toward the own end from the
+// team's spawn point, 3 m apart so that each is clear of the ones before.
+constexpr int SPAWN_SPOTS = 15;
+constexpr float spawn_spot_across[SPAWN_SPOTS] = {0, -3, 3, 0, -3, 3, -6, 6, -6, 6, 0, -3, 3, -6, 6};
+constexpr float spawn_spot_back[SPAWN_SPOTS] = {0, 0, 0, 3, 3, 3, 0, 0, 3, 3, 6, 6, 6, 6, 6};
+
+float flat_gap(const Vec3 &a, const Vec3 &b)
+{
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+Vec3 team_spawn_point(int team)
+{
+    Vec3 pos = vec3(rink_width * 0.5f, SPAWN_HEIGHT, rink_length * 0.5f);
+    pos.z += team == 0 ? SPAWN_OFFSET : -SPAWN_OFFSET;
+    return pos;
+}
+
+bool spot_clear(const Vec3 &pos, int ignore_skeleton, SkaterFilter counts)
+{
+    for (int k = 0; k < MAX_SKELETONS; k++)
+        if (k != ignore_skeleton && skeletons[k].inUse && (counts == nullptr || counts(k)) &&
+            flat_gap(skeletons[k].segments[SEG_WAIST].position, pos) < SPAWN_CLEARANCE)
+            return false;
+    return true;
+}
+
+bool clear_spot_near(const Vec3 &want, float back_sign, int ignore_skeleton, Vec3 &out, SkaterFilter counts)
+{
+    for (int i = 0; i < SPAWN_SPOTS; i++) {
+        Vec3 p = want;
+        p.x += spawn_spot_across[i];
+        p.z += back_sign * spawn_spot_back[i];
+        if (spot_clear(p, ignore_skeleton, counts)) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The team's spawn point, or the first clear spot near it; no clear spot
+// (or no free skeleton): try again next tick.
 static void spawn_skater(int slot)
 {
     PlayerSlot &s = player_slots[slot];
-    Vec3 pos = vec3(rink_width * 0.5f, SPAWN_HEIGHT, rink_length * 0.5f);
     Mat3 facing;
     mat3_identity(facing);
-    if (s.team == 0) {
-        pos.z += SPAWN_OFFSET;
-    } else {
-        pos.z -= SPAWN_OFFSET;
+    if (s.team != 0)
         mat3_rotate_about_axis(facing, vec3(0, 1, 0), PI);
-    }
-    // no free skeleton: try again next tick
+    Vec3 pos;
+    if (!clear_spot_near(team_spawn_point(s.team), s.team == 0 ? 1.0f : -1.0f, -1, pos))
+        return;
     if (create_skater(slot, pos, facing) != -1)
         log_slot_event(slot);
 }

@@ -8,6 +8,21 @@
 // high-z half facing goal 0, Blue on the low-z half facing goal 1.
 constexpr float SPAWN_HEIGHT = 1.25f;
 constexpr float SPAWN_OFFSET = 2.0f;
+// A skater appears only where no other skater's waist is this near (on the
+// ice, across); the spawn point taken, the nearest clear spot of a fixed few
+// behind and beside it is used, and with none clear the player waits a tick.
+constexpr float SPAWN_CLEARANCE = 2.0f;
+
+// The team's spawn point (Red 0, Blue 1) at spawning height.
+Vec3 team_spawn_point(int team);
+// Which skaters (by skeleton) a clearance counts; nullptr: all of them.
+using SkaterFilter = bool (*)(int skeleton);
+// No skater other than `ignore_skeleton` (-1: none) has its waist within
+// SPAWN_CLEARANCE of `pos` across the ice.
+bool spot_clear(const Vec3 &pos, int ignore_skeleton, SkaterFilter counts = nullptr);
+// `want` when clear, else the first clear spot of the spawn pattern around it
+// (beside it, then back along z times `back_sign`); false when none is.
+bool clear_spot_near(const Vec3 &want, float back_sign, int ignore_skeleton, Vec3 &out, SkaterFilter counts = nullptr);
 
 // Lowest slot whose in-use word is 0, or -1 when all 32 are taken.
 int find_free_slot();

@@ -105,12 +105,18 @@ TEST(ClientOptions, HelpGoesToStdoutAndNamesEveryOption)
 
 TEST(ClientOptions, FrameTraceTakesAFileBesideTheOtherOptions)
 {
-    char program[] = "rinkgame", trace[] = "--frame-trace", file[] = "frames.txt", connect[] = "--connect=127.0.0.1";
-    char *argv[] = {program, trace, file, connect};
-    EXPECT_EQ(parse_client_options(4, argv, stdout, stderr), OPTIONS_RUN);
+    char program[] = "rinkgame", trace[] = "--frame-trace", file[] = "frames.txt", connect[] = "--connect=127.0.0.1",
+         sound[] = "--sound-trace=sounds.txt";
+    char *argv[] = {program, trace, file, connect, sound};
+    EXPECT_EQ(parse_client_options(5, argv, stdout, stderr), OPTIONS_RUN);
     ASSERT_NE(client_options.frame_trace, nullptr);
     EXPECT_STREQ(client_options.frame_trace, "frames.txt");
+    ASSERT_NE(client_options.sound_trace, nullptr);
+    EXPECT_STREQ(client_options.sound_trace, "sounds.txt");
     EXPECT_EQ(client_options.connect, 1);
+    // Without a file name the sound trace is a faulty command line.
+    EXPECT_EQ(parse({"--sound-trace"}).result, OPTIONS_ERROR);
+    EXPECT_EQ(parse({"--sound-trace="}).result, OPTIONS_ERROR);
 }
 
 TEST(ClientOptions, NoPredictionIsASwitch)
@@ -125,6 +131,7 @@ TEST(ClientOptions, NoOptionsAndDedicatedStartAsBefore)
     EXPECT_EQ(parse({}).result, OPTIONS_RUN);
     EXPECT_EQ(client_options.connect, 0);
     EXPECT_EQ(client_options.frame_trace, nullptr);
+    EXPECT_EQ(client_options.sound_trace, nullptr);
     EXPECT_EQ(client_options.no_prediction, 0);
 
     const Parsed p = parse({"-dedicated"});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/camera.h"
+#include "client/drawn_view.h"
 #include "client/hud.h"
 #include "sim/rules/match.h"
 #include "sim/physics/world.h"
@@ -106,6 +107,39 @@ TEST_F(MatchState, HostPromptsOnlyWhileHosting)
     EXPECT_EQ(host_prompt(), nullptr);
     game_over = 1;
     EXPECT_STREQ(host_prompt(), "Press F1 to restart the game");
+}
+
+}  // namespace
+
+namespace {
+
+// The get-up hint: the own skater, as drawn, tipped past standing for a
+// whole second; it goes as soon as the skater is up, and counts afresh.
+TEST_F(MatchState, GetUpHintAfterASecondDown)
+{
+    const int slot = 2, k = 4;
+    player_slots[slot].inUse = 1;
+    player_slots[slot].skeleton = k;
+    std::memset(&drawn_world, 0, sizeof drawn_world);
+    drawn_world.skeletonInUse[k] = 1;
+    Mat3 &waist = drawn_world.segments[k][SEG_WAIST].orientation;
+    mat3_identity(waist);
+    EXPECT_FALSE(get_up_hint_shown(slot, 0.0));
+    mat3_rotate_about_axis(waist, Vec3{1, 0, 0}, 1.2f);  // face down, the up axis at 0.36
+    struct Step {
+        double ms;
+        bool shown;
+    } steps[] = {{100.0, false}, {1099.0, false}, {1100.0, true}, {5000.0, true}};
+    for (const Step &st : steps)
+        EXPECT_EQ(get_up_hint_shown(slot, st.ms), st.shown) << st.ms;
+    mat3_identity(waist);
+    EXPECT_FALSE(get_up_hint_shown(slot, 5010.0));
+    mat3_rotate_about_axis(waist, Vec3{0, 0, 1}, 1.2f);
+    EXPECT_FALSE(get_up_hint_shown(slot, 6000.0));  // down again: a new second
+    EXPECT_TRUE(get_up_hint_shown(slot, 7000.0));
+    EXPECT_FALSE(get_up_hint_shown(-1, 7000.0));  // no own skater: no hint
+    EXPECT_FALSE(get_up_hint_shown(slot, 7001.0));
+    std::memset(&drawn_world, 0, sizeof drawn_world);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "client/local_control.h"
 #include "common/math_constants.h"
+#include "sim/ai/ai.h"
 #include "sim/physics/world.h"
 
 namespace {
@@ -45,6 +46,8 @@ TEST_F(LocalControlTest, KeysSetAxesAndButtons)
         {{ControlKey::TurnRight, ControlKey::Jump}, 2, 0, 1, BUTTON_JUMP},
         {{ControlKey::LeftShift}, 1, 0, 0, BUTTON_CROUCH},
         {{ControlKey::LeftCtrl, ControlKey::FetchPuck}, 2, 0, 0, BUTTON_CROUCH | BUTTON_FETCH_PUCK},
+        {{ControlKey::CallPuck}, 1, 0, 0, BUTTON_CALL_PUCK},
+        {{ControlKey::GetUp, ControlKey::Forward}, 2, 1, 0, 0},  // standing: G changes nothing
         {{ControlKey::JoinRed, ControlKey::JoinBlue, ControlKey::Spectate},
          3,
          0,
@@ -61,6 +64,42 @@ TEST_F(LocalControlTest, KeysSetAxesAndButtons)
         EXPECT_EQ(cmd().turn, c.turn);
         EXPECT_EQ(cmd().buttons, c.buttons);
     }
+}
+
+// G held while the skater lies on the ice: the computer players' rounds of
+// crouching and standing up take over its command until it is upright.
+TEST_F(LocalControlTest, GetUpKeyRunsTheGetUpRoundsWhileDown)
+{
+    Mat3 &waist = skeletons[kSkeleton].segments[SEG_WAIST].orientation;
+    mat3_rotate_about_axis(waist, Vec3{0, 0, 1}, HALF_PI);  // on its side
+    local_input.held[(int)ControlKey::GetUp] = 1;
+    local_input.held[(int)ControlKey::Forward] = 1;
+    struct Step {
+        int tick;
+        bool crouch;
+    } steps[] = {{1, true}, {120, true}, {121, false}, {180, false}, {181, true}};
+    int tick = 0;
+    for (const Step &st : steps) {
+        while (tick < st.tick) {
+            local_control(kSlot);
+            tick++;
+        }
+        SCOPED_TRACE(st.tick);
+        EXPECT_EQ((cmd().buttons & BUTTON_CROUCH) != 0, st.crouch);
+        EXPECT_EQ(local_input.getUpTicks, st.tick);
+    }
+    EXPECT_LE(cmd().forward, 0.0f);  // W does not drive while it gets up
+    // let go: the keys again
+    local_input.held[(int)ControlKey::GetUp] = 0;
+    local_control(kSlot);
+    EXPECT_EQ(cmd().forward, 1.0f);
+    EXPECT_EQ(local_input.getUpTicks, 0);
+    // upright again: G is ignored
+    local_input.held[(int)ControlKey::GetUp] = 1;
+    mat3_identity(waist);
+    local_control(kSlot);
+    EXPECT_EQ(cmd().buttons, 0);
+    EXPECT_EQ(local_input.getUpTicks, 0);
 }
 
 TEST_F(LocalControlTest, SpectatorSendsMovesButNotStickOrJump)

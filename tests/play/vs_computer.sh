@@ -31,6 +31,9 @@ done
 sleep 8
 import -window "$window" "$out/01_menu.png"
 xdotool keydown c; sleep 0.3; xdotool keyup c
+sleep 1
+import -window "$window" "$out/02_level.png"
+xdotool keydown n; sleep 0.3; xdotool keyup n
 for s in 15 30 45 60; do
     # knocked over in the rush at the face-off? crouching gets a skater up
     xdotool keydown Control_L; sleep 3; xdotool keyup Control_L

@@ -20,6 +20,7 @@ int32_t ai_match_red_only = 0;
 int32_t ai_match_blue_only = 0;
 int32_t ai_match_play_log = 0;
 int32_t ai_match_goals_to_stop = 0;
+int32_t ai_match_person = AI_MATCH_NO_PERSON;
 
 namespace {
 
@@ -30,11 +31,15 @@ constexpr float SHOT_ZONE = 3.0f;     // and reaches this near the goal line
 constexpr float GOALIE_TOUCH = 0.6f;  // or turned away with the goalie this near
 constexpr float GOAL_HALF_WIDTH = 1.2f;
 constexpr float GOAL_HEIGHT = 1.2f;
-constexpr int32_t LONG_DOWN = 300;    // the log names a skater down longer than this (ticks)
-constexpr float NEAR_GOAL = 18.0f;    // the log's time near the goal: the puck this near it (out and across)
-constexpr float WITH_PUCK = 1.5f;     // with a skater of the attacking team this near
-constexpr float BOARDS_NEAR = 0.6f;   // the puck this near the boards lies against them
-constexpr float BOARDS_STILL = 1.0f;  // and moved less than this from where it came to them
+constexpr int32_t LONG_DOWN = 300;          // the log names a skater down longer than this (ticks)
+constexpr float NEAR_GOAL = 18.0f;          // the log's time near the goal: the puck this near it (out and across)
+constexpr float WITH_PUCK = 1.5f;           // with a skater of the attacking team this near
+constexpr float BOARDS_NEAR = 0.6f;         // the puck this near the boards lies against them
+constexpr float BOARDS_STILL = 1.0f;        // and moved less than this from where it came to them
+constexpr int32_t SPAWN_KNOCK_TICKS = 200;  // the person down this soon after a skater appeared
+constexpr float SPAWN_KNOCK_NEAR = 4.0f;    // this near it: knocked over by a spawn
+constexpr float PERSON_HAS_PUCK = 2.0f;     // the person's waist this near the puck it touched last: it has it
+constexpr int PERSON_SLOT = 0;
 
 double cpu_now()
 {
@@ -144,6 +149,78 @@ void log_shot(int32_t tick, int team, const Vec3 &from, float speed, bool scored
     std::printf("%s end %.1f\n", what, goal_line_distance(team));
 }
 
+// The slot that touched the puck last, or -1.
+int last_toucher()
+{
+    const int32_t head = puck_touch_head & (PUCK_TOUCH_CAPACITY - 1);
+    const int32_t tail = puck_touch_tail & (PUCK_TOUCH_CAPACITY - 1);
+    return head == tail ? -1 : puck_touches[(head - 1) & (PUCK_TOUCH_CAPACITY - 1)];
+}
+
+// The scripted person's keys this tick: 1 until it has a skater, then none
+// (or the call for the puck).
+void person_command()
+{
+    PlayerSlot &p = player_slots[PERSON_SLOT];
+    std::memset(&p.command, 0, sizeof p.command);
+    if (p.skeleton < 0)
+        p.command.buttons = BUTTON_JOIN_RED;
+    else if (ai_match_person == AI_MATCH_CALLER)
+        p.command.buttons = BUTTON_CALL_PUCK;
+}
+
+// What happened to the person this tick: downs (and whether a skater that
+// appeared near it lately did it), passes to it, the puck taken off it by
+// its own side.
+struct PersonWatch {
+    int32_t downTicks = 0;
+    int32_t sinceNearSpawn = SPAWN_KNOCK_TICKS;
+    int32_t lastToucher = -1;
+    int32_t inUseBefore[MAX_SKELETONS] = {};
+
+    void tick(AiMatchFigures &f)
+    {
+        const PlayerSlot &p = player_slots[PERSON_SLOT];
+        const int own = p.skeleton;
+        sinceNearSpawn++;
+        for (int k = 0; k < MAX_SKELETONS; k++) {
+            if (own >= 0 && k != own && skeletons[k].inUse && !inUseBefore[k] &&
+                vec3_distance(skeletons[k].segments[SEG_WAIST].position, skeletons[own].segments[SEG_WAIST].position) <
+                    SPAWN_KNOCK_NEAR)
+                sinceNearSpawn = 0;
+            inUseBefore[k] = skeletons[k].inUse;
+        }
+        if (own < 0 || !skeletons[own].inUse) {
+            downTicks = 0;
+            return;
+        }
+        f.personTicks++;
+        if (ai_skater_down(own)) {
+            if (downTicks++ == 0) {
+                f.personDowns++;
+                if (sinceNearSpawn < SPAWN_KNOCK_TICKS)
+                    f.personSpawnDowns++;
+            }
+            if (downTicks > f.personLongestDown)
+                f.personLongestDown = downTicks;
+        } else {
+            downTicks = 0;
+        }
+        const int by = last_toucher();
+        if (by != lastToucher && by >= 0 && lastToucher >= 0) {
+            const bool red_ai = ai_players[lastToucher].active && player_slots[lastToucher].team == 0;
+            if (by == PERSON_SLOT && red_ai)
+                f.passesToPerson++;
+            Vec3 waist = skeletons[own].segments[SEG_WAIST].position, puck = bodies[0].position;
+            waist.y = puck.y = 0.0f;
+            if (lastToucher == PERSON_SLOT && ai_players[by].active && player_slots[by].team == 0 &&
+                vec3_distance(waist, puck) < PERSON_HAS_PUCK)
+                f.stolenFromPerson++;
+        }
+        lastToucher = by;
+    }
+};
+
 }  // namespace
 
 void ai_match_prepare()
@@ -172,8 +249,17 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     world_clear();
     build_rink();
     match_reset();
+    PersonWatch person;
+    if (ai_match_person != AI_MATCH_NO_PERSON) {
+        PlayerSlot &p = player_slots[PERSON_SLOT];
+        std::memset(&p, 0, sizeof p);
+        p.inUse = 1;
+        p.team = -1;
+        p.skeleton = -1;
+        std::snprintf(p.name, PLAYER_NAME_SIZE, "Person");
+    }
     for (int i = 0; i < per_side; i++) {
-        if (!ai_match_blue_only)
+        if (!ai_match_blue_only && (i > 0 || ai_match_person == AI_MATCH_NO_PERSON))
             ai_add(0);
         if (!ai_match_red_only)
             ai_add(1);
@@ -192,6 +278,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
     bool started = false;
     while (!game_over && (max_ticks <= 0 || f.ticks < max_ticks) &&
            (ai_match_goals_to_stop <= 0 || score[0] + score[1] < ai_match_goals_to_stop)) {
+        if (ai_match_person != AI_MATCH_NO_PERSON)
+            person_command();
         ai_tick();
         team_tick();
         world_step();
@@ -199,6 +287,8 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
         tick_counter++;
         apply_events();
         f.ticks++;
+        if (ai_match_person != AI_MATCH_NO_PERSON)
+            person.tick(f);
         if (ai_match_trace_every > 0 && f.ticks % ai_match_trace_every == 0) {
             std::printf("t %d p%d clk %d fo %d gp %d puck %.1f %.1f %.1f |", f.ticks, period, period_clock,
                         faceoff_clock, goal_pause, bodies[0].position.x, bodies[0].position.y, bodies[0].position.z);

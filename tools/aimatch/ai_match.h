@@ -14,7 +14,22 @@ struct AiMatchFigures {
     int32_t longestDown;    // longest time one skater stayed down, ticks
     int32_t longestBoards;  // longest time the puck sat still against the boards, ticks
     double cpuSeconds;      // processor time of the whole match
+    // with a scripted person on Red (ai_match_person):
+    int32_t personDowns;        // times the person's skater went off its feet
+    int32_t personSpawnDowns;   // of those, within SPAWN_KNOCK_TICKS of a skater appearing near it
+    int32_t personLongestDown;  // ticks
+    int32_t passesToPerson;     // the puck last touched by a Red computer player, then by the person
+    int32_t stolenFromPerson;   // a Red computer player touching the puck the person had
+    int32_t personTicks;        // ticks the person's skater was on the ice
 };
+
+// A scripted person in slot 0 on Red, in place of one of its computer players.
+enum AiMatchPerson {
+    AI_MATCH_NO_PERSON = 0,
+    AI_MATCH_PASSIVE = 1,  // joins Red, then stands where it spawned and never presses a key
+    AI_MATCH_CALLER = 2,   // the same, holding the call-for-the-puck key throughout
+};
+extern int32_t ai_match_person;
 
 // Sets up the rink and skater tables once per process.
 void ai_match_prepare();

@@ -2,10 +2,12 @@
 // seeds and prints the figures of each and their averages.
 //
 //   rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] [--max-ticks M]
+//                [--red-level L] [--blue-level L] [--person passive|caller]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/ai/ai.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {
@@ -14,6 +16,7 @@ void usage(FILE *out)
 {
     std::fprintf(out, "usage: rink_aimatch [--games N] [--first-seed S] [--per-side K] [--period-ticks T] "
                       "[--max-ticks M] [--trace-every N] [--red-only 1] [--blue-only 1] [--play-log 1]\n"
+                      "       [--red-level L] [--blue-level L] [--person passive|caller]\n"
                       "  --games N         matches to play, seeds S, S+1, ... (default 10)\n"
                       "  --first-seed S    the first match's face-off seed (default 1)\n"
                       "  --per-side K      AI players a side, 1 to 5 (default 5)\n"
@@ -23,7 +26,12 @@ void usage(FILE *out)
                       "  --red-only 1      only Red takes the ice (skaters against an empty rink)\n"
                       "  --blue-only 1     only Blue takes the ice\n"
                       "  --play-log 1      a line for every shot on goal (where from, how fast, what stopped it),\n"
-                      "                    every skater down over 3 s, and the swings of each match\n");
+                      "                    every skater down over 3 s, and the swings of each match\n"
+                      "  --red-level L     Red's computer players play easy, normal or hard (default normal)\n"
+                      "  --blue-level L    Blue's likewise\n"
+                      "  --person HOW      a scripted person on Red in place of a computer player: passive\n"
+                      "                    (stands where it spawned, never presses a key) or caller (the same,\n"
+                      "                    holding the call-for-the-puck key); its downs and passes are printed\n");
 }
 
 bool number_option(const char *arg, const char *name, int argc, char **argv, int &i, long &out)
@@ -42,6 +50,25 @@ bool number_option(const char *arg, const char *name, int argc, char **argv, int
     }
     return true;
 }
+
+// "--NAME WORD" with WORD one of `words` (count of them): its index in out.
+bool word_option(const char *arg, const char *name, int argc, char **argv, int &i, const char *const *words, int count,
+                 int32_t &out)
+{
+    if (std::strcmp(arg, name) != 0)
+        return false;
+    if (i + 1 < argc)
+        for (int w = 0; w < count; w++)
+            if (std::strcmp(argv[i + 1], words[w]) == 0) {
+                out = w;
+                i++;
+                return true;
+            }
+    usage(stderr);
+    std::exit(2);
+}
+
+const char *const person_words[] = {"none", "passive", "caller"};
 
 }  // namespace
 
@@ -63,7 +90,10 @@ int main(int argc, char **argv)
             number_option(a, "--trace-every", argc, argv, i, trace_every) ||
             number_option(a, "--red-only", argc, argv, i, red_only) ||
             number_option(a, "--blue-only", argc, argv, i, blue_only) ||
-            number_option(a, "--play-log", argc, argv, i, play_log))
+            number_option(a, "--play-log", argc, argv, i, play_log) ||
+            word_option(a, "--red-level", argc, argv, i, ai_level_names, AI_LEVEL_COUNT, ai_new_level[0]) ||
+            word_option(a, "--blue-level", argc, argv, i, ai_level_names, AI_LEVEL_COUNT, ai_new_level[1]) ||
+            word_option(a, "--person", argc, argv, i, person_words, 3, ai_match_person))
             continue;
         usage(stderr);
         return 2;
@@ -77,8 +107,9 @@ int main(int argc, char **argv)
     ai_match_blue_only = (int32_t)blue_only;
     ai_match_play_log = (int32_t)play_log;
     ai_match_prepare();
-    double goals = 0, shots = 0, saves = 0, cpu = 0;
+    double goals = 0, shots = 0, saves = 0, cpu = 0, goal_gap = 0;
     int both = 0, longest_down = 0;
+    long person_downs = 0, spawn_downs = 0, passes = 0, stolen = 0, person_ticks = 0, person_longest = 0;
     for (long g = 0; g < games; g++) {
         const uint32_t seed = (uint32_t)(first + g);
         AiMatchFigures f = ai_match_play(seed, (int)per_side, (int32_t)period_ticks, (int32_t)max_ticks);
@@ -86,7 +117,20 @@ int main(int argc, char **argv)
                     "longest_down %.2f s boards_still %.2f s cpu %.1f s\n",
                     seed, f.goals[0], f.goals[1], f.shots[0], f.shots[1], f.saves[0], f.saves[1], f.periods, f.ticks,
                     f.downShare, f.longestDown / 100.0, f.longestBoards / 100.0, f.cpuSeconds);
+        if (ai_match_person != AI_MATCH_NO_PERSON)
+            std::printf("  person downs %d by_spawn %d longest_down %.2f s passes_received %d stolen %d "
+                        "on_ice %.1f min\n",
+                        f.personDowns, f.personSpawnDowns, f.personLongestDown / 100.0, f.passesToPerson,
+                        f.stolenFromPerson, f.personTicks / 6000.0);
         std::fflush(stdout);
+        person_downs += f.personDowns;
+        spawn_downs += f.personSpawnDowns;
+        passes += f.passesToPerson;
+        stolen += f.stolenFromPerson;
+        person_ticks += f.personTicks;
+        if (f.personLongestDown > person_longest)
+            person_longest = f.personLongestDown;
+        goal_gap += f.goals[0] - f.goals[1];
         goals += f.goals[0] + f.goals[1];
         shots += f.shots[0] + f.shots[1];
         saves += f.saves[0] + f.saves[1];
@@ -99,5 +143,11 @@ int main(int argc, char **argv)
                 "longest_down %.2f s cpu_per_game %.1f s\n",
                 games, goals / games, both, shots / games, shots > 0 ? saves / shots : 0.0, longest_down / 100.0,
                 cpu / games);
+    std::printf("red_minus_blue_per_game %.2f\n", goal_gap / games);
+    if (ai_match_person != AI_MATCH_NO_PERSON)
+        std::printf("person downs_per_game %.2f by_spawn %ld longest_down %.2f s passes_per_minute %.2f "
+                    "stolen %ld\n",
+                    (double)person_downs / games, spawn_downs, person_longest / 100.0,
+                    person_ticks > 0 ? passes * 6000.0 / person_ticks : 0.0, stolen);
     return 0;
 }

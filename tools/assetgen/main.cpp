@@ -1,4 +1,4 @@
-// Writes every model, texture and picture the game loads into the directory the
+// Writes every model, texture, picture and sound the game loads into the directory the
 // game runs from (the first argument). Everything is made here from code, the
 // same bytes on every run.
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "tools/assetgen/font_grid.h"
 #include "tools/assetgen/models.h"
+#include "tools/assetgen/sounds.h"
 #include "tools/assetgen/textures.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     ok &= write_png(dir, "data/model/ice0.png", img);
 
     ok &= write_all_models(dir, regular, bold);
+    ok &= write_all_sounds(dir);
     if (!ok) {
         std::fprintf(stderr, "rink_assetgen: some files could not be written\n");
         return 1;
