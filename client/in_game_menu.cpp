@@ -64,7 +64,7 @@ bool menu_boxes_overlap(const MenuBox &a, const MenuBox &b)
 constexpr float EXIT_LINE_Y = 240, QUESTION_Y = 206, CENTRE_HALF_WIDTH = 100;
 constexpr float COMPUTER_LINE_Y = 270, COMPUTER_LINE_WIDTH = 470, LINE_HEIGHT = 22;
 constexpr float KICK_TOP = 300, KICK_WIDTH = 192, KICK_ROW = 20;
-constexpr float KEYS_LEFT = 628, KEYS_TOP = 180, KEYS_WIDTH = 388, KEYS_ROW = 16, KEYS_ACTION_X = 140;
+constexpr float KEYS_LEFT = 628, KEYS_TOP = 150, KEYS_WIDTH = 388, KEYS_ROW = 16, KEYS_ACTION_X = 140;
 
 int in_game_menu_boxes(int key_rows, int kicks, bool computer_players, MenuBox *out)
 {

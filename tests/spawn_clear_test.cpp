@@ -108,7 +108,7 @@ enum Path {
     BOTS_COMMAND,      // "/bots 10" on the dedicated server, a person on Red
     BOTS_OPTION,       // rinkserver --bots 10
     PERSON_JOINS,      // a person presses 1 while a computer player stands on the spawn point
-    PEOPLE_JOIN,       // three people press 1 on the same tick
+    PEOPLE_JOIN,       // three people press 1 on the same tick, a computer player on Blue
     NEW_GAME,          // the match reset: everyone back on the ice again
     PRACTICE_ADD,      // Practice: R adds computer players beside the host
 };
@@ -126,7 +126,7 @@ TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
         {"/bots 10", BOTS_COMMAND, 10},
         {"--bots 10", BOTS_OPTION, 10},
         {"a person joins", PERSON_JOINS, 2},
-        {"three people join at once", PEOPLE_JOIN, 3},
+        {"three people join at once beside a computer player", PEOPLE_JOIN, 4},
         {"a new Game", NEW_GAME, 10},
         {"Practice, R", PRACTICE_ADD, 4},
     };
@@ -176,6 +176,7 @@ TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
             start(false, GAME_MODE_GAME, -1, true);
             take_slot(1);
             take_slot(2);
+            ai_add(1);
             for (int s = 0; s < 3; s++)
                 press(s, BUTTON_JOIN_RED);
             break;
