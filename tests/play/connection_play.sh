@@ -63,7 +63,7 @@ game_shown() {
         [ "$(rgb 100 100)" != "$title_a" ] && [ "$(rgb 300 500)" != "$title_b" ]
 }
 # The in-game menu: its key list darkens the right half of the picture.
-key_list_shown() { probe; [ "$(rgb 1000 560)" != "$key_list_before" ]; }
+key_list_shown() { probe; [ "$(rgb 1000 200)" != "$key_list_before" ]; }
 # "Connection lost": a dark red band across the game.
 connection_lost_shown() { probe; is_red 8 170 && is_red 1010 220; }
 # The title while everything loads (the window is black before it).
@@ -105,9 +105,9 @@ say "joined with --connect"
 
 # 2. The in-game menu lists the keys.
 probe
-key_list_before=$(rgb 1000 560)
+key_list_before=$(rgb 1000 200)
 press Escape
-wait_until 15 key_list_shown || { keep_probe no_key_list; fail "the in-game menu's key list did not appear (pixel $(rgb 1000 560), before $key_list_before)"; }
+wait_until 15 key_list_shown || { keep_probe no_key_list; fail "the in-game menu's key list did not appear (pixel $(rgb 1000 200), before $key_list_before)"; }
 sleep 0.5
 shot ingame_menu_keys
 press Escape
