@@ -152,7 +152,7 @@ ReplayOpenResult replay_open_bytes(ReplayReader &reader, const uint8_t *data, in
         fail(reader, "larger than %d MB, the most a replay can be", (int32_t)(REPLAY_FILE_CAPACITY >> 20));
         return REPLAY_OPEN_UNREADABLE;
     }
-    if (data != reader.data)
+    if (size > 0 && data != reader.data)
         std::memcpy(reader.data, data, (size_t)size);
     reader.size = size;
     if (size < REPLAY_MAGIC_SIZE || std::memcmp(reader.data, REPLAY_MAGIC, REPLAY_MAGIC_SIZE) != 0) {
