@@ -288,9 +288,9 @@ int replay_list_directory(const char *directory, ReplayFileNames &out)
         for (long at = 0; at < n;) {
             const struct dirent64 *d = (const struct dirent64 *)(entries + at);
             at += d->d_reclen;
-            if (out.count < REPLAY_LIST_MOST && dir_entry_is_replay(d->d_name) &&
-                std::strlen(d->d_name) < REPLAY_FILE_NAME_SIZE)
-                std::snprintf(out.names[out.count++], REPLAY_FILE_NAME_SIZE, "%s", d->d_name);
+            const size_t length = std::strlen(d->d_name);
+            if (out.count < REPLAY_LIST_MOST && dir_entry_is_replay(d->d_name) && length < REPLAY_FILE_NAME_SIZE)
+                std::memcpy(out.names[out.count++], d->d_name, length + 1);
         }
     }
     close(fd);
