@@ -45,14 +45,23 @@ differs_from() {
     [ "$(compare -metric AE -fuzz 5% "$1" "$play_dir/probe.png" null: 2>&1 | sed 's/[^0-9.e+].*//')" != 0 ]
 }
 # The pointer to a window pixel (or 2 px right of it, whichever moves it),
-# then the frame that shows it moved: the game sampled the mouse there.
+# then the frame that shows it moved: the game sampled the mouse there. A
+# window that was just resized or made full screen may miss the motion that
+# the X server reported while it was being reconfigured; the pointer is then
+# moved again, between the two places, a few times before giving up.
 nudge=0
+POINTER_TRIES=4
 pointer_to() {
     probe
     cp "$play_dir/probe.png" "$play_dir/sync.png"
-    nudge=$((1 - nudge))
-    xdotool mousemove --window "$window" $(($1 + 2 * nudge)) "$2"
-    wait_until 30 differs_from "$play_dir/sync.png" || fail "no frame drawn after the pointer moved"
+    local try
+    for try in $(seq "$POINTER_TRIES"); do
+        nudge=$((1 - nudge))
+        xdotool mousemove --window "$window" $(($1 + 2 * nudge)) "$2"
+        wait_until 10 differs_from "$play_dir/sync.png" && return 0
+        say "no frame showed the pointer at ($1, $2) after 10 s (try $try), moving it again"
+    done
+    fail "no frame drawn after the pointer moved"
 }
 # A click on a UI point, placed by the window's size now.
 click_ui() {
