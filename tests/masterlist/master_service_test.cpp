@@ -407,7 +407,7 @@ TEST_F(Service, HeartbeatFloodsLeaveRoomForOthers)
         SCOPED_TRACE(k.what);
         ASSERT_TRUE(master_service_open(loopback_config(MASTER_DEFAULT_FORGET_MS)));
         const int list_port = master_service_udp_port();
-        const int addresses = k.fresh > 0 ? k.fresh * SECONDS : k.addresses;
+        const int addresses = k.fresh > 0 ? k.fresh : k.addresses;  // counted apart, in a second for fresh ones
         std::vector<std::unique_ptr<Peer>> flood;
         for (int i = 0; i < k.sockets; ++i)
             flood.push_back(std::make_unique<Peer>(FLOOD_FROM + (uint32_t)(i % k.addresses)));
@@ -417,9 +417,12 @@ TEST_F(Service, HeartbeatFloodsLeaveRoomForOthers)
         int waits[2] = {-1, -1};  // seconds from each heartbeat to its check answered
         for (int second = 0; second < SECONDS; ++second) {
             const int64_t now = 1000 * (int64_t)second;
-            for (int i = 0; i < k.fresh; ++i)
-                flood.push_back(std::make_unique<Peer>(FLOOD_FROM + (uint32_t)flood.size()));
-            for (size_t i = k.fresh > 0 ? flood.size() - (size_t)k.fresh : 0; i < flood.size(); ++i) {
+            if (k.fresh > 0) {  // their sockets are closed a second later, so few are open at once
+                flood.clear();
+                for (int i = 0; i < k.fresh; ++i)
+                    flood.push_back(std::make_unique<Peer>(FLOOD_FROM + (uint32_t)(second * k.fresh + i)));
+            }
+            for (size_t i = 0; i < flood.size(); ++i) {
                 flood[i]->send_kind(list_port, MSG_MASTER_HEARTBEAT);
                 if (i % 50 == 49)
                     master_service_poll(now, 50);  // a socket buffer's worth at a time
@@ -445,7 +448,7 @@ TEST_F(Service, HeartbeatFloodsLeaveRoomForOthers)
             }
             std::fill(this_second.begin(), this_second.end(), 0);
             for (size_t i = 0; i < flood.size(); ++i)
-                this_second[k.fresh > 0 ? i : i % (size_t)k.addresses] += count_waiting(*flood[i], 0);
+                this_second[i % (size_t)addresses] += count_waiting(*flood[i], 0);
             int in_all = 0;
             for (int a = 0; a < addresses; ++a) {
                 checks_of[(size_t)a] += this_second[(size_t)a];
