@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-# Items 3, 4 and 5 of docs/hardening.md: the master list service under floods,
-# on 127.0.0.0/8 only.
+# Items 3, 4 and 5 of docs/hardening.md: the master list service under floods
+# (heartbeats from one address and from many), on 127.0.0.0/8 only.
 #   python3 bench/hardening/master.py RINKMASTER
 import os, re, select, socket, struct, subprocess, sys, time
 
@@ -55,10 +55,14 @@ def web_idle(binary):
     for c in idle: c.close()
     return cpu, answered
 
-def heartbeat_flood(binary):
+def dotted(a):
+    return socket.inet_ntoa(struct.pack(">I", a))
+
+# 200 flooding sockets: `addresses` addresses from `first` on, 200 / addresses ports each.
+def heartbeat_flood(binary, addresses, first):
     p, _, lport = start(binary)
-    flood = [udp("127.0.0.7") for _ in range(200)]
-    server = udp("127.0.0.8"); player = udp("127.0.0.5")
+    flood = [udp(dotted(first + i % addresses)) for i in range(200)]
+    server = udp("127.0.0.8")
     start_t = time.time(); listed_after = None; beat_at = None
     checks_to_flood = 0
     while time.time() - start_t < 12 and listed_after is None:
@@ -68,19 +72,19 @@ def heartbeat_flood(binary):
             server.sendto(MAGIC + bytes([HEARTBEAT]), ("127.0.0.1", lport)); beat_at = time.time()
         end = time.time() + 1.0
         while time.time() < end:
-            r, _, _ = select.select([server, player] + flood, [], [], 0.05)
+            r, _, _ = select.select([server, p.stdout] + flood, [], [], 0.05)
             for s in r:
+                if s is p.stdout:  # the service says when its list changes
+                    if re.search(r"\b1 server listed", p.stdout.readline()) and beat_at is not None:
+                        listed_after = time.time() - beat_at
+                    continue
                 d, a = s.recvfrom(9000)
                 if s is server and d[4] == INFO_QUERY:
                     qt = d[6:10]
                     # version 62, queryTime, players 0, mode 0, team 5, 32-byte name
                     server.sendto(MAGIC + bytes([INFO_REPLY, 62]) + qt + bytes([0, 0x50]) + b"Real".ljust(32, b"\0"), a)
-                elif s is player and d[4] == MASTER_LIST and len(d) >= 9 and struct.unpack("<i", d[5:9])[0] > 0:
-                    listed_after = time.time() - beat_at
                 elif s in flood:
                     checks_to_flood += 1
-            if beat_at is not None:
-                player.sendto(MAGIC + bytes([MASTER_LIST]), ("127.0.0.1", lport))
     p.terminate(); p.wait()
     return listed_after, checks_to_flood, time.time() - start_t
 
@@ -92,7 +96,7 @@ def reply_reset(binary):
     a = 0x7f000100
     while len(others) < 8:
         if place(a) == place(victim_addr):
-            others.append(udp(socket.inet_ntoa(struct.pack(">I", a))))
+            others.append(udp(dotted(a)))
         a += 1
     victim = udp("127.0.0.5")
     t0 = time.time(); sent = 0
@@ -115,8 +119,10 @@ b = sys.argv[1]
 cpu, answered = web_idle(b)
 print("web: 40 idle connections from one address: CPU %.1f %% of a core; request answered %s" %
       (cpu * 100, "after %.3f s" % answered if answered is not None else "never (8 s)"))
-listed, checks, secs = heartbeat_flood(b)
-print("heartbeats: 200 ports of 127.0.0.7 once a second: real server %s; %d checks to the flood in %.1f s" %
-      ("listed %.2f s after its heartbeat" % listed if listed is not None else "never listed", checks, secs))
+for addresses, first in ((1, 0x7f000007), (20, 0x7f000200), (200, 0x7f000200)):
+    listed, checks, secs = heartbeat_flood(b, addresses, first)
+    print("heartbeats: %d address%s from %s, 200 ports in all, once a second: real server %s; "
+          "%d checks to the flood in %.1f s" % (addresses, "" if addresses == 1 else "es", dotted(first),
+          "listed %.3f s after its heartbeat" % listed if listed is not None else "never listed", checks, secs))
 got, sent, secs = reply_reset(b)
 print("replies: victim alternating with 8 colliding addresses, %d queries in %.1f s: %d replies" % (sent, secs, got))

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -374,55 +375,109 @@ TEST_F(GameSide, OtherPathsGetNoAnswer)
     EXPECT_EQ(strchr(answer, '\t'), nullptr);
 }
 
-// Heartbeats from 200 ports of one address every second (nobody answers
-// there) are checked at most MASTER_CHECKS_PER_ADDRESS times a second; a game
-// server at another address that beats after them in the same second is
-// checked and listed at its first heartbeat, and stays listed at its next.
+// Heartbeats from sockets where nobody answers the checks: every second from
+// 200 ports of one address, from 20 addresses of 10 ports, from 200 addresses
+// and from more addresses than the round of checks holds; and once each from
+// a hundred new addresses a second. A game server at another address that
+// beats after them (every 10 s here; servers beat every 10.24 s) answers a
+// check and is listed before its next heartbeat, each time. The checks go
+// round the flooding addresses: while they fit the round, no address is ever
+// two checks ahead of another; one address gets at most
+// MASTER_CHECKS_PER_ADDRESS in a second, all together at most
+// MASTER_CHECKS_PER_SECOND.
+TEST_F(Service, HeartbeatFloodsLeaveRoomForOthers)
+{
+    struct Case {
+        const char *what;
+        int addresses;  // each beating every second from sockets / addresses ports
+        int sockets;
+        int fresh;  // or: this many new addresses a second, each beating once
+    } cases[] = {
+        {"200 ports of one address", 1, 200, 0},
+        {"20 addresses of 10 ports", 20, 200, 0},
+        {"200 addresses", 200, 200, 0},
+        {"more addresses than the round holds", MASTER_CHECK_ADDRESS_CAPACITY + 88, MASTER_CHECK_ADDRESS_CAPACITY + 88,
+         0},
+        {"a hundred new addresses a second", 0, 0, 100},
+    };
+    constexpr int BEAT_EVERY = 10;  // seconds between the game server's heartbeats
+    constexpr int SECONDS = 2 * BEAT_EVERY + 2;
+    constexpr uint32_t FLOOD_FROM = 0x7f010000u;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(master_service_open(loopback_config(MASTER_DEFAULT_FORGET_MS)));
+        const int list_port = master_service_udp_port();
+        const int addresses = k.fresh > 0 ? k.fresh : k.addresses;  // counted apart, in a second for fresh ones
+        std::vector<std::unique_ptr<Peer>> flood;
+        for (int i = 0; i < k.sockets; ++i)
+            flood.push_back(std::make_unique<Peer>(FLOOD_FROM + (uint32_t)(i % k.addresses)));
+        std::vector<int> checks_of((size_t)addresses, 0), this_second((size_t)addresses, 0);
+        Peer server(0x7f000008u);
+        int beat_second = -1, answered_second = -1, flood_checks = 0, most_of_one = 0, most_in_all = 0, spread = 0;
+        int waits[2] = {-1, -1};  // seconds from each heartbeat to its check answered
+        for (int second = 0; second < SECONDS; ++second) {
+            const int64_t now = 1000 * (int64_t)second;
+            if (k.fresh > 0) {  // their sockets are closed a second later, so few are open at once
+                flood.clear();
+                for (int i = 0; i < k.fresh; ++i)
+                    flood.push_back(std::make_unique<Peer>(FLOOD_FROM + (uint32_t)(second * k.fresh + i)));
+            }
+            for (size_t i = 0; i < flood.size(); ++i) {
+                flood[i]->send_kind(list_port, MSG_MASTER_HEARTBEAT);
+                if (i % 50 == 49)
+                    master_service_poll(now, 50);  // a socket buffer's worth at a time
+            }
+            master_service_poll(now, 0);
+            if (second % BEAT_EVERY == 2) {
+                if (beat_second >= 0) {
+                    EXPECT_GE(answered_second, beat_second) << "no check before the heartbeat of second " << second;
+                }
+                server.send_kind(list_port, MSG_MASTER_HEARTBEAT);
+                beat_second = second;
+                master_service_poll(now, 100);
+            }
+            if (answer_query(server, 20, CHECKED_RINK)) {
+                usleep(2000);
+                master_service_poll(now, 100);
+                if (answered_second < beat_second)
+                    waits[beat_second / BEAT_EVERY] = second - beat_second;
+                answered_second = second;
+                ASSERT_EQ(listed_server_count, 1) << "second " << second;
+                EXPECT_EQ(listed_servers[0].port, server.port);
+                EXPECT_EQ(listed_servers[0].lastHeartbeatMs, now);
+            }
+            std::fill(this_second.begin(), this_second.end(), 0);
+            for (size_t i = 0; i < flood.size(); ++i)
+                this_second[i % (size_t)addresses] += count_waiting(*flood[i], 0);
+            int in_all = 0;
+            for (int a = 0; a < addresses; ++a) {
+                checks_of[(size_t)a] += this_second[(size_t)a];
+                in_all += this_second[(size_t)a];
+                most_of_one = std::max(most_of_one, this_second[(size_t)a]);
+            }
+            flood_checks += in_all;
+            most_in_all = std::max(most_in_all, in_all);
+            const auto range = std::minmax_element(checks_of.begin(), checks_of.end());
+            if (k.fresh == 0 && k.addresses <= MASTER_CHECK_ADDRESS_CAPACITY)
+                spread = std::max(spread, *range.second - *range.first);
+        }
+        EXPECT_GE(answered_second, beat_second) << "no check after the last heartbeat";
+        std::printf("[ figures  ] %s, %d s: %d checks to the flood (at most %d a second, %d to one address), "
+                    "spread %d; the game server's checks answered %d s and %d s after its heartbeats\n",
+                    k.what, SECONDS, flood_checks, most_in_all, most_of_one, spread, waits[0], waits[1]);
+        EXPECT_LE(most_of_one, MASTER_CHECKS_PER_ADDRESS);
+        EXPECT_LE(most_in_all, MASTER_CHECKS_PER_SECOND);
+        EXPECT_LE(spread, 1);
+        master_service_close();
+    }
+}
+
 // Servers that answer from many ports of one address hold at most
 // MASTER_SERVERS_PER_ADDRESS places.
-TEST_F(Service, HeartbeatFloodFromOneAddressLeavesRoomForOthers)
+TEST_F(Service, ServersOfOneAddressHoldAFewPlaces)
 {
     ASSERT_TRUE(master_service_open(loopback_config(MASTER_DEFAULT_FORGET_MS)));
     const int list_port = master_service_udp_port();
-    constexpr int FLOOD = 200;
-    static std::vector<Peer *> flood;
-    for (int i = 0; i < FLOOD; ++i)
-        flood.push_back(new Peer(0x7f000007u));
-    Peer server(0x7f000008u), player(0x7f000005u);
-    static MasterListReply got;
-    int flood_checks = 0, most_in_a_second = 0;
-    for (int second = 0; second < 14; ++second) {
-        const int64_t now = 1000 * (int64_t)second;
-        for (int i = 0; i < FLOOD; ++i) {
-            flood[(size_t)i]->send_kind(list_port, MSG_MASTER_HEARTBEAT);
-            if (i % 50 == 49)
-                master_service_poll(now, 50);  // a socket buffer's worth at a time
-        }
-        master_service_poll(now, 0);
-        int checks = 0;
-        for (Peer *p : flood)
-            checks += count_waiting(*p, 0);
-        flood_checks += checks;
-        most_in_a_second = std::max(most_in_a_second, checks);
-        if (second % 10 == 2) {  // the game server's heartbeats, 10 s apart
-            server.send_kind(list_port, MSG_MASTER_HEARTBEAT);
-            master_service_poll(now, 100);
-            ASSERT_TRUE(answer_query(server, 2000, CHECKED_RINK)) << "second " << second;
-            usleep(2000);
-            master_service_poll(now, 100);
-            player.send_kind(list_port, MSG_MASTER_LIST);
-            master_service_poll(now + 500, 100);
-            ASSERT_EQ(read_list(player, got), 1) << "second " << second;
-            EXPECT_EQ(got.entries[0].port, server.port);
-        }
-    }
-    std::printf("[ figures  ] %d ports of one address, 14 s: %d checks (at most %d a second)\n", FLOOD, flood_checks,
-                most_in_a_second);
-    EXPECT_LE(most_in_a_second, MASTER_CHECKS_PER_ADDRESS);
-    for (Peer *p : flood)
-        delete p;
-    flood.clear();
-
     // Forty game servers on one address, all answering their checks, their
     // heartbeats spread over ten seconds (four a second).
     static std::vector<Peer *> fleet;

@@ -18,7 +18,27 @@
 
 ListedServer listed_servers[MASTER_SERVER_CAPACITY];
 int32_t listed_server_count = 0;
-PendingCheck pending_checks[MASTER_CHECK_CAPACITY];
+
+// A check sent to a heartbeat's sender: whether a game server answers there.
+struct PendingCheck {
+    uint32_t address;  // host order; port 0 = unused entry
+    uint16_t port;
+    int32_t queryTime;  // what the InfoReply must carry
+    int64_t sentMs;
+    int32_t answered;  // kept until MASTER_CHECK_REPEAT_MS after sending, for the count of its address
+};
+
+// One address in the round of checks: the ports whose heartbeats wait for
+// their check, and the checks sent to it that still count against it. In use
+// while a port waits or until busyUntilMs.
+struct CheckAddress {
+    uint32_t address;  // host order
+    int32_t waitingCount;
+    uint16_t waiting[MASTER_WAITING_PER_ADDRESS];  // oldest first
+    int32_t beats;                                 // heartbeats taken since its last check was sent
+    int16_t sent[MASTER_CHECKS_PER_ADDRESS];       // places in pending_checks; -1 none
+    int64_t busyUntilMs;                           // the last of its sent checks counts until then
+};
 
 // List replies given to one address in one second.
 struct QueryCount {
@@ -54,6 +74,9 @@ static SecondCount replies_sent;
 static SecondCount checks_sent;
 static uint64_t check_secret;  // drawn from the system at open
 static uint64_t check_counter;
+static PendingCheck pending_checks[MASTER_CHECK_CAPACITY];
+static CheckAddress check_addresses[MASTER_CHECK_ADDRESS_CAPACITY];
+static int check_turn;  // the place in check_addresses looked at first for the next check
 
 int64_t master_clock_ms()
 {
@@ -100,6 +123,16 @@ static int open_socket(int type, uint32_t address, int port)
     return fd;
 }
 
+static void clear_check_address(CheckAddress &a, uint32_t address)
+{
+    a.address = address;
+    a.waitingCount = 0;
+    a.beats = 0;
+    for (int16_t &place : a.sent)
+        place = -1;
+    a.busyUntilMs = INT64_MIN;
+}
+
 int master_service_open(const MasterServiceConfig &config)
 {
     master_service_close();
@@ -112,6 +145,9 @@ int master_service_open(const MasterServiceConfig &config)
     }
     listed_server_count = 0;
     memset(pending_checks, 0, sizeof pending_checks);
+    for (CheckAddress &a : check_addresses)
+        clear_check_address(a, 0);
+    check_turn = 0;
     memset(query_counts, 0, sizeof query_counts);
     replies_sent = SecondCount{-1, 0};
     checks_sent = SecondCount{-1, 0};
@@ -276,13 +312,19 @@ static void record_verified(uint32_t address, uint16_t port, int64_t now_ms)
     listed_servers[listed_server_count++] = ListedServer{address, port, now_ms};
 }
 
-// Whether one more of something counted per second may happen at now_ms; counts it if so.
-static int second_count_take(SecondCount &c, int64_t now_ms, int32_t limit)
+// Whether the count of the second of now_ms has reached its limit.
+static int second_count_full(SecondCount &c, int64_t now_ms, int32_t limit)
 {
     const int64_t second = now_ms / 1000;
     if (c.second != second)
         c = SecondCount{second, 0};
-    if (c.count >= limit)
+    return c.count >= limit;
+}
+
+// Whether one more of something counted per second may happen at now_ms; counts it if so.
+static int second_count_take(SecondCount &c, int64_t now_ms, int32_t limit)
+{
+    if (second_count_full(c, now_ms, limit))
         return 0;
     c.count += 1;
     return 1;
@@ -307,59 +349,150 @@ static void send_datagram(const BitWriter &w, uint32_t address, uint16_t port)
     sendto(udp_socket, w.data, (size_t)bit_writer_size(w), 0, (const sockaddr *)&to, sizeof to);
 }
 
-// A heartbeat: ask its sender for an InfoReply; at most one unanswered check
-// in MASTER_CHECK_REPEAT_MS per address and port, and MASTER_CHECKS_PER_ADDRESS
-// per address (those sent within that time or still awaiting their reply).
-static void check_heartbeat(uint32_t address, uint16_t port, int64_t now_ms)
+// Whether a sent check still counts against its address: sent within
+// MASTER_CHECK_REPEAT_MS, or still awaiting its reply.
+static int check_counts(const PendingCheck &c, int64_t now_ms)
+{
+    const int64_t age = now_ms - c.sentMs;
+    return c.port != 0 && (age < MASTER_CHECK_REPEAT_MS || (!c.answered && age <= MASTER_CHECK_TIMEOUT_MS));
+}
+
+// The check of the address's that sent[k] names, if it still counts.
+static const PendingCheck *counted_check(const CheckAddress &a, int k, int64_t now_ms)
+{
+    if (a.sent[k] < 0)
+        return nullptr;
+    const PendingCheck &c = pending_checks[a.sent[k]];
+    return c.address == a.address && check_counts(c, now_ms) ? &c : nullptr;
+}
+
+static int counted_checks(const CheckAddress &a, int64_t now_ms)
+{
+    int n = 0;
+    for (int k = 0; k < MASTER_CHECKS_PER_ADDRESS; ++k)
+        n += counted_check(a, k, now_ms) != nullptr;
+    return n;
+}
+
+// The round's entry of the address. A new address takes a free entry, else
+// the one of an address with nothing waiting whose checks stop counting
+// first, else the one of the address that sent the most heartbeats (more
+// than one) since its last check; nullptr when there is none to take.
+static CheckAddress *check_address_entry(uint32_t address, int64_t now_ms)
+{
+    CheckAddress *free_entry = nullptr, *idle = nullptr, *busiest = nullptr;
+    for (CheckAddress &a : check_addresses) {
+        if (a.waitingCount == 0 && now_ms > a.busyUntilMs) {
+            if (free_entry == nullptr)
+                free_entry = &a;
+        } else if (a.address == address) {
+            return &a;
+        } else if (a.waitingCount == 0) {
+            if (idle == nullptr || a.busyUntilMs < idle->busyUntilMs)
+                idle = &a;
+        } else if (a.beats > 1 && (busiest == nullptr || a.beats > busiest->beats)) {
+            busiest = &a;
+        }
+    }
+    CheckAddress *room = free_entry != nullptr ? free_entry : idle != nullptr ? idle : busiest;
+    if (room != nullptr)
+        clear_check_address(*room, address);
+    return room;
+}
+
+// A heartbeat: its port waits for its check in the round of its address,
+// unless that port was sent a check within MASTER_CHECK_REPEAT_MS that is not
+// answered yet.
+static void take_heartbeat(uint32_t address, uint16_t port, int64_t now_ms)
 {
     if (port == 0)
         return;
-    PendingCheck *same = nullptr, *free_entry = nullptr;
-    int of_address = 0;
-    for (PendingCheck &c : pending_checks) {
-        const int64_t age = now_ms - c.sentMs;
-        const int awaiting = c.port != 0 && !c.answered && age <= MASTER_CHECK_TIMEOUT_MS;
-        const int counted = c.port != 0 && (awaiting || age < MASTER_CHECK_REPEAT_MS);
-        if (c.port != 0 && c.address == address) {
-            if (c.port == port) {
-                if (!c.answered && age < MASTER_CHECK_REPEAT_MS)
-                    return;
-                same = &c;
-            } else if (counted) {
-                ++of_address;
-            }
-        }
-        if (free_entry == nullptr && !counted)
-            free_entry = &c;
-    }
-    PendingCheck *slot = same != nullptr ? same : free_entry;
-    if (slot == nullptr || of_address >= MASTER_CHECKS_PER_ADDRESS ||
-        !second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND))
+    CheckAddress *a = check_address_entry(address, now_ms);
+    if (a == nullptr)
         return;
-    *slot = PendingCheck{address, port, next_query_time(), now_ms, 0};
+    a->beats += a->beats < INT32_MAX;
+    for (int k = 0; k < MASTER_CHECKS_PER_ADDRESS; ++k) {
+        const PendingCheck *c = counted_check(*a, k, now_ms);
+        if (c != nullptr && c->port == port && !c->answered && now_ms - c->sentMs < MASTER_CHECK_REPEAT_MS)
+            return;
+    }
+    for (int i = 0; i < a->waitingCount; ++i)
+        if (a->waiting[i] == port)
+            return;
+    if (a->waitingCount < MASTER_WAITING_PER_ADDRESS)
+        a->waiting[a->waitingCount++] = port;
+}
+
+// Sends the check of the address's oldest waiting port.
+static void send_check(CheckAddress &a, int64_t now_ms)
+{
+    int place = -1;
+    for (int i = 0; i < MASTER_CHECK_CAPACITY && place < 0; ++i)
+        if (!check_counts(pending_checks[i], now_ms))
+            place = i;
+    if (place < 0)
+        return;  // cannot happen: far fewer checks count at once than the table holds
+    const uint16_t port = a.waiting[0];
+    a.waitingCount -= 1;
+    memmove(a.waiting, a.waiting + 1, sizeof a.waiting[0] * (size_t)a.waitingCount);
+    a.beats = 0;
+    // The new check goes where one that no longer counts was named (the
+    // place it reuses may be named there too: that name goes).
+    int k_free = -1;
+    for (int k = 0; k < MASTER_CHECKS_PER_ADDRESS; ++k) {
+        if (a.sent[k] == place)
+            a.sent[k] = -1;
+        if (k_free < 0 && counted_check(a, k, now_ms) == nullptr)
+            k_free = k;
+    }
+    a.sent[k_free] = (int16_t)place;
+    a.busyUntilMs = now_ms + MASTER_CHECK_TIMEOUT_MS;
+    PendingCheck &c = pending_checks[place];
+    c = PendingCheck{a.address, port, next_query_time(), now_ms, 0};
     BitWriter w;
     bit_writer_init(w, reply, sizeof reply);
     net_write_bytes(w, net_magic, 1, 4);
-    if (write_info_query(w, InfoQuery{protocol_version, slot->queryTime}))
-        send_datagram(w, address, port);
+    if (write_info_query(w, InfoQuery{protocol_version, c.queryTime}))
+        send_datagram(w, a.address, port);
+}
+
+// Hands out the checks of the second round the table of addresses, from
+// where the last one went: the next address with a port waiting that is
+// under its MASTER_CHECKS_PER_ADDRESS gets one, so every such address is
+// checked once before any is checked again.
+static void send_checks(int64_t now_ms)
+{
+    while (!second_count_full(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND)) {
+        int next = -1;
+        for (int k = 0; k < MASTER_CHECK_ADDRESS_CAPACITY && next < 0; ++k) {
+            const int i = (check_turn + k) % MASTER_CHECK_ADDRESS_CAPACITY;
+            const CheckAddress &a = check_addresses[i];
+            if (a.waitingCount > 0 && counted_checks(a, now_ms) < MASTER_CHECKS_PER_ADDRESS)
+                next = i;
+        }
+        if (next < 0)
+            return;
+        check_turn = (next + 1) % MASTER_CHECK_ADDRESS_CAPACITY;
+        second_count_take(checks_sent, now_ms, MASTER_CHECKS_PER_SECOND);
+        send_check(check_addresses[next], now_ms);
+    }
 }
 
 // An InfoReply: lists its sender when it answers a check from that address
 // and port with the check's queryTime.
 static void take_info_reply(uint32_t address, uint16_t port, int length, int64_t now_ms)
 {
+    BitReader r;
+    bit_reader_init(r, datagram, length);
+    r.position = 5;
+    InfoReply m;
+    memset(&m, 0, sizeof m);
+    if (!read_info_reply(r, m))
+        return;
     for (PendingCheck &c : pending_checks) {
-        if (c.port != port || c.address != address || c.port == 0 || c.answered)
+        if (c.port == 0 || c.port != port || c.address != address || c.answered || m.queryTime != c.queryTime ||
+            now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS)
             continue;
-        if (now_ms - c.sentMs > MASTER_CHECK_TIMEOUT_MS)
-            return;
-        BitReader r;
-        bit_reader_init(r, datagram, length);
-        r.position = 5;
-        InfoReply m;
-        memset(&m, 0, sizeof m);
-        if (!read_info_reply(r, m) || m.queryTime != c.queryTime)
-            return;
         c.answered = 1;
         record_verified(address, port, now_ms);
         return;
@@ -425,7 +558,7 @@ static void udp_pass(int64_t now_ms)
         const uint32_t address = ntohl(from.sin_addr.s_addr);
         const uint16_t port = ntohs(from.sin_port);
         if (datagram[4] == MSG_MASTER_HEARTBEAT)
-            check_heartbeat(address, port, now_ms);
+            take_heartbeat(address, port, now_ms);
         else if (datagram[4] == MSG_INFO_REPLY)
             take_info_reply(address, port, (int)n, now_ms);
         else if (datagram[4] == MSG_MASTER_LIST && list_query_allowed(address, now_ms))
@@ -456,6 +589,7 @@ int master_service_poll(int64_t now_ms, int wait_ms)
     const int ready = poll(fds, (nfds_t)count, wait_ms < 0 ? 0 : wait_ms);
     web_pass(now_ms);
     udp_pass(now_ms);
+    send_checks(now_ms);
     forget_silent(now_ms);
     return ready < 0 ? 0 : ready;
 }

@@ -12,10 +12,20 @@
 // per address and MASTER_REPLIES_PER_SECOND times a second in all, so the
 // service cannot be aimed at somebody as an amplifier.
 //
-// Floods: one address (any number of ports) is checked at most
-// MASTER_CHECKS_PER_ADDRESS times in MASTER_CHECK_REPEAT_MS, so the checks of
-// a second are shared among addresses rather than taken by whoever sends
-// most, and holds at most MASTER_SERVERS_PER_ADDRESS places on the list. The
+// Floods: heartbeats wait for their check in a table of addresses (at most
+// MASTER_WAITING_PER_ADDRESS ports each), and the MASTER_CHECKS_PER_SECOND
+// checks are handed out round the table, one to each address with a
+// heartbeat waiting before any address gets its next, so an address flooding
+// from many ports, or many addresses together, only lengthen the round. One
+// address is also checked at most MASTER_CHECKS_PER_ADDRESS times in
+// MASTER_CHECK_REPEAT_MS (or while unanswered) and holds at most
+// MASTER_SERVERS_PER_ADDRESS places on the list. When the table is full, a
+// heartbeat from a new address takes the place of an address with nothing
+// waiting, else of the address that has sent the most heartbeats since its
+// last check, if that is more than one; a game server, which beats once in a
+// heartbeat period, keeps its place, and a round of the whole table
+// (MASTER_CHECK_ADDRESS_CAPACITY / MASTER_CHECKS_PER_SECOND, 8 s) is shorter
+// than that period (10.24 s), so it is checked before its next heartbeat. The
 // per-address reply counts are found by a hash keyed with a secret of the
 // run, and a count of the running second is never given to another address.
 // The web endpoint keeps at most MASTER_WEB_PER_ADDRESS connections of one
@@ -40,16 +50,18 @@ constexpr int MASTER_WEB_ACCEPTS_PER_PASS = 256;
 constexpr int64_t MASTER_DEFAULT_FORGET_MS = 41000;
 constexpr int MASTER_DEFAULT_UDP_PORT = 27900;
 constexpr int MASTER_DEFAULT_WEB_PORT = 80;
-constexpr int MASTER_CHECK_CAPACITY = 1024;        // heartbeats awaiting their InfoReply
-constexpr int64_t MASTER_CHECK_TIMEOUT_MS = 5000;  // an unanswered check is given up
-constexpr int64_t MASTER_CHECK_REPEAT_MS = 1000;   // one check per address and port in this time
-constexpr int32_t MASTER_CHECKS_PER_SECOND = 64;   // InfoQuery datagrams sent in all
-constexpr int32_t MASTER_CHECKS_PER_ADDRESS = 4;   // of one address in MASTER_CHECK_REPEAT_MS, or unanswered
-constexpr int MASTER_SERVERS_PER_ADDRESS = 32;     // listed servers of one address
-constexpr int MASTER_QUERY_TABLE_SIZE = 1024;      // addresses counted, by keyed hash
-constexpr int MASTER_QUERY_PROBES = 16;            // places looked at from an address's own
-constexpr int32_t MASTER_QUERIES_PER_ADDRESS = 4;  // list replies per address and second
-constexpr int32_t MASTER_REPLIES_PER_SECOND = 64;  // list replies in all
+constexpr int MASTER_CHECK_CAPACITY = 1024;         // checks sent and still counted
+constexpr int MASTER_CHECK_ADDRESS_CAPACITY = 512;  // addresses with heartbeats waiting or checks counted
+constexpr int MASTER_WAITING_PER_ADDRESS = 8;       // ports of one address waiting for their check
+constexpr int64_t MASTER_CHECK_TIMEOUT_MS = 5000;   // an unanswered check is given up
+constexpr int64_t MASTER_CHECK_REPEAT_MS = 1000;    // one check per address and port in this time
+constexpr int32_t MASTER_CHECKS_PER_SECOND = 64;    // InfoQuery datagrams sent in all
+constexpr int32_t MASTER_CHECKS_PER_ADDRESS = 4;    // of one address in MASTER_CHECK_REPEAT_MS, or unanswered
+constexpr int MASTER_SERVERS_PER_ADDRESS = 32;      // listed servers of one address
+constexpr int MASTER_QUERY_TABLE_SIZE = 1024;       // addresses counted, by keyed hash
+constexpr int MASTER_QUERY_PROBES = 16;             // places looked at from an address's own
+constexpr int32_t MASTER_QUERIES_PER_ADDRESS = 4;   // list replies per address and second
+constexpr int32_t MASTER_REPLIES_PER_SECOND = 64;   // list replies in all
 
 struct MasterServiceConfig {
     uint32_t bindAddress;       // host order; 0 = every interface
@@ -67,17 +79,6 @@ struct ListedServer {
 
 extern ListedServer listed_servers[MASTER_SERVER_CAPACITY];
 extern int32_t listed_server_count;
-
-// A heartbeat's sender asked whether a game server answers there.
-struct PendingCheck {
-    uint32_t address;  // host order; port 0 = unused entry
-    uint16_t port;
-    int32_t queryTime;  // what the InfoReply must carry
-    int64_t sentMs;
-    int32_t answered;  // kept until MASTER_CHECK_REPEAT_MS after sending, for the count of its address
-};
-
-extern PendingCheck pending_checks[MASTER_CHECK_CAPACITY];
 
 // Opens both sockets. Returns 1 on success; on failure both stay closed and a
 // line on stderr says why.
