@@ -96,11 +96,12 @@ int read_join_request(BitReader &r, JoinRequest &m)
 int write_control_input(BitWriter &w, const ControlInput &m)
 {
     int ok = write_kind(w, MSG_CONTROL_INPUT) && net_write_int32(w, m.matchNumber) &&
-             net_write_float(w, m.stickTwist) && net_write_float(w, m.turn) && net_write_float(w, m.unusedAxis) &&
-             net_write_float(w, m.forward) && net_write_float(w, m.stickYaw) && net_write_float(w, m.stickPitch) &&
-             net_write_float(w, m.lookYaw) && net_write_float(w, m.lookPitch) && net_write_int32(w, m.buttons) &&
-             net_write_int32(w, m.snapshotAck) && net_write_bits(w, (uint32_t)m.eventAck, EVENT_INDEX_BITS) &&
-             net_write_bits(w, m.hasChat ? 1u : 0u, 1);
+             net_write_float(w, m.command.stickTwist) && net_write_float(w, m.command.turn) &&
+             net_write_float(w, m.command.unusedAxis) && net_write_float(w, m.command.forward) &&
+             net_write_float(w, m.command.stickYaw) && net_write_float(w, m.command.stickPitch) &&
+             net_write_float(w, m.command.lookYaw) && net_write_float(w, m.command.lookPitch) &&
+             net_write_int32(w, m.command.buttons) && net_write_int32(w, m.snapshotAck) &&
+             net_write_bits(w, (uint32_t)m.eventAck, EVENT_INDEX_BITS) && net_write_bits(w, m.hasChat ? 1u : 0u, 1);
     if (!ok || !m.hasChat)
         return ok;
     int length = m.chatLength;
@@ -115,11 +116,13 @@ int write_control_input(BitWriter &w, const ControlInput &m)
 int read_control_input(BitReader &r, ControlInput &m)
 {
     m.chatComplete = 0;
-    int ok = net_read_int32(r, m.matchNumber) && net_read_float(r, m.stickTwist) && net_read_float(r, m.turn) &&
-             net_read_float(r, m.unusedAxis) && net_read_float(r, m.forward) && net_read_float(r, m.stickYaw) &&
-             net_read_float(r, m.stickPitch) && net_read_float(r, m.lookYaw) && net_read_float(r, m.lookPitch) &&
-             net_read_int32(r, m.buttons) && net_read_int32(r, m.snapshotAck) &&
-             net_read_bits_int(r, m.eventAck, EVENT_INDEX_BITS) && net_read_bits_int(r, m.hasChat, 1);
+    int ok = net_read_int32(r, m.matchNumber) && net_read_float(r, m.command.stickTwist) &&
+             net_read_float(r, m.command.turn) && net_read_float(r, m.command.unusedAxis) &&
+             net_read_float(r, m.command.forward) && net_read_float(r, m.command.stickYaw) &&
+             net_read_float(r, m.command.stickPitch) && net_read_float(r, m.command.lookYaw) &&
+             net_read_float(r, m.command.lookPitch) && net_read_int32(r, m.command.buttons) &&
+             net_read_int32(r, m.snapshotAck) && net_read_bits_int(r, m.eventAck, EVENT_INDEX_BITS) &&
+             net_read_bits_int(r, m.hasChat, 1);
     if (!ok || !m.hasChat)
         return ok;
     // The line goes into a cleared buffer and counts only when read whole.

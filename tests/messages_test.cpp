@@ -118,11 +118,11 @@ TEST(Messages, ControlInputLayoutWithoutChat)
     ControlInput m;
     memset(&m, 0, sizeof m);
     m.matchNumber = 9;
-    m.stickTwist = 1.0f;
-    m.stickPitch = -2.0f;
-    m.lookYaw = 0.5f;
-    m.lookPitch = 0.25f;
-    m.buttons = 0x41;
+    m.command.stickTwist = 1.0f;
+    m.command.stickPitch = -2.0f;
+    m.command.lookYaw = 0.5f;
+    m.command.lookPitch = 0.25f;
+    m.command.buttons = 0x41;
     m.snapshotAck = -1;
     m.eventAck = 0xabcd;
     write_control_input(d.w, m);
@@ -194,17 +194,17 @@ TEST(Messages, CutControlInputKeepsUnreadFields)
     ControlInput m;
     memset(&m, 0, sizeof m);
     m.matchNumber = 4;
-    m.stickTwist = 0.5f;
-    m.buttons = 3;
+    m.command.stickTwist = 0.5f;
+    m.command.buttons = 3;
     Datagram d;
     write_control_input(d.w, m);
     ControlInput back;
     memset(&back, 0, sizeof back);
-    back.buttons = 77;
+    back.command.buttons = 77;
     EXPECT_FALSE(read_control_input(d.reader(MSG_CONTROL_INPUT, 52 - 41), back));
     EXPECT_EQ(back.matchNumber, 4);
-    EXPECT_EQ(back.stickTwist, 0.5f);
-    EXPECT_EQ(back.buttons, 77);
+    EXPECT_EQ(back.command.stickTwist, 0.5f);
+    EXPECT_EQ(back.command.buttons, 77);
 }
 
 // ---- snapshots ----------------------------------------------------------------------------
