@@ -452,6 +452,38 @@ TEST_F(SnapshotFixture, EventCostsAndRoundTrip)
     EXPECT_EQ(got.events[2].text[63], 0);
 }
 
+// Every kind of event costs exactly the bits writing it takes, a text event's
+// length cut to the 63 characters that travel and an unknown kind travelling
+// alone, so the budgets that add costs up match the datagrams.
+TEST_F(SnapshotFixture, EventCostIsTheBitsWritten)
+{
+    NetEvent goal;
+    memset(&goal, 0, sizeof goal);
+    goal.kind = EVENT_GOAL;
+    goal.team = 0;
+    goal.scorer = 3;
+    goal.assister = 5;
+    NetEvent over_long = text_event(2, "short");
+    over_long.length = 80;
+    NetEvent unknown;
+    memset(&unknown, 0, sizeof unknown);
+    unknown.kind = 9;
+    const NetEvent cases[] = {slot_event(7, 1, "Anna"),     goal,      text_event(-1, ""),
+                              text_event(4, "hello there"), over_long, unknown};
+    auto bits_of = [&](const SnapshotEvents &e) {
+        Datagram d;
+        EXPECT_TRUE(write_snapshot(d.w, header, world, server_history, e));
+        return d.w.length * 8 + d.w.bit;
+    };
+    events.count = 0;
+    const int empty = bits_of(events);
+    for (const NetEvent &e : cases) {
+        events.count = 1;
+        events.events[0] = e;
+        EXPECT_EQ(bits_of(events) - empty, net_event_cost(e)) << "kind " << e.kind << ", length " << e.length;
+    }
+}
+
 // Builds an event section by hand so malformed values can be sent.
 struct RawEvents {
     Datagram d;
