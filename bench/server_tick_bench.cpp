@@ -109,36 +109,36 @@ int find_player_slot(const TickPlayer &p)
 // the puck (read from the world, as a client reads it from its snapshot) with
 // stick, look, crouch and jump movement drawn from a generator seeded by
 // player and 40-tick period.
-void player_command(const TickPlayer &p, int index, int tick, ControlInput &m)
+void player_command(const TickPlayer &p, int index, int tick, Command &c)
 {
-    m.buttons = 0;
+    c.buttons = 0;
     if (p.slot < 0)
         return;
     const PlayerSlot &me = player_slots[p.slot];
     if (me.team == -1) {
-        m.buttons = p.team == 0 ? BUTTON_JOIN_RED : BUTTON_JOIN_BLUE;
+        c.buttons = p.team == 0 ? BUTTON_JOIN_RED : BUTTON_JOIN_BLUE;
         return;
     }
     uint32_t state = 0x9e3779b9u ^ (uint32_t)(index * 7919 + (tick / 40) * 104729 + 1);
     for (int k = 0; k < 3; k++)
         scene_random(state);
     const uint32_t choice = scene_random(state);
-    m.stickTwist = scene_random_unit(state);
-    m.stickYaw = 1.5f * scene_random_unit(state);
-    m.stickPitch = 0.6f * scene_random_unit(state) - 0.3f;
-    m.lookYaw = 2.0f * scene_random_unit(state);
-    m.lookPitch = scene_random_unit(state);
-    m.forward = 1.0f;
-    m.turn = scene_turn_to_puck(me.skeleton);
+    c.stickTwist = scene_random_unit(state);
+    c.stickYaw = 1.5f * scene_random_unit(state);
+    c.stickPitch = 0.6f * scene_random_unit(state) - 0.3f;
+    c.lookYaw = 2.0f * scene_random_unit(state);
+    c.lookPitch = scene_random_unit(state);
+    c.forward = 1.0f;
+    c.turn = scene_turn_to_puck(me.skeleton);
     if (choice % 5u == 0u)
-        m.forward = -1.0f;  // some back off for a while
+        c.forward = -1.0f;  // some back off for a while
     const int phase = tick % 40;
     if ((choice >> 4) % 5u == 0u && phase < 20)
-        m.buttons |= BUTTON_CROUCH;
+        c.buttons |= BUTTON_CROUCH;
     if ((choice >> 7) % 7u == 0u && phase == 30)
-        m.buttons |= BUTTON_JUMP;
+        c.buttons |= BUTTON_JUMP;
     if ((choice >> 10) % 3u == 0u)
-        m.buttons |= BUTTON_TOE_TURN;
+        c.buttons |= BUTTON_TOE_TURN;
 }
 
 void player_send_input(TickPlayer &p, int index, int tick)
@@ -146,7 +146,7 @@ void player_send_input(TickPlayer &p, int index, int tick)
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = match_number;
-    player_command(p, index, tick, m);
+    player_command(p, index, tick, m.command);
     m.snapshotAck = p.snapshotAck;
     m.eventAck = event_count;
     BitWriter w;

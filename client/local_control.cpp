@@ -37,8 +37,9 @@ bool held(ControlKey k) { return local_input.held[(int)k] != 0; }
 
 // Turn the head toward the puck (body 0), keeping the yaw continuous while
 // the puck passes behind the skater.
-void watch_puck(Command &cmd, const Skeleton &sk)
+void watch_puck(PlayerSlot &ps, const Skeleton &sk)
 {
+    Command &cmd = ps.command;
     const Segment &waist = sk.segments[SEG_WAIST];
     const Mat3 &m = waist.orientation;
     Vec3 v;
@@ -49,11 +50,11 @@ void watch_puck(Command &cmd, const Skeleton &sk)
     const float z = vec3_dot(v, m.row[2]);
     float yaw = std::atan2(-x, z);
     const float pitch = std::atan2(y, std::sqrt(x * x + z * z));
-    if (cmd.lookWrapSign == -1 && yaw > LOOK_UNWRAP_LIMIT)
+    if (ps.lookWrapSign == -1 && yaw > LOOK_UNWRAP_LIMIT)
         yaw -= TWO_PI;
-    if (cmd.lookWrapSign == 1 && yaw < -LOOK_UNWRAP_LIMIT)
+    if (ps.lookWrapSign == 1 && yaw < -LOOK_UNWRAP_LIMIT)
         yaw += TWO_PI;
-    cmd.lookWrapSign = yaw < 0 ? -1 : 1;
+    ps.lookWrapSign = yaw < 0 ? -1 : 1;
     cmd.lookPitch += (pitch - cmd.lookPitch) * LOOK_FOLLOW;
     cmd.lookYaw += (yaw - cmd.lookYaw) * LOOK_FOLLOW;
 }
@@ -115,14 +116,14 @@ void local_control(int slot)
         // Free look: the mouse turns the head, the stick stays.
         cmd.lookYaw = clampf(cmd.lookYaw + dx / LOOK_SENSITIVITY, -LOOK_YAW_LIMIT, LOOK_YAW_LIMIT);
         cmd.lookPitch = clampf(cmd.lookPitch + dy / LOOK_SENSITIVITY, -LOOK_PITCH_LIMIT, LOOK_PITCH_LIMIT);
-        cmd.lookWrapSign = 0;
+        ps.lookWrapSign = 0;
     } else {
         cmd.stickYaw += dx / STICK_YAW_SENSITIVITY;
         cmd.stickPitch += dy / STICK_PITCH_SENSITIVITY;
         if (local_input.stickOnIce && cmd.stickPitch < 0)
             cmd.stickPitch = 0;
         if (local_input.leftButton) {
-            watch_puck(cmd, skeletons[s]);
+            watch_puck(ps, skeletons[s]);
         } else {
             float yaw_target = 0;
             float pitch_target = LOOK_DOWN_AT_ICE;
@@ -138,7 +139,7 @@ void local_control(int slot)
             }
             cmd.lookPitch += (pitch_target - cmd.lookPitch) * LOOK_FOLLOW;
             cmd.lookYaw += (yaw_target - cmd.lookYaw) * LOOK_FOLLOW;
-            cmd.lookWrapSign = 0;
+            ps.lookWrapSign = 0;
         }
     }
     cmd.stickYaw = clampf(cmd.stickYaw, -STICK_YAW_LIMIT, STICK_YAW_LIMIT);

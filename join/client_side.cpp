@@ -36,18 +36,8 @@ void client_write_input(ClientSide &c, BitWriter &w)
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = match_number;
-    if (local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS) {
-        const Command &k = player_slots[local_slot].command;
-        m.stickTwist = k.stickTwist;
-        m.turn = k.turn;
-        m.unusedAxis = k.unusedAxis;
-        m.forward = k.forward;
-        m.stickYaw = k.stickYaw;
-        m.stickPitch = k.stickPitch;
-        m.lookYaw = k.lookYaw;
-        m.lookPitch = k.lookPitch;
-        m.buttons = k.buttons;
-    }
+    if (local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS)
+        m.command = player_slots[local_slot].command;
     m.snapshotAck = c.lastSnapshotNumber;
     m.eventAck = event_read;
     if (c.chatEcho != c.chatSequence) {

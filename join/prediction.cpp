@@ -167,7 +167,7 @@ static void put_back(const PredictionBlock &block, const PredictedTick *base)
     sk.stickTwistSmoothed = block.stickTwistSmoothed;
     sk.stickAimRate[0] = block.stickAimRate[0];
     sk.stickAimRate[1] = block.stickAimRate[1];
-    sk.buttons = block.buttons;
+    sk.command.buttons = block.buttons;
     sk.previousButtons = block.previousButtons;
     set_body(bodies[PREDICTED_STICK], received().bodies[block.stick.index], block.stick, PREDICTED_STICK);
     if (block.puck.index == 0 && received().bodies[0].inUse)

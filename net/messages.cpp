@@ -1,9 +1,45 @@
 #include "net/messages.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "net/codecs.h"
 #include "sim/rules/match.h"
+
+// ---- wire widths ------------------------------------------------------------------
+// The small messages' and the snapshot header's numbers.
+constexpr int PROTOCOL_VERSION_BITS = 8;
+static_assert(protocol_version < (1 << PROTOCOL_VERSION_BITS), "the protocol number fits its field");
+constexpr int PLAYER_COUNT_BITS = 8;  // an InfoReply's player count
+static_assert(MAX_PLAYER_SLOTS < (1 << PLAYER_COUNT_BITS), "a full server's count fits its field");
+constexpr int TEAM_SIZE_BITS = 4;  // an InfoReply's players a team
+static_assert(TEAM_MAX_HIGHEST < (1 << TEAM_SIZE_BITS), "the largest team size fits its field");
+constexpr int GAME_MODE_BITS = 4;  // a reader stores only the known modes
+static_assert(GAME_MODE_COUNT <= (1 << GAME_MODE_BITS), "every game mode fits its field");
+// Chat lines are numbered 0..7 and the number wraps; a line is at most 255 characters.
+constexpr int CHAT_SEQUENCE_BITS = 3;
+constexpr int CHAT_LENGTH_BITS = 8;
+static_assert(CHAT_LINE_SIZE - 1 < (1 << CHAT_LENGTH_BITS), "the longest chat line's length fits its field");
+constexpr int SCORE_BITS = 8;
+constexpr int CLOCK_BITS = 16;  // period clock, goal pause and faceoff clock, in ticks
+static_assert(PERIOD_TICKS < (1 << CLOCK_BITS) && SKILLS_TICKS < (1 << CLOCK_BITS) &&
+                  GOAL_PAUSE_TICKS < (1 << CLOCK_BITS) && FACEOFF_TICKS < (1 << CLOCK_BITS),
+              "the clocks fit their fields");
+constexpr int PERIOD_BITS = 8;
+constexpr int OWN_SLOT_BITS = 8;  // a snapshot header's slot of its receiver
+static_assert(MAX_PLAYER_SLOTS < (1 << OWN_SLOT_BITS), "every slot index fits the receiver's slot field");
+// The world section's body kind and the events' kind, team, text length and
+// 7-bit characters.
+constexpr int BODY_KIND_BITS = 2;
+static_assert(BODY_VENDING_MACHINE < (1 << BODY_KIND_BITS), "every body kind fits its field");
+constexpr int NET_EVENT_KIND_BITS = 6;
+static_assert(EVENT_TEXT < (1 << NET_EVENT_KIND_BITS), "every event kind fits its field");
+constexpr int TEAM_BITS = 2;  // 0 Red, 1 Blue; all ones meaning none where a team may be absent
+constexpr int EVENT_TEXT_LENGTH_BITS = 6;
+static_assert(EVENT_TEXT_SIZE - 1 < (1 << EVENT_TEXT_LENGTH_BITS), "the longest event text's length fits its field");
+constexpr int TEXT_CHARACTER_BITS = 7;
 
 // ---- names and text ---------------------------------------------------------------
 
@@ -42,65 +78,336 @@ static int write_kind(BitWriter &w, int kind)
     return net_write_bytes(w, &k, 1, 1);
 }
 
-// A game mode beyond the known ones leaves the field as it was: the mode
-// indexes label tables on the receiving side.
-static int read_game_mode(BitReader &r, int32_t &destination)
+static int write_chars7(BitWriter &w, const char *text, int count, int available)
 {
-    int32_t mode;
-    if (!net_read_bits_int(r, mode, 4))
-        return 0;
-    if (mode < GAME_MODE_COUNT)
-        destination = mode;
+    int ended = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t c = 0;
+        if (!ended && i < available) {
+            c = (uint8_t)text[i];
+            if (c == 0)
+                ended = 1;
+        }
+        if (!net_write_bits(w, c & 0x7fu, TEXT_CHARACTER_BITS))
+            return 0;
+    }
     return 1;
+}
+
+static int read_chars7(BitReader &r, char *text, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t c;
+        if (!net_read_bits(r, c, TEXT_CHARACTER_BITS))
+            return 0;
+        text[i] = (char)c;
+    }
+    text[count] = 0;
+    return 1;
+}
+
+// ---- field tables -----------------------------------------------------------------
+// A message, or the head of one, that is a flat list of fields is written and
+// read from one table: each entry is a field's place in the record and how it
+// travels. Readers stop at the first field the datagram does not hold, so the
+// fields behind it keep the values the record held.
+
+enum FieldCoding : uint8_t {
+    FIELD_BITS,         // int32_t: its low `width` bits, read back as an unsigned number
+    FIELD_FLAG,         // int32_t: one bit, set when the field is not 0
+    FIELD_INDEX,        // int32_t: `width` bits, all ones meaning -1 (write_index_bits)
+    FIELD_INT32,        // int32_t: 4 whole bytes
+    FIELD_FLOAT,        // float: 4 whole bytes
+    FIELD_NAME,         // char[NET_NAME_SIZE]: whole bytes, read back cut to 31 characters
+    FIELD_GAME_MODE,    // as FIELD_BITS; a mode beyond the known ones is not stored (it indexes label tables)
+    FIELD_SLOT,         // as FIELD_BITS; a slot beyond the slot table reads as -1
+    FIELD_TEXT_LENGTH,  // as FIELD_BITS, written cut to EVENT_TEXT_SIZE - 1
+    FIELD_TEXT,         // char[EVENT_TEXT_SIZE]: `width` 7-bit characters, or with width 0 as
+                        // many as the FIELD_TEXT_LENGTH before it; read back terminated
+};
+
+struct WireField {
+    size_t offset;
+    size_t size;  // of the field in its record
+    FieldCoding coding;
+    int width;  // bits of a number, characters of a text; 0 where the coding fixes it
+};
+
+#define WIRE_FIELD(Record, member, coding, width)                                                                      \
+    WireField { offsetof(Record, member), sizeof(std::declval<Record &>().member), coding, width }
+
+static int clamp_text_length(int length)
+{
+    if (length < 0)
+        return 0;
+    return length > EVENT_TEXT_SIZE - 1 ? EVENT_TEXT_SIZE - 1 : length;
+}
+
+// Whether every entry's coding fits the field it names.
+template <size_t N> constexpr bool fields_fit(const WireField (&fields)[N])
+{
+    for (const WireField &f : fields) {
+        switch (f.coding) {
+        case FIELD_INT32:
+        case FIELD_FLOAT:
+        case FIELD_FLAG:
+            if (f.size != 4 || f.width != 0)
+                return false;
+            break;
+        case FIELD_NAME:
+            if (f.size != NET_NAME_SIZE || f.width != 0)
+                return false;
+            break;
+        case FIELD_TEXT:
+            if (f.size != EVENT_TEXT_SIZE || f.width < 0 || f.width > EVENT_TEXT_SIZE - 1)
+                return false;
+            break;
+        default:
+            if (f.size != 4 || f.width < 1 || f.width > 31)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+static int write_fields(BitWriter &w, const void *record, const WireField *fields, int count)
+{
+    int32_t length = 0;  // of the text behind a FIELD_TEXT_LENGTH
+    for (int i = 0; i < count; ++i) {
+        const WireField &f = fields[i];
+        const char *at = static_cast<const char *>(record) + f.offset;
+        int32_t value;
+        float real;
+        int ok;
+        switch (f.coding) {
+        case FIELD_NAME:
+            ok = write_name_bytes(w, at);
+            break;
+        case FIELD_TEXT:
+            ok = write_chars7(w, at, f.width != 0 ? f.width : length, EVENT_TEXT_SIZE);
+            break;
+        case FIELD_FLOAT:
+            memcpy(&real, at, sizeof real);
+            ok = net_write_float(w, real);
+            break;
+        case FIELD_INT32:
+            memcpy(&value, at, sizeof value);
+            ok = net_write_int32(w, value);
+            break;
+        case FIELD_FLAG:
+            memcpy(&value, at, sizeof value);
+            ok = net_write_bits(w, value != 0 ? 1u : 0u, 1);
+            break;
+        case FIELD_INDEX:
+            memcpy(&value, at, sizeof value);
+            ok = write_index_bits(w, value, f.width);
+            break;
+        case FIELD_TEXT_LENGTH:
+            memcpy(&value, at, sizeof value);
+            length = clamp_text_length(value);
+            ok = net_write_bits(w, (uint32_t)length, f.width);
+            break;
+        default:
+            memcpy(&value, at, sizeof value);
+            ok = net_write_bits(w, (uint32_t)value, f.width);
+            break;
+        }
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+static int read_fields(BitReader &r, void *record, const WireField *fields, int count)
+{
+    int32_t length = 0;  // of the text behind a FIELD_TEXT_LENGTH
+    for (int i = 0; i < count; ++i) {
+        const WireField &f = fields[i];
+        char *at = static_cast<char *>(record) + f.offset;
+        int32_t value;
+        float real;
+        switch (f.coding) {
+        case FIELD_NAME:
+            if (!read_name_bytes(r, at))
+                return 0;
+            continue;
+        case FIELD_TEXT:
+            if (!read_chars7(r, at, f.width != 0 ? f.width : length))
+                return 0;
+            continue;
+        case FIELD_FLOAT:
+            if (!net_read_float(r, real))
+                return 0;
+            memcpy(at, &real, sizeof real);
+            continue;
+        case FIELD_INT32:
+            if (!net_read_int32(r, value))
+                return 0;
+            break;
+        case FIELD_FLAG:
+            if (!net_read_bits_int(r, value, 1))
+                return 0;
+            break;
+        case FIELD_INDEX:
+            if (!read_index_bits(r, value, f.width))
+                return 0;
+            break;
+        case FIELD_GAME_MODE:
+            if (!net_read_bits_int(r, value, f.width))
+                return 0;
+            if (value >= GAME_MODE_COUNT)
+                continue;
+            break;
+        case FIELD_SLOT:
+            if (!net_read_bits_int(r, value, f.width))
+                return 0;
+            if (value >= MAX_PLAYER_SLOTS)
+                value = -1;
+            break;
+        case FIELD_TEXT_LENGTH:
+            if (!net_read_bits_int(r, value, f.width))
+                return 0;
+            length = value;
+            break;
+        default:
+            if (!net_read_bits_int(r, value, f.width))
+                return 0;
+            break;
+        }
+        memcpy(at, &value, sizeof value);
+    }
+    return 1;
+}
+
+// Bits a table of bit fields costs (the whole-byte codings are not counted).
+static int fields_cost(const void *record, const WireField *fields, int count)
+{
+    int bits = 0;
+    int32_t length = 0;  // of the text behind a FIELD_TEXT_LENGTH
+    for (int i = 0; i < count; ++i) {
+        const WireField &f = fields[i];
+        switch (f.coding) {
+        case FIELD_FLAG:
+            bits += 1;
+            break;
+        case FIELD_TEXT_LENGTH:
+            memcpy(&length, static_cast<const char *>(record) + f.offset, sizeof length);
+            length = clamp_text_length(length);
+            bits += f.width;
+            break;
+        case FIELD_TEXT:
+            bits += TEXT_CHARACTER_BITS * (f.width != 0 ? f.width : length);
+            break;
+        case FIELD_BITS:
+        case FIELD_INDEX:
+        case FIELD_GAME_MODE:
+        case FIELD_SLOT:
+            bits += f.width;
+            break;
+        default:
+            break;
+        }
+    }
+    return bits;
+}
+
+template <size_t N> static int write_fields(BitWriter &w, const void *record, const WireField (&fields)[N])
+{
+    return write_fields(w, record, fields, (int)N);
+}
+
+template <size_t N> static int read_fields(BitReader &r, void *record, const WireField (&fields)[N])
+{
+    return read_fields(r, record, fields, (int)N);
 }
 
 // ---- small messages -------------------------------------------------------------
 
+constexpr WireField INFO_QUERY_FIELDS[] = {
+    WIRE_FIELD(InfoQuery, version, FIELD_BITS, PROTOCOL_VERSION_BITS),
+    WIRE_FIELD(InfoQuery, queryTime, FIELD_INT32, 0),
+};
+
+constexpr WireField INFO_REPLY_FIELDS[] = {
+    WIRE_FIELD(InfoReply, version, FIELD_BITS, PROTOCOL_VERSION_BITS),
+    WIRE_FIELD(InfoReply, queryTime, FIELD_INT32, 0),
+    WIRE_FIELD(InfoReply, playerCount, FIELD_BITS, PLAYER_COUNT_BITS),
+    WIRE_FIELD(InfoReply, gameMode, FIELD_GAME_MODE, GAME_MODE_BITS),
+    WIRE_FIELD(InfoReply, teamSize, FIELD_BITS, TEAM_SIZE_BITS),
+    WIRE_FIELD(InfoReply, serverName, FIELD_NAME, 0),
+};
+
+constexpr WireField JOIN_REQUEST_FIELDS[] = {
+    WIRE_FIELD(JoinRequest, version, FIELD_BITS, PROTOCOL_VERSION_BITS),
+    WIRE_FIELD(JoinRequest, playerName, FIELD_NAME, 0),
+};
+
+// The command, then the acknowledgements; the chat line follows when hasChat is set.
+constexpr WireField CONTROL_INPUT_FIELDS[] = {
+    WIRE_FIELD(ControlInput, matchNumber, FIELD_INT32, 0),
+    WIRE_FIELD(ControlInput, command.stickTwist, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.turn, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.unusedAxis, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.forward, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.stickYaw, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.stickPitch, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.lookYaw, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.lookPitch, FIELD_FLOAT, 0),
+    WIRE_FIELD(ControlInput, command.buttons, FIELD_INT32, 0),
+    WIRE_FIELD(ControlInput, snapshotAck, FIELD_INT32, 0),
+    WIRE_FIELD(ControlInput, eventAck, FIELD_BITS, EVENT_INDEX_BITS),
+    WIRE_FIELD(ControlInput, hasChat, FIELD_FLAG, 0),
+};
+
+constexpr WireField MATCH_NOTICE_FIELDS[] = {
+    WIRE_FIELD(MatchNotice, matchNumber, FIELD_INT32, 0),
+};
+
+constexpr WireField SNAPSHOT_HEADER_FIELDS[] = {
+    WIRE_FIELD(SnapshotHeader, matchNumber, FIELD_INT32, 0),
+    WIRE_FIELD(SnapshotHeader, serverTick, FIELD_INT32, 0),
+    WIRE_FIELD(SnapshotHeader, gameOver, FIELD_BITS, 1),
+    WIRE_FIELD(SnapshotHeader, gameMode, FIELD_GAME_MODE, GAME_MODE_BITS),
+    WIRE_FIELD(SnapshotHeader, redScore, FIELD_BITS, SCORE_BITS),
+    WIRE_FIELD(SnapshotHeader, blueScore, FIELD_BITS, SCORE_BITS),
+    WIRE_FIELD(SnapshotHeader, periodClock, FIELD_BITS, CLOCK_BITS),
+    WIRE_FIELD(SnapshotHeader, goalPause, FIELD_BITS, CLOCK_BITS),
+    WIRE_FIELD(SnapshotHeader, faceoffClock, FIELD_BITS, CLOCK_BITS),
+    WIRE_FIELD(SnapshotHeader, period, FIELD_BITS, PERIOD_BITS),
+    WIRE_FIELD(SnapshotHeader, chatEcho, FIELD_BITS, CHAT_SEQUENCE_BITS),
+    WIRE_FIELD(SnapshotHeader, yourSlot, FIELD_SLOT, OWN_SLOT_BITS),
+};
+
+static_assert(fields_fit(INFO_QUERY_FIELDS) && fields_fit(INFO_REPLY_FIELDS) && fields_fit(JOIN_REQUEST_FIELDS) &&
+                  fields_fit(CONTROL_INPUT_FIELDS) && fields_fit(MATCH_NOTICE_FIELDS) &&
+                  fields_fit(SNAPSHOT_HEADER_FIELDS),
+              "every field table entry fits its field");
+
 int write_info_query(BitWriter &w, const InfoQuery &m)
 {
-    return write_kind(w, MSG_INFO_QUERY) && net_write_bits(w, (uint32_t)m.version, 8) &&
-           net_write_int32(w, m.queryTime);
+    return write_kind(w, MSG_INFO_QUERY) && write_fields(w, &m, INFO_QUERY_FIELDS);
 }
 
-int read_info_query(BitReader &r, InfoQuery &m)
-{
-    return net_read_bits_int(r, m.version, 8) && net_read_int32(r, m.queryTime);
-}
+int read_info_query(BitReader &r, InfoQuery &m) { return read_fields(r, &m, INFO_QUERY_FIELDS); }
 
 int write_info_reply(BitWriter &w, const InfoReply &m)
 {
-    return write_kind(w, MSG_INFO_REPLY) && net_write_bits(w, (uint32_t)m.version, 8) &&
-           net_write_int32(w, m.queryTime) && net_write_bits(w, (uint32_t)m.playerCount, 8) &&
-           net_write_bits(w, (uint32_t)m.gameMode, 4) && net_write_bits(w, (uint32_t)m.teamSize, 4) &&
-           write_name_bytes(w, m.serverName);
+    return write_kind(w, MSG_INFO_REPLY) && write_fields(w, &m, INFO_REPLY_FIELDS);
 }
 
-int read_info_reply(BitReader &r, InfoReply &m)
-{
-    return net_read_bits_int(r, m.version, 8) && net_read_int32(r, m.queryTime) &&
-           net_read_bits_int(r, m.playerCount, 8) && read_game_mode(r, m.gameMode) &&
-           net_read_bits_int(r, m.teamSize, 4) && read_name_bytes(r, m.serverName);
-}
+int read_info_reply(BitReader &r, InfoReply &m) { return read_fields(r, &m, INFO_REPLY_FIELDS); }
 
 int write_join_request(BitWriter &w, const JoinRequest &m)
 {
-    return write_kind(w, MSG_JOIN_REQUEST) && net_write_bits(w, (uint32_t)m.version, 8) &&
-           write_name_bytes(w, m.playerName);
+    return write_kind(w, MSG_JOIN_REQUEST) && write_fields(w, &m, JOIN_REQUEST_FIELDS);
 }
 
-int read_join_request(BitReader &r, JoinRequest &m)
-{
-    return net_read_bits_int(r, m.version, 8) && read_name_bytes(r, m.playerName);
-}
+int read_join_request(BitReader &r, JoinRequest &m) { return read_fields(r, &m, JOIN_REQUEST_FIELDS); }
 
 int write_control_input(BitWriter &w, const ControlInput &m)
 {
-    int ok = write_kind(w, MSG_CONTROL_INPUT) && net_write_int32(w, m.matchNumber) &&
-             net_write_float(w, m.stickTwist) && net_write_float(w, m.turn) && net_write_float(w, m.unusedAxis) &&
-             net_write_float(w, m.forward) && net_write_float(w, m.stickYaw) && net_write_float(w, m.stickPitch) &&
-             net_write_float(w, m.lookYaw) && net_write_float(w, m.lookPitch) && net_write_int32(w, m.buttons) &&
-             net_write_int32(w, m.snapshotAck) && net_write_bits(w, (uint32_t)m.eventAck, EVENT_INDEX_BITS) &&
-             net_write_bits(w, m.hasChat ? 1u : 0u, 1);
+    int ok = write_kind(w, MSG_CONTROL_INPUT) && write_fields(w, &m, CONTROL_INPUT_FIELDS);
     if (!ok || !m.hasChat)
         return ok;
     int length = m.chatLength;
@@ -108,24 +415,20 @@ int write_control_input(BitWriter &w, const ControlInput &m)
         length = 0;
     if (length > CHAT_LINE_SIZE - 1)
         length = CHAT_LINE_SIZE - 1;
-    return net_write_bits(w, (uint32_t)m.chatSequence, 3) && net_write_bits(w, (uint32_t)length, 8) &&
-           net_write_bytes(w, m.chatText, 1, length);
+    return net_write_bits(w, (uint32_t)m.chatSequence, CHAT_SEQUENCE_BITS) &&
+           net_write_bits(w, (uint32_t)length, CHAT_LENGTH_BITS) && net_write_bytes(w, m.chatText, 1, length);
 }
 
 int read_control_input(BitReader &r, ControlInput &m)
 {
     m.chatComplete = 0;
-    int ok = net_read_int32(r, m.matchNumber) && net_read_float(r, m.stickTwist) && net_read_float(r, m.turn) &&
-             net_read_float(r, m.unusedAxis) && net_read_float(r, m.forward) && net_read_float(r, m.stickYaw) &&
-             net_read_float(r, m.stickPitch) && net_read_float(r, m.lookYaw) && net_read_float(r, m.lookPitch) &&
-             net_read_int32(r, m.buttons) && net_read_int32(r, m.snapshotAck) &&
-             net_read_bits_int(r, m.eventAck, EVENT_INDEX_BITS) && net_read_bits_int(r, m.hasChat, 1);
+    int ok = read_fields(r, &m, CONTROL_INPUT_FIELDS);
     if (!ok || !m.hasChat)
         return ok;
     // The line goes into a cleared buffer and counts only when read whole.
     memset(m.chatText, 0, sizeof m.chatText);
     int32_t sequence, length;
-    if (!net_read_bits_int(r, sequence, 3) || !net_read_bits_int(r, length, 8))
+    if (!net_read_bits_int(r, sequence, CHAT_SEQUENCE_BITS) || !net_read_bits_int(r, length, CHAT_LENGTH_BITS))
         return 0;
     if (!net_read_bytes(r, m.chatText, 1, length))
         return 0;
@@ -138,10 +441,10 @@ int read_control_input(BitReader &r, ControlInput &m)
 
 int write_match_notice(BitWriter &w, const MatchNotice &m)
 {
-    return write_kind(w, MSG_MATCH_NOTICE) && net_write_int32(w, m.matchNumber);
+    return write_kind(w, MSG_MATCH_NOTICE) && write_fields(w, &m, MATCH_NOTICE_FIELDS);
 }
 
-int read_match_notice(BitReader &r, MatchNotice &m) { return net_read_int32(r, m.matchNumber); }
+int read_match_notice(BitReader &r, MatchNotice &m) { return read_fields(r, &m, MATCH_NOTICE_FIELDS); }
 
 int write_leave(BitWriter &w) { return write_kind(w, MSG_LEAVE); }
 int write_master_heartbeat(BitWriter &w) { return write_kind(w, MSG_MASTER_HEARTBEAT); }
@@ -186,30 +489,10 @@ int read_master_list_reply(BitReader &r, MasterListReply &m)
 
 static int write_snapshot_header(BitWriter &w, const SnapshotHeader &m)
 {
-    return net_write_int32(w, m.matchNumber) && net_write_int32(w, m.serverTick) &&
-           net_write_bits(w, (uint32_t)m.gameOver, 1) && net_write_bits(w, (uint32_t)m.gameMode, 4) &&
-           net_write_bits(w, (uint32_t)m.redScore, 8) && net_write_bits(w, (uint32_t)m.blueScore, 8) &&
-           net_write_bits(w, (uint32_t)m.periodClock, 16) && net_write_bits(w, (uint32_t)m.goalPause, 16) &&
-           net_write_bits(w, (uint32_t)m.faceoffClock, 16) && net_write_bits(w, (uint32_t)m.period, 8) &&
-           net_write_bits(w, (uint32_t)m.chatEcho, 3) && net_write_bits(w, (uint32_t)m.yourSlot, 8);
+    return write_fields(w, &m, SNAPSHOT_HEADER_FIELDS);
 }
 
-int read_snapshot_header(BitReader &r, SnapshotHeader &m)
-{
-    int ok = net_read_int32(r, m.matchNumber) && net_read_int32(r, m.serverTick) &&
-             net_read_bits_int(r, m.gameOver, 1) && read_game_mode(r, m.gameMode) &&
-             net_read_bits_int(r, m.redScore, 8) && net_read_bits_int(r, m.blueScore, 8) &&
-             net_read_bits_int(r, m.periodClock, 16) && net_read_bits_int(r, m.goalPause, 16) &&
-             net_read_bits_int(r, m.faceoffClock, 16) && net_read_bits_int(r, m.period, 8) &&
-             net_read_bits_int(r, m.chatEcho, 3);
-    if (!ok)
-        return 0;
-    int32_t slot;
-    if (!net_read_bits_int(r, slot, 8))
-        return 0;
-    m.yourSlot = slot < MAX_PLAYER_SLOTS ? slot : -1;
-    return 1;
-}
+int read_snapshot_header(BitReader &r, SnapshotHeader &m) { return read_fields(r, &m, SNAPSHOT_HEADER_FIELDS); }
 
 // ---- world section ------------------------------------------------------------------
 
@@ -270,7 +553,7 @@ static int write_body(BitWriter &w, const NetBody &b, const NetBody *baseline)
         return 0;
     if (!b.inUse)
         return 1;
-    if (!net_write_bits(w, (uint32_t)b.kind, 2))
+    if (!net_write_bits(w, (uint32_t)b.kind, BODY_KIND_BITS))
         return 0;
     int32_t values[5], bases[5] = {0, 0, 0, 0, 0};
     body_values(b, values);
@@ -292,7 +575,7 @@ int net_body_cost(const NetBody &b, const NetBody *baseline)
     int has_baseline = baseline != nullptr && baseline->inUse;
     if (has_baseline)
         body_values(*baseline, bases);
-    int bits = 1 + 2;
+    int bits = 1 + BODY_KIND_BITS;
     for (int i = 0; i < 5; ++i)
         bits += delta_int_cost(values[i], bases[i], has_baseline, BODY_VALUE_WIDTHS[i]);
     return bits;
@@ -309,7 +592,7 @@ static int read_body(BitReader &r, NetBody &t, const NetBody *baseline)
         return 1;
     }
     int32_t kind;
-    if (!net_read_bits_int(r, kind, 2))
+    if (!net_read_bits_int(r, kind, BODY_KIND_BITS))
         return 0;
     int32_t bases[5] = {0, 0, 0, 0, 0};
     if (baseline != nullptr)
@@ -407,75 +690,60 @@ int read_snapshot_world(BitReader &r, SnapshotWorld &world, BodyHistory &history
 
 // ---- events ---------------------------------------------------------------------------
 
-static int write_chars7(BitWriter &w, const char *text, int count, int available)
-{
-    int ended = 0;
-    for (int i = 0; i < count; ++i) {
-        uint32_t c = 0;
-        if (!ended && i < available) {
-            c = (uint8_t)text[i];
-            if (c == 0)
-                ended = 1;
-        }
-        if (!net_write_bits(w, c & 0x7fu, 7))
-            return 0;
-    }
-    return 1;
-}
+// An event's fields behind its kind, by EventKind.
+constexpr WireField SLOT_EVENT_FIELDS[] = {
+    WIRE_FIELD(NetEvent, slot, FIELD_BITS, SLOT_INDEX_BITS),
+    WIRE_FIELD(NetEvent, inUse, FIELD_FLAG, 0),
+    WIRE_FIELD(NetEvent, team, FIELD_INDEX, TEAM_BITS),
+    WIRE_FIELD(NetEvent, skeleton, FIELD_INDEX, SKELETON_INDEX_BITS),
+    WIRE_FIELD(NetEvent, text, FIELD_TEXT, EVENT_NAME_CHARACTERS),
+};
 
-static int read_chars7(BitReader &r, char *text, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        uint32_t c;
-        if (!net_read_bits(r, c, 7))
-            return 0;
-        text[i] = (char)c;
-    }
-    text[count] = 0;
-    return 1;
-}
+constexpr WireField GOAL_EVENT_FIELDS[] = {
+    WIRE_FIELD(NetEvent, team, FIELD_BITS, TEAM_BITS),
+    WIRE_FIELD(NetEvent, scorer, FIELD_INDEX, SLOT_INDEX_BITS),
+    WIRE_FIELD(NetEvent, assister, FIELD_INDEX, SLOT_INDEX_BITS),
+};
 
-static int clamp_text_length(int length)
-{
-    if (length < 0)
-        return 0;
-    return length > EVENT_TEXT_SIZE - 1 ? EVENT_TEXT_SIZE - 1 : length;
-}
+constexpr WireField TEXT_EVENT_FIELDS[] = {
+    WIRE_FIELD(NetEvent, sender, FIELD_INDEX, SLOT_INDEX_BITS),
+    WIRE_FIELD(NetEvent, length, FIELD_TEXT_LENGTH, EVENT_TEXT_LENGTH_BITS),
+    WIRE_FIELD(NetEvent, text, FIELD_TEXT, 0),
+};
 
+static_assert(fields_fit(SLOT_EVENT_FIELDS) && fields_fit(GOAL_EVENT_FIELDS) && fields_fit(TEXT_EVENT_FIELDS),
+              "every event field table entry fits its field");
+
+struct EventFields {
+    const WireField *fields;
+    int count;
+};
+
+constexpr EventFields EVENT_FIELDS[] = {
+    {SLOT_EVENT_FIELDS, (int)std::size(SLOT_EVENT_FIELDS)},
+    {GOAL_EVENT_FIELDS, (int)std::size(GOAL_EVENT_FIELDS)},
+    {TEXT_EVENT_FIELDS, (int)std::size(TEXT_EVENT_FIELDS)},
+};
+static_assert(EVENT_SLOT == 0 && EVENT_GOAL == 1 && EVENT_TEXT == 2 && std::size(EVENT_FIELDS) == EVENT_TEXT + 1,
+              "the event field tables stand in EventKind order");
+
+static bool event_kind_known(int32_t kind) { return kind >= 0 && kind < (int32_t)std::size(EVENT_FIELDS); }
+
+// An unknown kind travels alone.
 static int write_event(BitWriter &w, const NetEvent &e)
 {
-    if (!net_write_bits(w, (uint32_t)e.kind, 6))
+    if (!net_write_bits(w, (uint32_t)e.kind, NET_EVENT_KIND_BITS))
         return 0;
-    switch (e.kind) {
-    case EVENT_SLOT:
-        return net_write_bits(w, (uint32_t)e.slot, SLOT_INDEX_BITS) && net_write_bits(w, e.inUse ? 1u : 0u, 1) &&
-               write_index_bits(w, e.team, 2) && write_index_bits(w, e.skeleton, SKELETON_INDEX_BITS) &&
-               write_chars7(w, e.text, EVENT_NAME_CHARACTERS, EVENT_TEXT_SIZE);
-    case EVENT_GOAL:
-        return net_write_bits(w, (uint32_t)e.team, 2) && write_index_bits(w, e.scorer, SLOT_INDEX_BITS) &&
-               write_index_bits(w, e.assister, SLOT_INDEX_BITS);
-    case EVENT_TEXT: {
-        int length = clamp_text_length(e.length);
-        return write_index_bits(w, e.sender, SLOT_INDEX_BITS) && net_write_bits(w, (uint32_t)length, 6) &&
-               write_chars7(w, e.text, length, EVENT_TEXT_SIZE);
-    }
-    default:
+    if (!event_kind_known(e.kind))
         return 1;
-    }
+    return write_fields(w, &e, EVENT_FIELDS[e.kind].fields, EVENT_FIELDS[e.kind].count);
 }
 
 int net_event_cost(const NetEvent &e)
 {
-    switch (e.kind) {
-    case EVENT_SLOT:
-        return 6 + SLOT_INDEX_BITS + 1 + 2 + SKELETON_INDEX_BITS + 7 * EVENT_NAME_CHARACTERS;
-    case EVENT_GOAL:
-        return 6 + 2 + 2 * SLOT_INDEX_BITS;
-    case EVENT_TEXT:
-        return 6 + SLOT_INDEX_BITS + 6 + 7 * clamp_text_length(e.length);
-    default:
-        return 6;
-    }
+    if (!event_kind_known(e.kind))
+        return NET_EVENT_KIND_BITS;
+    return NET_EVENT_KIND_BITS + fields_cost(&e, EVENT_FIELDS[e.kind].fields, EVENT_FIELDS[e.kind].count);
 }
 
 static int slot_or_none_valid(int32_t slot) { return slot == -1 || (slot >= 0 && slot < MAX_PLAYER_SLOTS); }
@@ -485,28 +753,20 @@ static int read_event(BitReader &r, NetEvent &e)
 {
     memset(&e, 0, sizeof e);
     e.slot = e.team = e.skeleton = e.scorer = e.assister = e.sender = -1;
-    if (!net_read_bits_int(r, e.kind, 6))
+    if (!net_read_bits_int(r, e.kind, NET_EVENT_KIND_BITS))
+        return 0;
+    if (!event_kind_known(e.kind))
+        return 0;  // unknown kind: its length is unknown, so nothing after it can be read
+    if (!read_fields(r, &e, EVENT_FIELDS[e.kind].fields, EVENT_FIELDS[e.kind].count))
         return 0;
     switch (e.kind) {
     case EVENT_SLOT:
-        if (!net_read_bits_int(r, e.slot, SLOT_INDEX_BITS) || !net_read_bits_int(r, e.inUse, 1) ||
-            !read_index_bits(r, e.team, 2) || !read_index_bits(r, e.skeleton, SKELETON_INDEX_BITS) ||
-            !read_chars7(r, e.text, EVENT_NAME_CHARACTERS))
-            return 0;
         e.length = (int32_t)strlen(e.text);
         return e.slot < MAX_PLAYER_SLOTS && e.team <= 1 && e.skeleton < MAX_SKELETONS;
     case EVENT_GOAL:
-        if (!net_read_bits_int(r, e.team, 2) || !read_index_bits(r, e.scorer, SLOT_INDEX_BITS) ||
-            !read_index_bits(r, e.assister, SLOT_INDEX_BITS))
-            return 0;
         return e.team <= 1 && slot_or_none_valid(e.scorer) && slot_or_none_valid(e.assister);
-    case EVENT_TEXT:
-        if (!read_index_bits(r, e.sender, SLOT_INDEX_BITS) || !net_read_bits_int(r, e.length, 6) ||
-            !read_chars7(r, e.text, e.length))
-            return 0;
-        return slot_or_none_valid(e.sender);
     default:
-        return 0;  // unknown kind: its length is unknown, so nothing after it can be read
+        return slot_or_none_valid(e.sender);
     }
 }
 

@@ -96,15 +96,7 @@ struct JoinRequest {
 
 struct ControlInput {
     int32_t matchNumber;
-    float stickTwist;
-    float turn;
-    float unusedAxis;
-    float forward;
-    float stickYaw;
-    float stickPitch;
-    float lookYaw;
-    float lookPitch;
-    int32_t buttons;
+    Command command;
     int32_t snapshotAck;  // last decoded snapshot number, -1 if none
     int32_t eventAck;     // 16 bits: next event not yet applied
     int32_t hasChat;

@@ -177,7 +177,7 @@ void prediction_block_from_world(PredictionBlock &out, int slot, int32_t inputTi
     out.stickTwistSmoothed = s.stickTwistSmoothed;
     out.stickAimRate[0] = s.stickAimRate[0];
     out.stickAimRate[1] = s.stickAimRate[1];
-    out.buttons = s.buttons;
+    out.buttons = s.command.buttons;
     out.previousButtons = s.previousButtons;
     motion_from_body(out.stick, owned_stick(k));
     motion_from_body(out.puck, bodies[0].inUse && bodies[0].kind == BODY_PUCK ? 0 : -1);

@@ -213,20 +213,7 @@ static void server_follow_match()
 
 // ---- command fields ---------------------------------------------------------
 
-void store_received_command(PlayerSlot &slot, const ControlInput &r)
-{
-    Command fresh = slot.command;
-    fresh.stickTwist = r.stickTwist;
-    fresh.turn = r.turn;
-    fresh.unusedAxis = r.unusedAxis;
-    fresh.forward = r.forward;
-    fresh.stickYaw = r.stickYaw;
-    fresh.stickPitch = r.stickPitch;
-    fresh.lookYaw = r.lookYaw;
-    fresh.lookPitch = r.lookPitch;
-    fresh.buttons = r.buttons;
-    command_store_checked(slot.command, fresh);
-}
+void store_received_command(PlayerSlot &slot, const ControlInput &r) { command_store_checked(slot.command, r.command); }
 
 // ---- budgets and heartbeat ------------------------------------------------------
 
@@ -542,15 +529,7 @@ static void take_control_input(int index, BitReader &r)
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = c.matchNumberSeen;
-    m.stickTwist = p.command.stickTwist;
-    m.turn = p.command.turn;
-    m.unusedAxis = p.command.unusedAxis;
-    m.forward = p.command.forward;
-    m.stickYaw = p.command.stickYaw;
-    m.stickPitch = p.command.stickPitch;
-    m.lookYaw = p.command.lookYaw;
-    m.lookPitch = p.command.lookPitch;
-    m.buttons = p.command.buttons;
+    m.command = p.command;
     m.snapshotAck = c.snapshotAck;
     m.eventAck = c.eventAck;
     m.hasChat = 0;

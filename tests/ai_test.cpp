@@ -731,8 +731,7 @@ TEST_F(AiTest, NonFiniteInputsNeverReachACommand)
             for (const Skeleton &k : skeletons) {
                 if (!k.inUse)
                     continue;
-                for (float f : k.control)
-                    EXPECT_TRUE(std::isfinite(f));
+                EXPECT_TRUE(command_is_finite(k.command));
             }
         }
     }

@@ -366,7 +366,7 @@ TEST_F(ClientSideTest, ControlInputCarriesTheLatestChatLineUntilEchoed)
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     ASSERT_TRUE(read_control_input(r, m));
-    EXPECT_FLOAT_EQ(m.forward, 1.0f);
+    EXPECT_FLOAT_EQ(m.command.forward, 1.0f);
     EXPECT_EQ(m.hasChat, 1);
     EXPECT_EQ(m.chatSequence, 2);
     EXPECT_STREQ(m.chatText, "second");

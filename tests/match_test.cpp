@@ -421,7 +421,7 @@ TEST_F(MatchTest, PracticeFetchPutsThePuckInFrontOfSkaterZero)
     match_tick();  // no button, nothing moves
     EXPECT_EQ(bodies[0].position.z, rink_length / 2);
 
-    skeletons[0].buttons = BUTTON_FETCH_PUCK;
+    skeletons[0].command.buttons = BUTTON_FETCH_PUCK;
     match_tick();
     const Body &puck = bodies[0];
     const Vec3 &ahead = waist.orientation.row[2];

@@ -118,11 +118,11 @@ TEST(Messages, ControlInputLayoutWithoutChat)
     ControlInput m;
     memset(&m, 0, sizeof m);
     m.matchNumber = 9;
-    m.stickTwist = 1.0f;
-    m.stickPitch = -2.0f;
-    m.lookYaw = 0.5f;
-    m.lookPitch = 0.25f;
-    m.buttons = 0x41;
+    m.command.stickTwist = 1.0f;
+    m.command.stickPitch = -2.0f;
+    m.command.lookYaw = 0.5f;
+    m.command.lookPitch = 0.25f;
+    m.command.buttons = 0x41;
     m.snapshotAck = -1;
     m.eventAck = 0xabcd;
     write_control_input(d.w, m);
@@ -194,17 +194,17 @@ TEST(Messages, CutControlInputKeepsUnreadFields)
     ControlInput m;
     memset(&m, 0, sizeof m);
     m.matchNumber = 4;
-    m.stickTwist = 0.5f;
-    m.buttons = 3;
+    m.command.stickTwist = 0.5f;
+    m.command.buttons = 3;
     Datagram d;
     write_control_input(d.w, m);
     ControlInput back;
     memset(&back, 0, sizeof back);
-    back.buttons = 77;
+    back.command.buttons = 77;
     EXPECT_FALSE(read_control_input(d.reader(MSG_CONTROL_INPUT, 52 - 41), back));
     EXPECT_EQ(back.matchNumber, 4);
-    EXPECT_EQ(back.stickTwist, 0.5f);
-    EXPECT_EQ(back.buttons, 77);
+    EXPECT_EQ(back.command.stickTwist, 0.5f);
+    EXPECT_EQ(back.command.buttons, 77);
 }
 
 // ---- snapshots ----------------------------------------------------------------------------
@@ -450,6 +450,38 @@ TEST_F(SnapshotFixture, EventCostsAndRoundTrip)
     EXPECT_EQ(got.events[2].length, 63);
     EXPECT_EQ(got.events[2].text[10], 0x61);
     EXPECT_EQ(got.events[2].text[63], 0);
+}
+
+// Every kind of event costs exactly the bits writing it takes, a text event's
+// length cut to the 63 characters that travel and an unknown kind travelling
+// alone, so the budgets that add costs up match the datagrams.
+TEST_F(SnapshotFixture, EventCostIsTheBitsWritten)
+{
+    NetEvent goal;
+    memset(&goal, 0, sizeof goal);
+    goal.kind = EVENT_GOAL;
+    goal.team = 0;
+    goal.scorer = 3;
+    goal.assister = 5;
+    NetEvent over_long = text_event(2, "short");
+    over_long.length = 80;
+    NetEvent unknown;
+    memset(&unknown, 0, sizeof unknown);
+    unknown.kind = 9;
+    const NetEvent cases[] = {slot_event(7, 1, "Anna"),     goal,      text_event(-1, ""),
+                              text_event(4, "hello there"), over_long, unknown};
+    auto bits_of = [&](const SnapshotEvents &e) {
+        Datagram d;
+        EXPECT_TRUE(write_snapshot(d.w, header, world, server_history, e));
+        return d.w.length * 8 + d.w.bit;
+    };
+    events.count = 0;
+    const int empty = bits_of(events);
+    for (const NetEvent &e : cases) {
+        events.count = 1;
+        events.events[0] = e;
+        EXPECT_EQ(bits_of(events) - empty, net_event_cost(e)) << "kind " << e.kind << ", length " << e.length;
+    }
 }
 
 // Builds an event section by hand so malformed values can be sent.

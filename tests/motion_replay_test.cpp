@@ -155,16 +155,16 @@ void player_input(ReplayPlayer &p, int index, int tick, int respawn)
         const PlayerSlot &me = player_slots[slot];
         const int join = index % 2 == 0 ? BUTTON_JOIN_RED : BUTTON_JOIN_BLUE;
         if (index == 0 && respawn >= 0 && tick == respawn) {
-            m.buttons = BUTTON_SPECTATE;
+            m.command.buttons = BUTTON_SPECTATE;
         } else if (me.team == -1) {
-            m.buttons = join;
+            m.command.buttons = join;
         } else {
-            m.forward = 1.0f;
-            m.stickYaw = 1.2f * std::sin(0.05f * (float)tick + (float)index);
-            m.stickPitch = 0.3f * std::sin(0.03f * (float)tick + 2.0f * (float)index);
-            m.turn = scene_turn_to_puck(me.skeleton);
+            m.command.forward = 1.0f;
+            m.command.stickYaw = 1.2f * std::sin(0.05f * (float)tick + (float)index);
+            m.command.stickPitch = 0.3f * std::sin(0.03f * (float)tick + 2.0f * (float)index);
+            m.command.turn = scene_turn_to_puck(me.skeleton);
             if (index == REPLAY_CRUISER)
-                m.turn = REPLAY_CRUISE_TURN;  // a wide circle at full speed
+                m.command.turn = REPLAY_CRUISE_TURN;  // a wide circle at full speed
         }
     }
     BitWriter w;

@@ -233,15 +233,15 @@ TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped)
     p.command.stickYaw = 0.25f;
     ControlInput m = plain_input();
     const float inf = std::numeric_limits<float>::infinity();
-    m.stickTwist = 3.0f;
-    m.turn = -9.0f;
-    m.unusedAxis = 1.0f;
-    m.forward = 0.5f;
-    m.stickYaw = std::numeric_limits<float>::quiet_NaN();
-    m.stickPitch = -inf;
-    m.lookYaw = 100.0f;
-    m.lookPitch = -2.0f;
-    m.buttons = BUTTON_JOIN_RED;
+    m.command.stickTwist = 3.0f;
+    m.command.turn = -9.0f;
+    m.command.unusedAxis = 1.0f;
+    m.command.forward = 0.5f;
+    m.command.stickYaw = std::numeric_limits<float>::quiet_NaN();
+    m.command.stickPitch = -inf;
+    m.command.lookYaw = 100.0f;
+    m.command.lookPitch = -2.0f;
+    m.command.buttons = BUTTON_JOIN_RED;
     m.snapshotAck = 17;
     m.eventAck = 65535;
     send_input(CLIENT_A, 5000, m);
@@ -259,7 +259,7 @@ TEST_F(ServerSide, ControlInputIsClampedAndNonFiniteValuesDropped)
     EXPECT_EQ(connections[0].eventAck, 65535);
     EXPECT_EQ(connections[0].matchNumberSeen, match_number);
     // Nobody's input from an unknown sender.
-    m.buttons = BUTTON_JUMP;
+    m.command.buttons = BUTTON_JUMP;
     send_input(CLIENT_B, 5000, m);
     EXPECT_EQ(p.command.buttons, BUTTON_JOIN_RED);
 }

@@ -185,7 +185,7 @@ TEST_F(SkaterCreateTest, LegsReachUnderTheBodyAndToeTurnTurnsTheInsideFoot)
     // Turning right with the toe-turn bit: only the inside foot (leg 0 for a
     // positive turn) turns further about the waist's up axis.
     sk.turnSmoothed = 0.5f;
-    sk.buttons = BUTTON_TOE_TURN;
+    sk.command.buttons = BUTTON_TOE_TURN;
     leg_posture(s);
     EXPECT_GT(std::fabs(sk.segments[SEG_FOOT1].jointTarget.row[2].x - foot_before.row[2].x), 0.1f);
     EXPECT_NEAR(sk.segments[SEG_FOOT2].jointTarget.row[2].x, other_before.row[2].x, 1e-6);

@@ -126,7 +126,7 @@ TEST_F(SkaterMotionTest, SkatingSpeedBuildsUpAtTheDriveLimit)
         const int s = add_skater(0, kOpenIce);
         for (int t = 0; t < 300; t++)
             step();
-        skeletons[s].control[CONTROL_FORWARD] = forward;
+        skeletons[s].command.forward = forward;
         int reached_at = -1;
         float previous = horizontal_speed(s);
         float largest_rise = 0, top = 0, lowest_up = 1;
@@ -162,10 +162,10 @@ TEST_F(SkaterMotionTest, TurnsSteadilyAndLiftsTheInsideFoot)
     for (float turn : {1.0f, -1.0f}) {
         SetUp();
         const int s = add_skater(0, Vec3{15, 1.25f, 45});
-        skeletons[s].control[CONTROL_FORWARD] = 1;
+        skeletons[s].command.forward = 1;
         for (int t = 0; t < 400; t++)
             step();
-        skeletons[s].control[CONTROL_TURN] = turn;
+        skeletons[s].command.turn = turn;
         float turned = 0, previous = heading(s), lowest_up = 1, lift = 0;
         int wrong_way = 0;
         for (int t = 0; t < 300; t++) {
@@ -205,7 +205,7 @@ TEST_F(SkaterMotionTest, JumpsOnAFreshPressOnly)
     for (int t = 0; t < 150; t++)
         step();
     const float standing = waist(s).position.y;
-    skeletons[s].buttons = BUTTON_JUMP;
+    skeletons[s].command.buttons = BUTTON_JUMP;
     float highest = 0;
     int lifts = 0;
     bool airborne = false;
@@ -223,9 +223,9 @@ TEST_F(SkaterMotionTest, JumpsOnAFreshPressOnly)
     EXPECT_EQ(lifts, 1);
     EXPECT_GT(highest, standing + 0.2f);
     EXPECT_GT(up(s), 0.9f);
-    skeletons[s].buttons = 0;
+    skeletons[s].command.buttons = 0;
     step();
-    skeletons[s].buttons = BUTTON_JUMP;
+    skeletons[s].command.buttons = BUTTON_JUMP;
     step();
     step();
     EXPECT_GT(waist(s).velocity.y, 0.01f);
@@ -246,7 +246,7 @@ TEST_F(SkaterMotionTest, FallenSkaterGetsUpOnlyWhileCrouching)
             ASSERT_LT(up(s), 0.5f) << t;
         }
     }
-    skeletons[s].buttons = BUTTON_CROUCH;
+    skeletons[s].command.buttons = BUTTON_CROUCH;
     int up_at = -1;
     for (int t = 0; t < 1000 && up_at < 0; t++) {
         step();
@@ -269,14 +269,14 @@ TEST_F(SkaterMotionTest, SkatersCollideInsteadOfPassingThrough)
     const int b = add_skater(1, Vec3{15.27f, 1.25f, 29}, PI);
     for (int t = 0; t < 100; t++)
         step();
-    skeletons[a].control[CONTROL_FORWARD] = 1;
-    skeletons[b].control[CONTROL_FORWARD] = 1;
+    skeletons[a].command.forward = 1;
+    skeletons[b].command.forward = 1;
     int contacts = 0;
     float closest = 10;
     for (int t = 0; t < 500; t++) {
         if (t == 220) {  // they have met: stop pushing
-            skeletons[a].control[CONTROL_FORWARD] = 0;
-            skeletons[b].control[CONTROL_FORWARD] = 0;
+            skeletons[a].command.forward = 0;
+            skeletons[b].command.forward = 0;
         }
         contacts += step().skaters;
         closest = std::fmin(closest, vec3_distance(waist(a).position, waist(b).position));
@@ -328,8 +328,8 @@ TEST_F(SkaterMotionTest, BladeFollowsTheAim)
     const Case cases[] = {{-1.2f, 0}, {1.2f, 0}, {0, -0.9817477f}, {0, 0.3926991f}};
     Vec3 at[4];
     for (int k = 0; k < 4; k++) {
-        skeletons[s].control[CONTROL_STICK_YAW] = cases[k].yaw;
-        skeletons[s].control[CONTROL_STICK_PITCH] = cases[k].pitch;
+        skeletons[s].command.stickYaw = cases[k].yaw;
+        skeletons[s].command.stickPitch = cases[k].pitch;
         for (int t = 0; t < 200; t++)
             step();
         at[k] = blade_in_waist_frame(s);
@@ -355,7 +355,7 @@ protected:
     Swing swing(int slot, const Vec3 &skater, float yaw, const Vec3 &puck_at)
     {
         const int s = add_skater(slot, skater, yaw);
-        skeletons[s].control[CONTROL_STICK_YAW] = -1.2f;
+        skeletons[s].command.stickYaw = -1.2f;
         for (int t = 0; t < 300; t++)
             step();
         Body &puck = bodies[0];
@@ -365,7 +365,7 @@ protected:
         vec3_zero(puck.angularMomentum);
         for (int t = 0; t < 10; t++)
             step();
-        skeletons[s].control[CONTROL_STICK_YAW] = 1.5f;
+        skeletons[s].command.stickYaw = 1.5f;
         Swing r{0, false};
         goal_reports[0] = goal_reports[1] = 0;
         for (int t = 0; t < 200; t++) {

@@ -33,8 +33,8 @@ protected:
 
 TEST_F(StickPlayTest, AimRateChangesByAtMostTheStepPerTick)
 {
-    sk().control[CONTROL_STICK_YAW] = HALF_PI;
-    sk().control[CONTROL_STICK_PITCH] = -0.9817477f;
+    sk().command.stickYaw = HALF_PI;
+    sk().command.stickPitch = -0.9817477f;
     float rate[2] = {0, 0};
     float largest = 0;
     for (int i = 0; i < 300; i++) {
@@ -54,7 +54,7 @@ TEST_F(StickPlayTest, AimRateChangesByAtMostTheStepPerTick)
 
 TEST_F(StickPlayTest, TwistFollowsAtMostAnEighthPerTick)
 {
-    sk().control[CONTROL_STICK_TWIST] = 1;
+    sk().command.stickTwist = 1;
     const float expected[] = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1, 1};
     for (float e : expected) {
         stick_filters(kSkeleton);

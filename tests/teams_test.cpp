@@ -167,12 +167,15 @@ TEST_F(TeamsTest, CommandReachesTheSkaterFromTheTickAfterSpawning)
     c.lookPitch = 0.8f;
     team_tick();
     const Skeleton &sk = skeletons[player_slots[0].skeleton];
-    EXPECT_EQ(sk.control[CONTROL_FORWARD], 0.0f);  // creation tick: nothing copied
+    EXPECT_EQ(sk.command.forward, 0.0f);  // creation tick: nothing copied
     team_tick();
-    EXPECT_EQ(sk.buttons, BUTTON_JOIN_RED | BUTTON_JUMP);
-    const float expect[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    EXPECT_EQ(sk.command.buttons, BUTTON_JOIN_RED | BUTTON_JUMP);
+    float Command::*const axes[] = {&Command::stickTwist, &Command::turn,     &Command::unusedAxis,
+                                    &Command::forward,    &Command::stickYaw, &Command::stickPitch,
+                                    &Command::lookYaw,    &Command::lookPitch};
+    const float expect[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(sk.control[i], expect[i]) << i;
+        EXPECT_EQ(sk.command.*axes[i], expect[i]) << i;
 }
 
 TEST_F(TeamsTest, NoFreeSkeletonLeavesThePlayerWaiting)

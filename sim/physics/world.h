@@ -112,6 +112,21 @@ struct Segment {
     float netAngles[3];  // orientation as three angles for the network
 };
 
+// A player's command: what the local control, the AI or a received
+// ControlInput makes, what a player slot holds and what its skater reads each
+// tick. The wire carries it in this order (net/messages.cpp).
+struct Command {
+    float stickTwist;
+    float turn;
+    float unusedAxis;  // stored as 0; nothing reads it
+    float forward;
+    float stickYaw;
+    float stickPitch;
+    float lookYaw;
+    float lookPitch;
+    int32_t buttons;
+};
+
 struct Skeleton {
     int32_t inUse;
     Segment segments[SEGMENTS_PER_SKELETON];
@@ -119,28 +134,14 @@ struct Skeleton {
     int32_t slot;
     int32_t team;
     int32_t lifetime;
-    // the owner's command, copied every tick: stickTwist, turn, unused axis,
-    // forward, stickYaw, stickPitch, lookYaw, lookPitch
-    float control[8];
+    Command command;  // the owner's, copied every tick
     float stanceHeight;
     float lean;
     float turnSmoothed;
-    int32_t buttons;
     int32_t previousButtons;
     float stickAim[2];  // yaw, pitch
     float stickTwistSmoothed;
     float stickAimRate[2];
-};
-
-enum ControlIndex {
-    CONTROL_STICK_TWIST = 0,
-    CONTROL_TURN = 1,
-    CONTROL_UNUSED = 2,
-    CONTROL_FORWARD = 3,
-    CONTROL_STICK_YAW = 4,
-    CONTROL_STICK_PITCH = 5,
-    CONTROL_LOOK_YAW = 6,
-    CONTROL_LOOK_PITCH = 7,
 };
 
 struct Body {
@@ -169,22 +170,6 @@ struct Body {
     float halfThickness;
 };
 
-// A player's command: what the local control fills and the network carries.
-struct Command {
-    float stickTwist;
-    float turn;
-    float unusedAxis;
-    float forward;
-    float stickYaw;
-    float stickPitch;
-    float copiedUnused[2];  // copied but never take effect
-    int32_t buttons;
-    float lookYaw;
-    float lookPitch;
-    int32_t unusedInts[2];
-    int32_t lookWrapSign;  // local only, not sent
-};
-
 // Limits of the command's stick and look angles.
 constexpr float STICK_YAW_LIMIT = HALF_PI;
 constexpr float STICK_PITCH_MIN = -0.9817477f;  // -5pi/16 (blade raised), one float below -5 * PI / 16
@@ -202,6 +187,7 @@ struct PlayerSlot {
     char name[PLAYER_NAME_SIZE];
     char unusedBytes[32];
     Command command;
+    int32_t lookWrapSign;  // local control only: the side the watched puck was last on
     int32_t goals;
     int32_t assists;
     int32_t admin;

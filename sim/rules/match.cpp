@@ -171,7 +171,7 @@ static void puck_hold()
 static void practice_tick()
 {
     const Skeleton &skater = skeletons[0];
-    if (skater.inUse && (skater.buttons & BUTTON_FETCH_PUCK) && body_is(0, BODY_PUCK)) {
+    if (skater.inUse && (skater.command.buttons & BUTTON_FETCH_PUCK) && body_is(0, BODY_PUCK)) {
         const Segment &waist = skater.segments[SEG_WAIST];
         Body &puck = bodies[0];
         Vec3 pos;
@@ -326,7 +326,8 @@ void world_reset()
     for (PlayerSlot &s : player_slots) {
         s.unusedMarker = -1;
         s.skeleton = -1;
-        std::memset(&s.command, 0, sizeof s.command);
+        s.command = Command{};
+        s.lookWrapSign = 0;
     }
     empty_puck_touches();
     if (!hosting_flag)

@@ -103,17 +103,7 @@ void copy_command(const PlayerSlot &s)
 {
     if (s.skeleton < 0 || s.skeleton >= MAX_SKELETONS)
         return;
-    Skeleton &k = skeletons[s.skeleton];
-    const Command &c = s.command;
-    k.buttons = c.buttons;
-    k.control[CONTROL_STICK_TWIST] = c.stickTwist;
-    k.control[CONTROL_TURN] = c.turn;
-    k.control[CONTROL_UNUSED] = c.unusedAxis;
-    k.control[CONTROL_FORWARD] = c.forward;
-    k.control[CONTROL_STICK_YAW] = c.stickYaw;
-    k.control[CONTROL_STICK_PITCH] = c.stickPitch;
-    k.control[CONTROL_LOOK_YAW] = c.lookYaw;
-    k.control[CONTROL_LOOK_PITCH] = c.lookPitch;
+    skeletons[s.skeleton].command = s.command;
 }
 
 static void store_clamped(float &field, float value, float low, float high)

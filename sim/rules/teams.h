@@ -41,7 +41,7 @@ void slot_leave(int slot);
 // a team without a skater get one, and every skater takes its owner's command.
 void team_tick();
 
-// Hands a slot's command to the skater it controls (buttons and the eight control axes).
+// Hands a slot's command to the skater it controls, the whole record.
 void copy_command(const PlayerSlot &s);
 
 // Every command that comes from outside the local control (a remote player's,

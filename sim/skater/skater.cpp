@@ -146,8 +146,8 @@ bool segments_move(int s, const Vec3 &centre, bool crouching)
 void drive(int s, bool crouching)
 {
     Skeleton &sk = skeletons[s];
-    const float forward = sk.control[CONTROL_FORWARD];
-    const float turn = sk.control[CONTROL_TURN];
+    const float forward = sk.command.forward;
+    const float turn = sk.command.turn;
     const float spin_keep = crouching ? SPIN_KEEP_CROUCHING : SPIN_KEEP;
     const Vec3 up{0, 1, 0};
     for (int i = 0; i < SEGMENTS_PER_SKELETON; i++) {
@@ -266,7 +266,7 @@ void leg_posture(int s)
         turned_identity(fj, Vec3{1, 0, 0}, -a - kappa);
 
         // Toe turn: the inside foot turns further into the curve.
-        if (sk.buttons & BUTTON_TOE_TURN) {
+        if (sk.command.buttons & BUTTON_TOE_TURN) {
             const bool inside = k == 0 ? sk.turnSmoothed > 0 : sk.turnSmoothed < 0;
             if (inside)
                 mat3_rotate_about_axis(fj, Y, -sk.turnSmoothed * PI / 8.0f);
@@ -277,8 +277,8 @@ void leg_posture(int s)
 void look_posture(int s)
 {
     Skeleton &sk = skeletons[s];
-    const float look_yaw = sk.control[CONTROL_LOOK_YAW];
-    const float look_pitch = sk.control[CONTROL_LOOK_PITCH];
+    const float look_yaw = sk.command.lookYaw;
+    const float look_pitch = sk.command.lookPitch;
 
     Mat3 &c = sk.segments[SEG_CHEST].jointTarget;
     mat3_identity(c);
@@ -410,7 +410,7 @@ void skater_step()
         Skeleton &sk = skeletons[s];
         if (!sk.inUse)
             continue;
-        const bool crouching = (sk.buttons & BUTTON_CROUCH) != 0;
+        const bool crouching = (sk.command.buttons & BUTTON_CROUCH) != 0;
 
         // Preparation: centre of mass, stance, stick filters.
         const Vec3 centre = skeleton_centre_of_mass(s);
@@ -427,17 +427,17 @@ void skater_step()
         drive(s, crouching);
 
         // Jump on a fresh press while a blade touches the ice.
-        if (on_ice && (sk.buttons & BUTTON_JUMP) && !(sk.previousButtons & BUTTON_JUMP))
+        if (on_ice && (sk.command.buttons & BUTTON_JUMP) && !(sk.previousButtons & BUTTON_JUMP))
             for (Segment &seg : sk.segments)
                 seg.velocity.y += JUMP_SPEED;
 
-        sk.turnSmoothed += (sk.control[CONTROL_TURN] - sk.turnSmoothed) / 64.0f;
+        sk.turnSmoothed += (sk.command.turn - sk.turnSmoothed) / 64.0f;
         leg_posture(s);
         look_posture(s);
         arm_posture(s, 0);
         arm_posture(s, 1);
         network_angles(s);
-        sk.previousButtons = sk.buttons;
+        sk.previousButtons = sk.command.buttons;
     }
     for (int a = 0; a < MAX_SKELETONS; a++)
         if (skeletons[a].inUse)

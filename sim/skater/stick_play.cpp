@@ -27,8 +27,8 @@ void stick_filters(int s)
 {
     Skeleton &sk = skeletons[s];
     // Aim: a second-order follower whose rate change is capped.
-    const float ey = sk.control[CONTROL_STICK_YAW] - sk.stickAim[0];
-    const float ep = sk.control[CONTROL_STICK_PITCH] - sk.stickAim[1];
+    const float ey = sk.command.stickYaw - sk.stickAim[0];
+    const float ep = sk.command.stickPitch - sk.stickAim[1];
     float dy = ey / 16.0f - sk.stickAimRate[0] * 0.5f;
     float dp = ep / 16.0f - sk.stickAimRate[1] * 0.5f;
     const float len = std::sqrt(dy * dy + dp * dp);
@@ -43,7 +43,7 @@ void stick_filters(int s)
     sk.stickAim[1] += sk.stickAimRate[1];
 
     // Twist: a rate-limited follower.
-    const float twist = sk.control[CONTROL_STICK_TWIST];
+    const float twist = sk.command.stickTwist;
     if (sk.stickTwistSmoothed < twist - STICK_TWIST_STEP)
         sk.stickTwistSmoothed += STICK_TWIST_STEP;
     else if (sk.stickTwistSmoothed > twist + STICK_TWIST_STEP)

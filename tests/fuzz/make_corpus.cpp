@@ -105,12 +105,12 @@ ControlInput control_input(const char *chat, int sequence)
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = 3;
-    m.turn = 0.25f;
-    m.forward = 1.0f;
-    m.stickYaw = -0.4f;
-    m.stickPitch = 0.2f;
-    m.lookYaw = 1.5f;
-    m.buttons = 5;
+    m.command.turn = 0.25f;
+    m.command.forward = 1.0f;
+    m.command.stickYaw = -0.4f;
+    m.command.stickPitch = 0.2f;
+    m.command.lookYaw = 1.5f;
+    m.command.buttons = 5;
     m.snapshotAck = 41;
     m.eventAck = 7;
     if (chat != nullptr) {
@@ -407,7 +407,7 @@ ControlInput player_input(int32_t snapshot_ack, int32_t event_ack, int buttons, 
     m.matchNumber = match_number;
     m.snapshotAck = snapshot_ack;
     m.eventAck = event_ack;
-    m.buttons = buttons;
+    m.command.buttons = buttons;
     return m;
 }
 
@@ -430,7 +430,7 @@ void write_server_inputs()
     append_record(play, 5, datagram([](BitWriter &w) {
                       ControlInput m = control_input(nullptr, 0);
                       m.matchNumber = 7;
-                      m.buttons = BUTTON_JOIN_RED;
+                      m.command.buttons = BUTTON_JOIN_RED;
                       write_control_input(w, m);
                   }));
     const char *lines[] = {"hello rink",           "/admin guess", "/admin pass-3141-word",
