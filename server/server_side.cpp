@@ -18,19 +18,14 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 
-Connection connections[MAX_CONNECTIONS];
-int32_t connection_count = 0;
-uint32_t ban_list[MAX_BANS];
-int32_t ban_count = 0;
-int32_t server_snapshot_number = -1;
-int32_t server_slots_in_use = 0;
-int64_t server_clock_ticks = 0;
-int32_t server_clients_per_address = CLIENTS_PER_ADDRESS_DEFAULT;
-AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
+ServerRun server_run_state;
+ServerGame server_game_state;
+ServerMatch server_match_state;
 
-// The match whose acknowledgements the connections hold; a different
-// match_number means a reset happened since.
-static int32_t server_match_seen = 0;
+// Each record as it starts, for the resets.
+static const ServerRun fresh_run{};
+static const ServerGame fresh_game{};
+static const ServerMatch fresh_match{};
 
 // ---- table operations ---------------------------------------------------------
 
@@ -53,19 +48,11 @@ int connection_add(uint32_t address, uint16_t port, int slot)
     c.address = address;
     c.port = port;
     c.slot = slot;
-    c.sendDebt = 0;
-    c.silentTicks = 0;
-    c.eventAck = 0;
     c.matchNumberSeen = -1;
-    c.chatSequence = 0;
-    c.snapshotAck = -1;
+    connection_begin_match(c);
     c.chatCredit = CHAT_CREDIT_LIMIT;
     c.inputTick = -1;
     c.numberOffset = (int32_t)(BODY_HISTORY_SIZE * (1 + system_random64() % (NUMBER_OFFSET_STEPS - 1)));
-    c.proven = 0;
-    c.unprovenCredit = 0;
-    c.firstProbe = -1;
-    c.lastProbe = -1;
     c.proofTick = -1;
     c.adminTryTick = server_clock_ticks;
     connection_count = index + 1;
@@ -173,41 +160,39 @@ void kick_connection(int index)
     connections[index].silentTicks = KICK_SILENT_TICKS;
 }
 
+void connection_begin_match(Connection &c)
+{
+    c.eventAck = 0;
+    c.snapshotAck = -1;
+    c.firstProbe = -1;  // the numbers start again
+    c.lastProbe = -1;
+}
+
 void server_match_reset()
 {
-    for (int i = 0; i < connection_count; ++i) {
-        connections[i].eventAck = 0;
-        connections[i].snapshotAck = -1;
-        connections[i].firstProbe = -1;  // the numbers start again
-        connections[i].lastProbe = -1;
-    }
-    server_snapshot_number = -1;
-    server_match_seen = match_number;
+    for (int i = 0; i < connection_count; ++i)
+        connection_begin_match(connections[i]);
+    server_match_state = fresh_match;
+    server_match_state.matchSeen = match_number;
 }
 
 void server_forget_connections()
 {
-    connection_count = 0;
-    server_snapshot_number = -1;
-    server_slots_in_use = 0;
-    server_match_seen = match_number;
+    server_game_state = fresh_game;
+    server_match_reset();
 }
 
 void server_clear()
 {
     server_forget_connections();
-    server_clients_per_address = CLIENTS_PER_ADDRESS_DEFAULT;
-    ban_count = 0;
-    reply_limit_clear();
-    std::memset(admin_guesses, 0, sizeof admin_guesses);
-    server_clock_ticks = 0;
+    server_run_state = fresh_run;
 }
 
 // A reset anywhere (host keys, "/resetgame", the end of a game, the first
 // player on an empty server) shows as a new match number.
 static void server_follow_match()
 {
-    if (match_number != server_match_seen)
+    if (match_number != server_match_state.matchSeen)
         server_match_reset();
 }
 
@@ -590,7 +575,7 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r)
         std::memset(&query, 0, sizeof query);
         read_info_query(r, query);
         // Forged senders must not turn the server into an amplifier.
-        if (reply_limit_take(address, tick_counter))
+        if (reply_limit_take(server_run_state.replyLimits, address, tick_counter))
             send_info_reply(address, port, query.queryTime);
         break;
     }

@@ -623,6 +623,60 @@ TEST_F(ServerSide, ConnectionTableNeverGrowsPastCapacity)
     server_clear();
 }
 
+TEST_F(ServerSide, EachResetEmptiesItsOwnLifetimeOnly)
+{
+    join(CLIENT_A, 5000, "stays");
+    Connection &c = connections[0];
+    c.chatSequence = 5;
+    c.snapshotAck = 7;
+    c.eventAck = 3;
+    c.firstProbe = 2;
+    c.lastProbe = 2;
+    server_snapshot_number = 40;
+    server_clients_per_address = 9;
+    ban_add(CLIENT_B);
+    admin_address_wrong(CLIENT_B);
+    server_clock_ticks = 500;
+    ASSERT_TRUE(reply_limit_take(server_run_state.replyLimits, CLIENT_B, 1));
+    auto run_kept = [] {
+        EXPECT_TRUE(ban_contains(CLIENT_B));
+        EXPECT_EQ(server_clock_ticks, 500);
+        EXPECT_EQ(server_run_state.replyLimits.repliesThisTick, 1);
+        EXPECT_TRUE(std::any_of(std::begin(admin_guesses), std::end(admin_guesses),
+                                [](const AdminGuesses &g) { return g.wrong == 1; }));
+    };
+
+    // A new match: the connection stays and only its acknowledgements restart.
+    match_number += 1;
+    server_receive();
+    ASSERT_EQ(connection_count, 1);
+    EXPECT_EQ(c.chatSequence, 5);
+    EXPECT_EQ(c.snapshotAck, -1);
+    EXPECT_EQ(c.eventAck, 0);
+    EXPECT_EQ(c.firstProbe, -1);
+    EXPECT_EQ(c.lastProbe, -1);
+    EXPECT_EQ(server_snapshot_number, -1);
+    EXPECT_EQ(server_clients_per_address, 9);
+    server_clock_ticks = 500;  // the receive pass counted one
+    run_kept();
+
+    // A new game: no connections, the game's cap back to its default.
+    server_forget_connections();
+    EXPECT_EQ(connection_count, 0);
+    EXPECT_EQ(server_slots_in_use, 0);
+    EXPECT_EQ(server_clients_per_address, CLIENTS_PER_ADDRESS_DEFAULT);
+    run_kept();
+
+    // A new run: nothing left.
+    server_clear();
+    EXPECT_EQ(ban_count, 0);
+    EXPECT_EQ(server_clock_ticks, 0);
+    EXPECT_EQ(server_run_state.replyLimits.repliesThisTick, 0);
+    EXPECT_TRUE(admin_address_allowed(CLIENT_B));
+    EXPECT_TRUE(std::none_of(std::begin(admin_guesses), std::end(admin_guesses),
+                             [](const AdminGuesses &g) { return g.wrong != 0; }));
+}
+
 TEST_F(ServerSide, BudgetIsShared)
 {
     for (int i = 0; i < 4; ++i)
