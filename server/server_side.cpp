@@ -84,12 +84,12 @@ void connection_heard(Connection &c, int32_t length)
 }
 
 // Whether the server's snapshot `number` was sent to the unproven connection.
-static int was_probe(const Connection &c, int32_t number)
+static bool was_probe(const Connection &c, int32_t number)
 {
     return c.firstProbe != -1 && number != -1 && number >= c.firstProbe && number <= c.lastProbe;
 }
 
-static int valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
+static bool valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
 // Copies at most size - 1 characters and terminates.
 static void copy_cut(char *out, int size, const char *text)
@@ -120,23 +120,23 @@ int connections_from_address(uint32_t address)
     return n;
 }
 
-int ban_contains(uint32_t address)
+bool ban_contains(uint32_t address)
 {
     for (int i = 0; i < ban_count; ++i) {
         if (ban_list[i] == address)
-            return 1;
+            return true;
     }
-    return 0;
+    return false;
 }
 
-int ban_add(uint32_t address)
+bool ban_add(uint32_t address)
 {
     if (ban_contains(address))
-        return 1;
+        return true;
     if (ban_count < 0 || ban_count >= MAX_BANS)
-        return 0;
+        return false;
     ban_list[ban_count++] = address;
-    return 1;
+    return true;
 }
 
 void ban_clear() { ban_count = 0; }
@@ -240,12 +240,12 @@ void server_refresh_budgets()
 
 // ---- chat -------------------------------------------------------------------
 
-int chat_credit_take(Connection &c)
+bool chat_credit_take(Connection &c)
 {
     if (c.chatCredit < CHAT_TICKS_PER_LINE)
-        return 0;
+        return false;
     c.chatCredit -= CHAT_TICKS_PER_LINE;
-    return 1;
+    return true;
 }
 
 static void chat_credit_refill(Connection &c)
@@ -256,7 +256,7 @@ static void chat_credit_refill(Connection &c)
 
 static_assert((ADMIN_GUESS_TABLE_SIZE & (ADMIN_GUESS_TABLE_SIZE - 1)) == 0, "the table size is a power of two");
 
-static int admin_window_running(const AdminGuesses &g)
+static bool admin_window_running(const AdminGuesses &g)
 {
     return g.wrong > 0 && server_clock_ticks - g.windowStart < ADMIN_LOCK_TICKS;
 }
@@ -273,13 +273,13 @@ static uint32_t admin_guess_home(uint32_t address)
 // The address's running entry; else, with `take`, the first entry from its
 // place on whose window is over (made the address's, with no count); else
 // nullptr. Running entries of other addresses are never taken.
-static AdminGuesses *admin_guess_entry(uint32_t address, int take)
+static AdminGuesses *admin_guess_entry(uint32_t address, bool take)
 {
     const uint32_t home = admin_guess_home(address);
     AdminGuesses *free_entry = nullptr;
     for (uint32_t k = 0; k < (uint32_t)ADMIN_GUESS_TABLE_SIZE; ++k) {
         AdminGuesses &g = admin_guesses[(home + k) & (ADMIN_GUESS_TABLE_SIZE - 1)];
-        const int running = admin_window_running(g);
+        const bool running = admin_window_running(g);
         if (running && g.address == address)
             return &g;
         if (!running && free_entry == nullptr)
@@ -295,35 +295,35 @@ static AdminGuesses *admin_guess_entry(uint32_t address, int take)
     return free_entry;
 }
 
-int admin_address_allowed(uint32_t address)
+bool admin_address_allowed(uint32_t address)
 {
-    const AdminGuesses *g = admin_guess_entry(address, 0);
+    const AdminGuesses *g = admin_guess_entry(address, false);
     if (g != nullptr)
         return g->wrong <= ADMIN_WRONG_PER_ADDRESS;
     // No count: not slowed, unless the table has no room to count it.
     for (const AdminGuesses &e : admin_guesses)
         if (!admin_window_running(e))
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 void admin_address_wrong(uint32_t address)
 {
-    AdminGuesses *g = admin_guess_entry(address, 1);
+    AdminGuesses *g = admin_guess_entry(address, true);
     if (g != nullptr && g->wrong <= ADMIN_WRONG_PER_ADDRESS)
         g->wrong += 1;
 }
 
 // Whether a "/admin " line from the connection is let through now, and if so
 // its try is taken.
-static int admin_try_take(Connection *c, uint32_t address)
+static bool admin_try_take(Connection *c, uint32_t address)
 {
     if (c != nullptr && !admin_address_allowed(address)) {
         if (server_clock_ticks - c->adminTryTick < ADMIN_SLOW_TICKS)
-            return 0;
+            return false;
         c->adminTryTick = server_clock_ticks;
     }
-    return 1;
+    return true;
 }
 
 // The connection of a slot's player (nullptr for a slot without one).
@@ -335,13 +335,82 @@ static Connection *connection_of_slot(int slot)
     return nullptr;
 }
 
-static int starts_with(const char *line, const char *prefix)
+static bool starts_with(const char *line, const char *prefix)
 {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// ---- chat commands ------------------------------------------------------------
+// Each command gets the sender's slot and the line's text behind its prefix.
+
+// "/admin PASSWORD". A line that comes too soon from a slowed address is not
+// an attempt. Attempts stop counting at the limit, so the counter cannot
+// wrap. The password is compared only within the limit; its text is never
+// shown or kept anywhere.
+static void command_admin(int slot, const char *password)
+{
+    PlayerSlot &p = player_slots[slot];
+    Connection *c = connection_of_slot(slot);
+    const uint32_t address = c != nullptr ? c->address : 0;
+    if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_try_take(c, address))
+        return;
+    p.adminAttempts += 1;
+    if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT)
+        return;
+    if (std::strcmp(password, settings.serverpassword) != 0) {
+        admin_address_wrong(address);
+    } else {
+        p.admin = 1;
+        char reply[PLAYER_NAME_SIZE + 8];
+        std::memcpy(reply, p.name, PLAYER_NAME_SIZE);
+        reply[PLAYER_NAME_SIZE - 1] = 0;
+        std::strcat(reply, " admin");
+        log_text_event(-1, reply);
+    }
+}
+
+static void command_start_game(int, const char *) { start_game(); }
+
+// "/servername NAME": the name starts behind the one character (a space)
+// after the command; none leaves the name empty.
+static void command_server_name(int, const char *rest)
+{
+    char name[NET_NAME_SIZE];
+    name[0] = 0;
+    if (std::strlen(rest) > 1)
+        copy_cut(name, NET_NAME_SIZE, rest + 1);
+    std::memset(active_server_name, 0, sizeof active_server_name);
+    std::memcpy(active_server_name, name, std::strlen(name));
+    char reply[64];
+    std::strcpy(reply, "servername:");
+    std::strcat(reply, name);
+    log_text_event(-1, reply);
+}
+
+static void command_reset_game(int, const char *) { match_reset(); }
+
+// "/kick NAME": the last connection whose player has the name.
+static void command_kick(int, const char *target)
+{
+    int found = -1;
+    for (int i = 0; i < connection_count; ++i) {
+        int s = connections[i].slot;
+        if (!valid_slot(s))
+            continue;
+        char name[PLAYER_NAME_SIZE];
+        std::memcpy(name, player_slots[s].name, PLAYER_NAME_SIZE);
+        name[PLAYER_NAME_SIZE - 1] = 0;
+        if (std::strcmp(name, target) == 0)
+            found = i;
+    }
+    if (found != -1)
+        kick_connection(found);
+}
+
+static void command_clear_kick(int, const char *) { ban_clear(); }
+
 // "/bots N": the number of AI players kept on the ice, 0 to two full teams.
-static void set_bots_wanted(const char *text)
+static void command_bots(int, const char *text)
 {
     char *end = nullptr;
     long n = std::strtol(text, &end, 10);
@@ -355,77 +424,39 @@ static void set_bots_wanted(const char *text)
     log_text_event(-1, reply);
 }
 
+struct ChatCommand {
+    const char *prefix;  // the line starts with it
+    bool adminOnly;      // others' lines with the prefix do nothing
+    void (*run)(int slot, const char *rest);
+};
+
+// A line runs the first command whose prefix it starts with.
+static const ChatCommand chat_commands[] = {
+    {"/admin ", false, command_admin},
+    {"/startgame", true, command_start_game},
+    {"/servername", true, command_server_name},
+    {"/resetgame", true, command_reset_game},
+    {"/kick ", true, command_kick},
+    {"/clearkick", true, command_clear_kick},
+    {"/bots", true, command_bots},
+};
+
 void server_handle_chat(int slot, const char *text)
 {
     if (!valid_slot(slot) || text == nullptr)
         return;
     char line[CHAT_LINE_SIZE];
     copy_cut(line, CHAT_LINE_SIZE, text);
-    PlayerSlot &p = player_slots[slot];
     if (line[0] != '/') {
         log_text_event(slot, line);
         return;
     }
-    if (starts_with(line, "/admin ")) {
-        // A line that comes too soon from a slowed address is not an
-        // attempt. Attempts stop counting at the limit, so the counter cannot
-        // wrap. The password is compared only within the limit; its text is
-        // never shown or kept anywhere.
-        Connection *c = connection_of_slot(slot);
-        const uint32_t address = c != nullptr ? c->address : 0;
-        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_try_take(c, address))
-            return;
-        p.adminAttempts += 1;
-        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT)
-            return;
-        if (std::strcmp(line + 7, settings.serverpassword) != 0) {
-            admin_address_wrong(address);
-        } else {
-            p.admin = 1;
-            char reply[PLAYER_NAME_SIZE + 8];
-            std::memcpy(reply, p.name, PLAYER_NAME_SIZE);
-            reply[PLAYER_NAME_SIZE - 1] = 0;
-            std::strcat(reply, " admin");
-            log_text_event(-1, reply);
-        }
+    for (const ChatCommand &command : chat_commands) {
+        if (!starts_with(line, command.prefix))
+            continue;
+        if (!command.adminOnly || player_slots[slot].admin)
+            command.run(slot, line + std::strlen(command.prefix));
         return;
-    }
-    if (!p.admin)
-        return;
-    if (starts_with(line, "/startgame")) {
-        start_game();
-    } else if (starts_with(line, "/servername")) {
-        char name[NET_NAME_SIZE];
-        name[0] = 0;
-        if (std::strlen(line) > 12)
-            copy_cut(name, NET_NAME_SIZE, line + 12);
-        std::memset(active_server_name, 0, sizeof active_server_name);
-        std::memcpy(active_server_name, name, std::strlen(name));
-        char reply[64];
-        std::strcpy(reply, "servername:");
-        std::strcat(reply, name);
-        log_text_event(-1, reply);
-    } else if (starts_with(line, "/resetgame")) {
-        match_reset();
-    } else if (starts_with(line, "/kick ")) {
-        const char *target = line + 6;
-        int found = -1;
-        for (int i = 0; i < connection_count; ++i) {
-            int s = connections[i].slot;
-            if (!valid_slot(s))
-                continue;
-            char name[PLAYER_NAME_SIZE];
-            std::memcpy(name, player_slots[s].name, PLAYER_NAME_SIZE);
-            name[PLAYER_NAME_SIZE - 1] = 0;
-            if (std::strcmp(name, target) == 0)
-                found = i;
-        }
-        if (found != -1)
-            kick_connection(found);
-    } else if (starts_with(line, "/clearkick")) {
-        ban_clear();
-    } else if (starts_with(line, "/bots")) {
-        set_bots_wanted(line + 5);
     }
 }
 
@@ -488,17 +519,17 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join,
         connection_heard(connections[index], length);
 }
 
-int chat_line_is_new(Connection &c, int32_t sequence)
+bool chat_line_is_new(Connection &c, int32_t sequence)
 {
     if (sequence < 0) {
         c.chatBehindRepeats = 0;
-        return 0;
+        return false;
     }
     sequence &= 7;
     const int32_t ahead = (sequence - c.chatSequence) & 7;
     if (ahead == 0) {
         c.chatBehindRepeats = 0;
-        return 0;
+        return false;
     }
     if (ahead > CHAT_AHEAD_LIMIT) {
         // Behind: a datagram that came late or twice carries a line already
@@ -510,11 +541,11 @@ int chat_line_is_new(Connection &c, int32_t sequence)
             c.chatBehindRepeats = 1;
         }
         if (c.chatBehindRepeats < CHAT_BEHIND_REPEATS)
-            return 0;
+            return false;
     }
     c.chatBehindRepeats = 0;
     c.chatSequence = sequence;
-    return 1;
+    return true;
 }
 
 static void take_control_input(int index, BitReader &r)

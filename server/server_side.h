@@ -222,9 +222,9 @@ int connection_find(uint32_t address, uint16_t port);
 int connection_add(uint32_t address, uint16_t port, int slot);
 // Frees the player's slot (and skater), logs the exit and removes the record.
 void connection_remove(int index);
-int ban_contains(uint32_t address);
-// Returns 0 when the list is full (the address is then not banned).
-int ban_add(uint32_t address);
+bool ban_contains(uint32_t address);
+// False when the list is full (the address is then not banned).
+bool ban_add(uint32_t address);
 void ban_clear();
 int count_slots_in_use();
 
@@ -234,17 +234,17 @@ int count_slots_in_use();
 void store_received_command(PlayerSlot &slot, const ControlInput &received);
 
 // Whether tries of "/admin " from the address are not slowed.
-int admin_address_allowed(uint32_t address);
+bool admin_address_allowed(uint32_t address);
 // Counts one wrong password from the address.
 void admin_address_wrong(uint32_t address);
 // Whether a new chat line of the connection is within its cap; takes the
 // credit if so.
-int chat_credit_take(Connection &c);
+bool chat_credit_take(Connection &c);
 
 // Whether a ControlInput's chat line with this sequence number is a new line
 // of the connection (and if so takes the number as the last accepted one).
 // Inputs without a line pass -1.
-int chat_line_is_new(Connection &c, int32_t sequence);
+bool chat_line_is_new(Connection &c, int32_t sequence);
 
 // The baseline for a client's last acknowledged snapshot: the ack when it is
 // at most 191 snapshots behind `current`, otherwise -1.

@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "net/udp.h"
 #include "server/server_side.h"
+#include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 
@@ -491,7 +492,7 @@ TEST_F(ServerSide, AdminLockTableKeepsAddressesApart)
     for (uint32_t a = 0; a < COUNT; a += 2)
         admin_address_wrong(FIRST + a);
     for (uint32_t a = 0; a < COUNT; ++a)
-        EXPECT_EQ(admin_address_allowed(FIRST + a), (int)(a % 2)) << a;
+        EXPECT_EQ(admin_address_allowed(FIRST + a), a % 2 == 1) << a;
     EXPECT_TRUE(admin_address_allowed(0x7f200000u));
 }
 
@@ -569,6 +570,40 @@ TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown)
     EXPECT_EQ(event_count, 0);
 }
 
+TEST_F(ServerSide, EachCommandRunsForAnAdminOnly)
+{
+    join(CLIENT_A, 5000, "op");
+    join(CLIENT_B, 5000, "target");
+    struct Case {
+        const char *line;
+        bool (*ran)();
+    };
+    const Case cases[] = {
+        {"/startgame", [] { return period == 1; }},
+        {"/resetgame", [] { return match_number == 6; }},
+        {"/servername New", [] { return std::strcmp(active_server_name, "New") == 0; }},
+        {"/kick target", [] { return connections[1].silentTicks == KICK_SILENT_TICKS; }},
+        {"/clearkick", [] { return ban_count == 0; }},
+        {"/bots 2", [] { return ai_bots_wanted == 2; }},
+        {"/bots3", [] { return ai_bots_wanted == 3; }},
+    };
+    for (int admin = 0; admin <= 1; ++admin) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.line) + (admin ? " from an admin" : " from a player"));
+            period = 0;
+            match_number = 5;
+            std::strcpy(active_server_name, "Home");
+            ban_clear();
+            ban_add(0x7f0000ffu);
+            ai_bots_wanted = 0;
+            connections[1].silentTicks = 0;
+            player_slots[connections[0].slot].admin = admin;
+            server_handle_chat(connections[0].slot, k.line);
+            EXPECT_EQ(k.ran(), admin == 1);
+        }
+    }
+}
+
 TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters)
 {
     join(CLIENT_A, 5000, "op");
@@ -607,10 +642,10 @@ TEST_F(ServerSide, BanListNeverGrowsPastCapacity)
     for (int i = 0; i < MAX_BANS - 1; ++i)
         ban_list[i] = (uint32_t)i + 1;
     ban_count = MAX_BANS - 1;
-    EXPECT_EQ(ban_add(0xcafef00du), 1);
-    EXPECT_EQ(ban_add(0xdeadbeefu), 0);
+    EXPECT_TRUE(ban_add(0xcafef00du));
+    EXPECT_FALSE(ban_add(0xdeadbeefu));
     EXPECT_EQ(ban_count, MAX_BANS);
-    EXPECT_EQ(ban_add(5), 1);  // already banned
+    EXPECT_TRUE(ban_add(5));  // already banned
     EXPECT_EQ(ban_count, MAX_BANS);
 }
 
