@@ -236,7 +236,7 @@ void client_receive(ClientSide &c)
 
 // ---- the tick ---------------------------------------------------------------------
 
-int client_input_due(const ClientSide &c) { return (c.clientTicks & 1) == 0; }
+bool client_input_due(const ClientSide &c) { return (c.clientTicks & 1) == 0; }
 
 void client_tick_network(ClientSide &c)
 {
@@ -245,15 +245,15 @@ void client_tick_network(ClientSide &c)
     client_receive(c);
 }
 
-int client_follow_match(ClientSide &c)
+bool client_follow_match(ClientSide &c)
 {
     if (!c.noticeReceived || c.announcedMatchNumber == match_number)
-        return 0;
+        return false;
     server_match_number = c.announcedMatchNumber;
     match_number = c.announcedMatchNumber;
     match_reset();
     client_reset_counters(c);
-    return 1;
+    return true;
 }
 
 ClientTickFinish client_tick_finish(ClientSide &c)

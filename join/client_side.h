@@ -88,10 +88,10 @@ struct ClientTickFinish {
 };
 ClientTickFinish client_tick_finish(ClientSide &c);
 // Whether this tick sends the local player's input (every second tick).
-int client_input_due(const ClientSide &c);
+bool client_input_due(const ClientSide &c);
 // The first part of client_tick_finish: a match reset when the server
-// announced another match number. Returns 1 when it reset.
-int client_follow_match(ClientSide &c);
+// announced another match number. Returns true when it reset.
+bool client_follow_match(ClientSide &c);
 
 // Takes the match number of a MatchNotice as the announced one when it is
 // believed (see MATCH_NOTICE_REPEATS); the first after joining always is.

@@ -321,7 +321,7 @@ void prediction_tick(Prediction &p, ClientSide &c, int32_t tick, const Command &
 
 // ---- drawing --------------------------------------------------------------------
 
-int prediction_drawn(const Prediction &p) { return p.active && ring_find(p, p.predictedTick) != nullptr; }
+bool prediction_drawn(const Prediction &p) { return p.active && ring_find(p, p.predictedTick) != nullptr; }
 
 void prediction_draw(const Prediction &p, DrawnWorld &out)
 {

@@ -83,7 +83,7 @@ void prediction_reset(Prediction &p);
 // `command`, the local player's command of client tick `tick`.
 void prediction_tick(Prediction &p, ClientSide &c, int32_t tick, const Command &command);
 // Whether a predicted skater is drawn.
-int prediction_drawn(const Prediction &p);
+bool prediction_drawn(const Prediction &p);
 // Puts the predicted own skater, stick and (while the stick plays it) the puck
 // into a frame's drawn world, errors included.
 void prediction_draw(const Prediction &p, DrawnWorld &out);

@@ -187,7 +187,7 @@ static void subdivide(Triangle &t, int which, const Vec3 &m_ab, const Vec3 &m_bc
 }
 
 // True when d lies on the inner side of the edge from `from` to `to`.
-static int inside_edge(const Vec3 &to, const Vec3 &from, const Vec3 &d)
+static bool inside_edge(const Vec3 &to, const Vec3 &from, const Vec3 &d)
 {
     Vec3 edge, rel, c;
     vec3_sub(edge, to, from);

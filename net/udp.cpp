@@ -185,13 +185,13 @@ int net_send(uint32_t address, uint16_t port)
     return n > 0 ? (int)n : 0;
 }
 
-int net_broadcast_allowed()
+bool net_broadcast_allowed()
 {
     if (!net_socket_open)
-        return 0;
+        return false;
     int value = 0;
     socklen_t size = sizeof value;
     if (getsockopt(socket_handle, SOL_SOCKET, SO_BROADCAST, &value, &size) != 0)
-        return 0;
+        return false;
     return value != 0;
 }

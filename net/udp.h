@@ -74,4 +74,4 @@ void net_begin_packet();
 int net_send(uint32_t address, uint16_t port);
 
 // Whether the open socket may send to broadcast addresses.
-int net_broadcast_allowed();
+bool net_broadcast_allowed();

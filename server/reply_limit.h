@@ -24,9 +24,13 @@ struct ReplyAllowance {
     int32_t count;     // replies given in that window
 };
 
-extern ReplyAllowance reply_allowances[REPLY_LIMIT_TABLE_SIZE];
+// The counts; a zero-filled record has none (the server keeps its own for the
+// whole run, see ServerRun).
+struct ReplyLimits {
+    ReplyAllowance allowances[REPLY_LIMIT_TABLE_SIZE];
+    int32_t tickOfCount;      // the tick repliesThisTick counts
+    int32_t repliesThisTick;  // replies to everybody in that tick
+};
 
-// Forgets every count (a new game).
-void reply_limit_clear();
 // Whether one more reply may go to `address` at tick `now`; counts it if so.
-int reply_limit_take(uint32_t address, int32_t now);
+bool reply_limit_take(ReplyLimits &limits, uint32_t address, int32_t now);

@@ -18,19 +18,14 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 
-Connection connections[MAX_CONNECTIONS];
-int32_t connection_count = 0;
-uint32_t ban_list[MAX_BANS];
-int32_t ban_count = 0;
-int32_t server_snapshot_number = -1;
-int32_t server_slots_in_use = 0;
-int64_t server_clock_ticks = 0;
-int32_t server_clients_per_address = CLIENTS_PER_ADDRESS_DEFAULT;
-AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
+ServerRun server_run_state;
+ServerGame server_game_state;
+ServerMatch server_match_state;
 
-// The match whose acknowledgements the connections hold; a different
-// match_number means a reset happened since.
-static int32_t server_match_seen = 0;
+// Each record as it starts, for the resets.
+static const ServerRun fresh_run{};
+static const ServerGame fresh_game{};
+static const ServerMatch fresh_match{};
 
 // ---- table operations ---------------------------------------------------------
 
@@ -53,19 +48,11 @@ int connection_add(uint32_t address, uint16_t port, int slot)
     c.address = address;
     c.port = port;
     c.slot = slot;
-    c.sendDebt = 0;
-    c.silentTicks = 0;
-    c.eventAck = 0;
     c.matchNumberSeen = -1;
-    c.chatSequence = 0;
-    c.snapshotAck = -1;
+    connection_begin_match(c);
     c.chatCredit = CHAT_CREDIT_LIMIT;
     c.inputTick = -1;
     c.numberOffset = (int32_t)(BODY_HISTORY_SIZE * (1 + system_random64() % (NUMBER_OFFSET_STEPS - 1)));
-    c.proven = 0;
-    c.unprovenCredit = 0;
-    c.firstProbe = -1;
-    c.lastProbe = -1;
     c.proofTick = -1;
     c.adminTryTick = server_clock_ticks;
     connection_count = index + 1;
@@ -97,12 +84,12 @@ void connection_heard(Connection &c, int32_t length)
 }
 
 // Whether the server's snapshot `number` was sent to the unproven connection.
-static int was_probe(const Connection &c, int32_t number)
+static bool was_probe(const Connection &c, int32_t number)
 {
     return c.firstProbe != -1 && number != -1 && number >= c.firstProbe && number <= c.lastProbe;
 }
 
-static int valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
+static bool valid_slot(int slot) { return slot >= 0 && slot < MAX_PLAYER_SLOTS; }
 
 // Copies at most size - 1 characters and terminates.
 static void copy_cut(char *out, int size, const char *text)
@@ -133,23 +120,23 @@ int connections_from_address(uint32_t address)
     return n;
 }
 
-int ban_contains(uint32_t address)
+bool ban_contains(uint32_t address)
 {
     for (int i = 0; i < ban_count; ++i) {
         if (ban_list[i] == address)
-            return 1;
+            return true;
     }
-    return 0;
+    return false;
 }
 
-int ban_add(uint32_t address)
+bool ban_add(uint32_t address)
 {
     if (ban_contains(address))
-        return 1;
+        return true;
     if (ban_count < 0 || ban_count >= MAX_BANS)
-        return 0;
+        return false;
     ban_list[ban_count++] = address;
-    return 1;
+    return true;
 }
 
 void ban_clear() { ban_count = 0; }
@@ -173,41 +160,39 @@ void kick_connection(int index)
     connections[index].silentTicks = KICK_SILENT_TICKS;
 }
 
+void connection_begin_match(Connection &c)
+{
+    c.eventAck = 0;
+    c.snapshotAck = -1;
+    c.firstProbe = -1;  // the numbers start again
+    c.lastProbe = -1;
+}
+
 void server_match_reset()
 {
-    for (int i = 0; i < connection_count; ++i) {
-        connections[i].eventAck = 0;
-        connections[i].snapshotAck = -1;
-        connections[i].firstProbe = -1;  // the numbers start again
-        connections[i].lastProbe = -1;
-    }
-    server_snapshot_number = -1;
-    server_match_seen = match_number;
+    for (int i = 0; i < connection_count; ++i)
+        connection_begin_match(connections[i]);
+    server_match_state = fresh_match;
+    server_match_state.matchSeen = match_number;
 }
 
 void server_forget_connections()
 {
-    connection_count = 0;
-    server_snapshot_number = -1;
-    server_slots_in_use = 0;
-    server_match_seen = match_number;
+    server_game_state = fresh_game;
+    server_match_reset();
 }
 
 void server_clear()
 {
     server_forget_connections();
-    server_clients_per_address = CLIENTS_PER_ADDRESS_DEFAULT;
-    ban_count = 0;
-    reply_limit_clear();
-    std::memset(admin_guesses, 0, sizeof admin_guesses);
-    server_clock_ticks = 0;
+    server_run_state = fresh_run;
 }
 
 // A reset anywhere (host keys, "/resetgame", the end of a game, the first
 // player on an empty server) shows as a new match number.
 static void server_follow_match()
 {
-    if (match_number != server_match_seen)
+    if (match_number != server_match_state.matchSeen)
         server_match_reset();
 }
 
@@ -242,12 +227,12 @@ void server_refresh_budgets()
 
 // ---- chat -------------------------------------------------------------------
 
-int chat_credit_take(Connection &c)
+bool chat_credit_take(Connection &c)
 {
     if (c.chatCredit < CHAT_TICKS_PER_LINE)
-        return 0;
+        return false;
     c.chatCredit -= CHAT_TICKS_PER_LINE;
-    return 1;
+    return true;
 }
 
 static void chat_credit_refill(Connection &c)
@@ -258,7 +243,7 @@ static void chat_credit_refill(Connection &c)
 
 static_assert((ADMIN_GUESS_TABLE_SIZE & (ADMIN_GUESS_TABLE_SIZE - 1)) == 0, "the table size is a power of two");
 
-static int admin_window_running(const AdminGuesses &g)
+static bool admin_window_running(const AdminGuesses &g)
 {
     return g.wrong > 0 && server_clock_ticks - g.windowStart < ADMIN_LOCK_TICKS;
 }
@@ -275,13 +260,13 @@ static uint32_t admin_guess_home(uint32_t address)
 // The address's running entry; else, with `take`, the first entry from its
 // place on whose window is over (made the address's, with no count); else
 // nullptr. Running entries of other addresses are never taken.
-static AdminGuesses *admin_guess_entry(uint32_t address, int take)
+static AdminGuesses *admin_guess_entry(uint32_t address, bool take)
 {
     const uint32_t home = admin_guess_home(address);
     AdminGuesses *free_entry = nullptr;
     for (uint32_t k = 0; k < (uint32_t)ADMIN_GUESS_TABLE_SIZE; ++k) {
         AdminGuesses &g = admin_guesses[(home + k) & (ADMIN_GUESS_TABLE_SIZE - 1)];
-        const int running = admin_window_running(g);
+        const bool running = admin_window_running(g);
         if (running && g.address == address)
             return &g;
         if (!running && free_entry == nullptr)
@@ -297,35 +282,35 @@ static AdminGuesses *admin_guess_entry(uint32_t address, int take)
     return free_entry;
 }
 
-int admin_address_allowed(uint32_t address)
+bool admin_address_allowed(uint32_t address)
 {
-    const AdminGuesses *g = admin_guess_entry(address, 0);
+    const AdminGuesses *g = admin_guess_entry(address, false);
     if (g != nullptr)
         return g->wrong <= ADMIN_WRONG_PER_ADDRESS;
     // No count: not slowed, unless the table has no room to count it.
     for (const AdminGuesses &e : admin_guesses)
         if (!admin_window_running(e))
-            return 1;
-    return 0;
+            return true;
+    return false;
 }
 
 void admin_address_wrong(uint32_t address)
 {
-    AdminGuesses *g = admin_guess_entry(address, 1);
+    AdminGuesses *g = admin_guess_entry(address, true);
     if (g != nullptr && g->wrong <= ADMIN_WRONG_PER_ADDRESS)
         g->wrong += 1;
 }
 
 // Whether a "/admin " line from the connection is let through now, and if so
 // its try is taken.
-static int admin_try_take(Connection *c, uint32_t address)
+static bool admin_try_take(Connection *c, uint32_t address)
 {
     if (c != nullptr && !admin_address_allowed(address)) {
         if (server_clock_ticks - c->adminTryTick < ADMIN_SLOW_TICKS)
-            return 0;
+            return false;
         c->adminTryTick = server_clock_ticks;
     }
-    return 1;
+    return true;
 }
 
 // The connection of a slot's player (nullptr for a slot without one).
@@ -337,13 +322,82 @@ static Connection *connection_of_slot(int slot)
     return nullptr;
 }
 
-static int starts_with(const char *line, const char *prefix)
+static bool starts_with(const char *line, const char *prefix)
 {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// ---- chat commands ------------------------------------------------------------
+// Each command gets the sender's slot and the line's text behind its prefix.
+
+// "/admin PASSWORD". A line that comes too soon from a slowed address is not
+// an attempt. Attempts stop counting at the limit, so the counter cannot
+// wrap. The password is compared only within the limit; its text is never
+// shown or kept anywhere.
+static void command_admin(int slot, const char *password)
+{
+    PlayerSlot &p = player_slots[slot];
+    Connection *c = connection_of_slot(slot);
+    const uint32_t address = c != nullptr ? c->address : 0;
+    if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_try_take(c, address))
+        return;
+    p.adminAttempts += 1;
+    if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT)
+        return;
+    if (std::strcmp(password, settings.serverpassword) != 0) {
+        admin_address_wrong(address);
+    } else {
+        p.admin = 1;
+        char reply[PLAYER_NAME_SIZE + 8];
+        std::memcpy(reply, p.name, PLAYER_NAME_SIZE);
+        reply[PLAYER_NAME_SIZE - 1] = 0;
+        std::strcat(reply, " admin");
+        log_text_event(-1, reply);
+    }
+}
+
+static void command_start_game(int, const char *) { start_game(); }
+
+// "/servername NAME": the name starts behind the one character (a space)
+// after the command; none leaves the name empty.
+static void command_server_name(int, const char *rest)
+{
+    char name[NET_NAME_SIZE];
+    name[0] = 0;
+    if (std::strlen(rest) > 1)
+        copy_cut(name, NET_NAME_SIZE, rest + 1);
+    std::memset(active_server_name, 0, sizeof active_server_name);
+    std::memcpy(active_server_name, name, std::strlen(name));
+    char reply[64];
+    std::strcpy(reply, "servername:");
+    std::strcat(reply, name);
+    log_text_event(-1, reply);
+}
+
+static void command_reset_game(int, const char *) { match_reset(); }
+
+// "/kick NAME": the last connection whose player has the name.
+static void command_kick(int, const char *target)
+{
+    int found = -1;
+    for (int i = 0; i < connection_count; ++i) {
+        int s = connections[i].slot;
+        if (!valid_slot(s))
+            continue;
+        char name[PLAYER_NAME_SIZE];
+        std::memcpy(name, player_slots[s].name, PLAYER_NAME_SIZE);
+        name[PLAYER_NAME_SIZE - 1] = 0;
+        if (std::strcmp(name, target) == 0)
+            found = i;
+    }
+    if (found != -1)
+        kick_connection(found);
+}
+
+static void command_clear_kick(int, const char *) { ban_clear(); }
+
 // "/bots N": the number of AI players kept on the ice, 0 to two full teams.
-static void set_bots_wanted(const char *text)
+static void command_bots(int, const char *text)
 {
     char *end = nullptr;
     long n = std::strtol(text, &end, 10);
@@ -357,77 +411,39 @@ static void set_bots_wanted(const char *text)
     log_text_event(-1, reply);
 }
 
+struct ChatCommand {
+    const char *prefix;  // the line starts with it
+    bool adminOnly;      // others' lines with the prefix do nothing
+    void (*run)(int slot, const char *rest);
+};
+
+// A line runs the first command whose prefix it starts with.
+static const ChatCommand chat_commands[] = {
+    {"/admin ", false, command_admin},
+    {"/startgame", true, command_start_game},
+    {"/servername", true, command_server_name},
+    {"/resetgame", true, command_reset_game},
+    {"/kick ", true, command_kick},
+    {"/clearkick", true, command_clear_kick},
+    {"/bots", true, command_bots},
+};
+
 void server_handle_chat(int slot, const char *text)
 {
     if (!valid_slot(slot) || text == nullptr)
         return;
     char line[CHAT_LINE_SIZE];
     copy_cut(line, CHAT_LINE_SIZE, text);
-    PlayerSlot &p = player_slots[slot];
     if (line[0] != '/') {
         log_text_event(slot, line);
         return;
     }
-    if (starts_with(line, "/admin ")) {
-        // A line that comes too soon from a slowed address is not an
-        // attempt. Attempts stop counting at the limit, so the counter cannot
-        // wrap. The password is compared only within the limit; its text is
-        // never shown or kept anywhere.
-        Connection *c = connection_of_slot(slot);
-        const uint32_t address = c != nullptr ? c->address : 0;
-        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT || !admin_try_take(c, address))
-            return;
-        p.adminAttempts += 1;
-        if (p.adminAttempts >= ADMIN_ATTEMPT_LIMIT)
-            return;
-        if (std::strcmp(line + 7, settings.serverpassword) != 0) {
-            admin_address_wrong(address);
-        } else {
-            p.admin = 1;
-            char reply[PLAYER_NAME_SIZE + 8];
-            std::memcpy(reply, p.name, PLAYER_NAME_SIZE);
-            reply[PLAYER_NAME_SIZE - 1] = 0;
-            std::strcat(reply, " admin");
-            log_text_event(-1, reply);
-        }
+    for (const ChatCommand &command : chat_commands) {
+        if (!starts_with(line, command.prefix))
+            continue;
+        if (!command.adminOnly || player_slots[slot].admin)
+            command.run(slot, line + std::strlen(command.prefix));
         return;
-    }
-    if (!p.admin)
-        return;
-    if (starts_with(line, "/startgame")) {
-        start_game();
-    } else if (starts_with(line, "/servername")) {
-        char name[NET_NAME_SIZE];
-        name[0] = 0;
-        if (std::strlen(line) > 12)
-            copy_cut(name, NET_NAME_SIZE, line + 12);
-        std::memset(active_server_name, 0, sizeof active_server_name);
-        std::memcpy(active_server_name, name, std::strlen(name));
-        char reply[64];
-        std::strcpy(reply, "servername:");
-        std::strcat(reply, name);
-        log_text_event(-1, reply);
-    } else if (starts_with(line, "/resetgame")) {
-        match_reset();
-    } else if (starts_with(line, "/kick ")) {
-        const char *target = line + 6;
-        int found = -1;
-        for (int i = 0; i < connection_count; ++i) {
-            int s = connections[i].slot;
-            if (!valid_slot(s))
-                continue;
-            char name[PLAYER_NAME_SIZE];
-            std::memcpy(name, player_slots[s].name, PLAYER_NAME_SIZE);
-            name[PLAYER_NAME_SIZE - 1] = 0;
-            if (std::strcmp(name, target) == 0)
-                found = i;
-        }
-        if (found != -1)
-            kick_connection(found);
-    } else if (starts_with(line, "/clearkick")) {
-        ban_clear();
-    } else if (starts_with(line, "/bots")) {
-        set_bots_wanted(line + 5);
     }
 }
 
@@ -490,17 +506,17 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join,
         connection_heard(connections[index], length);
 }
 
-int chat_line_is_new(Connection &c, int32_t sequence)
+bool chat_line_is_new(Connection &c, int32_t sequence)
 {
     if (sequence < 0) {
         c.chatBehindRepeats = 0;
-        return 0;
+        return false;
     }
     sequence &= 7;
     const int32_t ahead = (sequence - c.chatSequence) & 7;
     if (ahead == 0) {
         c.chatBehindRepeats = 0;
-        return 0;
+        return false;
     }
     if (ahead > CHAT_AHEAD_LIMIT) {
         // Behind: a datagram that came late or twice carries a line already
@@ -512,11 +528,11 @@ int chat_line_is_new(Connection &c, int32_t sequence)
             c.chatBehindRepeats = 1;
         }
         if (c.chatBehindRepeats < CHAT_BEHIND_REPEATS)
-            return 0;
+            return false;
     }
     c.chatBehindRepeats = 0;
     c.chatSequence = sequence;
-    return 1;
+    return true;
 }
 
 static void take_control_input(int index, BitReader &r)
@@ -569,7 +585,7 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r)
         std::memset(&query, 0, sizeof query);
         read_info_query(r, query);
         // Forged senders must not turn the server into an amplifier.
-        if (reply_limit_take(address, tick_counter))
+        if (reply_limit_take(server_run_state.replyLimits, address, tick_counter))
             send_info_reply(address, port, query.queryTime);
         break;
     }

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 
+#include "common/settings.h"
 #include "net/messages.h"
 #include "server/event_window.h"
+#include "server/reply_limit.h"
 #include "sim/physics/world.h"
 
 struct Connection {
@@ -48,14 +50,8 @@ struct Connection {
 };
 
 constexpr int MAX_CONNECTIONS = 256;
-extern Connection connections[MAX_CONNECTIONS];
-extern int32_t connection_count;
-
-// Banned IPv4 addresses (host order); a ban covers every port. Lives for the
-// whole run: only "/clearkick" empties it.
+// Banned IPv4 addresses (host order); a ban covers every port.
 constexpr int MAX_BANS = 65536;
-extern uint32_t ban_list[MAX_BANS];
-extern int32_t ban_count;
 
 constexpr int32_t CONNECTION_TIMEOUT_TICKS = 1200;
 constexpr int32_t KICK_SILENT_TICKS = 1200;
@@ -112,32 +108,79 @@ constexpr int ADMIN_GUESS_TABLE_SIZE = 1024;
 // eight a tick, so only a flood reaches it.
 constexpr int32_t SERVER_DATAGRAMS_PER_TICK = 512;
 
-// Players admitted from one IPv4 address (any ports) at most; 0 for no cap.
-// A join beyond it gets no answer, as on a full server. Set when a game's
-// server starts, from clientsperaddress= (the dedicated server's
-// --clients-per-address overrides it).
-extern int32_t server_clients_per_address;
-// Connections from the address.
-int connections_from_address(uint32_t address);
-
-// Number of the snapshot built at the last send tick, -1 before the first
-// one of a match (the body history slot of a number is number & 255).
-extern int32_t server_snapshot_number;
-// Slots in use counted at the start of the last receive pass (and raised by
-// every join admitted in it).
-extern int32_t server_slots_in_use;
-// Ticks the server side has run (every receive pass counts one; match resets
-// do not restart it): the clock of the admin lock-outs. Tests set it.
-extern int64_t server_clock_ticks;
-
 struct AdminGuesses {
     uint32_t address;     // host order; unused while wrong is 0
     int64_t windowStart;  // server_clock_ticks of the first wrong attempt counted
     int32_t wrong;        // wrong attempts since then
 };
-extern AdminGuesses admin_guesses[ADMIN_GUESS_TABLE_SIZE];
-// Bodies of the last 256 snapshots sent, for delta coding.
+
+// ---- the server's state, by lifetime -------------------------------------------
+// Three records, each emptied whole when its lifetime ends (assigned from a
+// fresh record kept aside, so nothing large is built on the stack), so a field
+// added to one is never missed by a hand-written reset list.
+
+// What lasts the whole run of the process: bans, the admin password
+// lock-outs, the InfoQuery reply allowances and the clock they count in. Only
+// "/clearkick" empties the ban list; server_clear empties all (a test).
+struct ServerRun {
+    uint32_t banList[MAX_BANS];
+    int32_t banCount = 0;
+    AdminGuesses adminGuesses[ADMIN_GUESS_TABLE_SIZE];
+    ReplyLimits replyLimits;
+    // Ticks the server side has run (every receive pass counts one; games and
+    // match resets do not restart it): the clock of the admin lock-outs. Tests
+    // set it.
+    int64_t clockTicks = 0;
+};
+extern ServerRun server_run_state;
+
+// What lasts one game (from a server's start to the next): its connections.
+// The table is packed (see above).
+struct ServerGame {
+    Connection connections[MAX_CONNECTIONS];
+    int32_t connectionCount = 0;
+    // Slots in use counted at the start of the last receive pass (and raised
+    // by every join admitted in it).
+    int32_t slotsInUse = 0;
+    // Players admitted from one IPv4 address (any ports) at most; 0 for no
+    // cap. A join beyond it gets no answer, as on a full server. Set when a
+    // game's server starts, from clientsperaddress= (the dedicated server's
+    // --clients-per-address overrides it).
+    int32_t clientsPerAddress = CLIENTS_PER_ADDRESS_DEFAULT;
+};
+extern ServerGame server_game_state;
+
+// What lasts one match (from one match reset to the next): the snapshot
+// counter. Each connection's acknowledgements restart with it too
+// (connection_begin_match).
+struct ServerMatch {
+    // Number of the snapshot built at the last send tick, -1 before the first
+    // one of a match (the body history slot of a number is number & 255).
+    int32_t snapshotNumber = -1;
+    // The match whose acknowledgements the connections hold; a different
+    // match_number means a reset happened since.
+    int32_t matchSeen = 0;
+};
+extern ServerMatch server_match_state;
+
+// The records' fields by their own names, as the code reads them.
+inline uint32_t (&ban_list)[MAX_BANS] = server_run_state.banList;
+inline int32_t &ban_count = server_run_state.banCount;
+inline AdminGuesses (&admin_guesses)[ADMIN_GUESS_TABLE_SIZE] = server_run_state.adminGuesses;
+inline int64_t &server_clock_ticks = server_run_state.clockTicks;
+inline Connection (&connections)[MAX_CONNECTIONS] = server_game_state.connections;
+inline int32_t &connection_count = server_game_state.connectionCount;
+inline int32_t &server_slots_in_use = server_game_state.slotsInUse;
+inline int32_t &server_clients_per_address = server_game_state.clientsPerAddress;
+inline int32_t &server_snapshot_number = server_match_state.snapshotNumber;
+
+// Bodies of the last 256 snapshots sent, for delta coding. Not state of its
+// own: an entry is read only through a snapshot number a connection
+// acknowledged in this match, and every such entry was written by then.
 extern BodyHistory server_body_history;
+
+// Connections from the address.
+int connections_from_address(uint32_t address);
 
 // Every tick: the master heartbeat when due, then each client's byte budget.
 void server_refresh_budgets();
@@ -156,13 +199,15 @@ void server_handle_datagram(uint32_t address, uint16_t port, BitReader &r);
 // Sends a MasterHeartbeat when the master list's address is known.
 void send_master_heartbeat();
 
-// A match reset restarts every client's event and snapshot acknowledgements
-// and the snapshot counter.
+// A match reset: a fresh ServerMatch, and every client's event and snapshot
+// acknowledgements start again.
 void server_match_reset();
-// Forgets every connection (a new hosted game); the ban list stays.
+// A new game: a fresh ServerGame and ServerMatch; the run's record stays.
 void server_forget_connections();
-// Forgets every connection and ban (a test).
+// A fresh run: all three records (a test).
 void server_clear();
+// The acknowledgements a connection starts every match with.
+void connection_begin_match(Connection &c);
 
 // A connection's snapshot numbers: the one it is sent for the server's
 // `number`, and the server's for one it acknowledges (-1 stays -1).
@@ -177,9 +222,9 @@ int connection_find(uint32_t address, uint16_t port);
 int connection_add(uint32_t address, uint16_t port, int slot);
 // Frees the player's slot (and skater), logs the exit and removes the record.
 void connection_remove(int index);
-int ban_contains(uint32_t address);
-// Returns 0 when the list is full (the address is then not banned).
-int ban_add(uint32_t address);
+bool ban_contains(uint32_t address);
+// False when the list is full (the address is then not banned).
+bool ban_add(uint32_t address);
 void ban_clear();
 int count_slots_in_use();
 
@@ -189,17 +234,17 @@ int count_slots_in_use();
 void store_received_command(PlayerSlot &slot, const ControlInput &received);
 
 // Whether tries of "/admin " from the address are not slowed.
-int admin_address_allowed(uint32_t address);
+bool admin_address_allowed(uint32_t address);
 // Counts one wrong password from the address.
 void admin_address_wrong(uint32_t address);
 // Whether a new chat line of the connection is within its cap; takes the
 // credit if so.
-int chat_credit_take(Connection &c);
+bool chat_credit_take(Connection &c);
 
 // Whether a ControlInput's chat line with this sequence number is a new line
 // of the connection (and if so takes the number as the last accepted one).
 // Inputs without a line pass -1.
-int chat_line_is_new(Connection &c, int32_t sequence);
+bool chat_line_is_new(Connection &c, int32_t sequence);
 
 // The baseline for a client's last acknowledged snapshot: the ack when it is
 // at most 191 snapshots behind `current`, otherwise -1.

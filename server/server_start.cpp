@@ -31,8 +31,6 @@ void server_start_game(const ServerStart &start)
         ai.active = 0;
     ai_bots_wanted = start.botsWanted;
     player_limit = start.dedicated ? PLAYER_LIMIT_DEDICATED : PLAYER_LIMIT_HOSTED;
-    server_clients_per_address =
-        settings.clientsperaddress >= 0 ? settings.clientsperaddress : CLIENTS_PER_ADDRESS_DEFAULT;
     build_skater_templates();
     build_stick_shape();
     game_mode = start.gameMode;
@@ -40,6 +38,8 @@ void server_start_game(const ServerStart &start)
     match_random_seed_for_host();
     build_rink();
     server_forget_connections();
+    server_clients_per_address =
+        settings.clientsperaddress >= 0 ? settings.clientsperaddress : CLIENTS_PER_ADDRESS_DEFAULT;
     for (PlayerSlot &slot : player_slots)
         slot.inUse = 0;
     player_count = 0;

@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "net/udp.h"
 #include "server/server_side.h"
+#include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 
@@ -491,7 +492,7 @@ TEST_F(ServerSide, AdminLockTableKeepsAddressesApart)
     for (uint32_t a = 0; a < COUNT; a += 2)
         admin_address_wrong(FIRST + a);
     for (uint32_t a = 0; a < COUNT; ++a)
-        EXPECT_EQ(admin_address_allowed(FIRST + a), (int)(a % 2)) << a;
+        EXPECT_EQ(admin_address_allowed(FIRST + a), a % 2 == 1) << a;
     EXPECT_TRUE(admin_address_allowed(0x7f200000u));
 }
 
@@ -569,6 +570,40 @@ TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown)
     EXPECT_EQ(event_count, 0);
 }
 
+TEST_F(ServerSide, EachCommandRunsForAnAdminOnly)
+{
+    join(CLIENT_A, 5000, "op");
+    join(CLIENT_B, 5000, "target");
+    struct Case {
+        const char *line;
+        bool (*ran)();
+    };
+    const Case cases[] = {
+        {"/startgame", [] { return period == 1; }},
+        {"/resetgame", [] { return match_number == 6; }},
+        {"/servername New", [] { return std::strcmp(active_server_name, "New") == 0; }},
+        {"/kick target", [] { return connections[1].silentTicks == KICK_SILENT_TICKS; }},
+        {"/clearkick", [] { return ban_count == 0; }},
+        {"/bots 2", [] { return ai_bots_wanted == 2; }},
+        {"/bots3", [] { return ai_bots_wanted == 3; }},
+    };
+    for (int admin = 0; admin <= 1; ++admin) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.line) + (admin ? " from an admin" : " from a player"));
+            period = 0;
+            match_number = 5;
+            std::strcpy(active_server_name, "Home");
+            ban_clear();
+            ban_add(0x7f0000ffu);
+            ai_bots_wanted = 0;
+            connections[1].silentTicks = 0;
+            player_slots[connections[0].slot].admin = admin;
+            server_handle_chat(connections[0].slot, k.line);
+            EXPECT_EQ(k.ran(), admin == 1);
+        }
+    }
+}
+
 TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters)
 {
     join(CLIENT_A, 5000, "op");
@@ -607,10 +642,10 @@ TEST_F(ServerSide, BanListNeverGrowsPastCapacity)
     for (int i = 0; i < MAX_BANS - 1; ++i)
         ban_list[i] = (uint32_t)i + 1;
     ban_count = MAX_BANS - 1;
-    EXPECT_EQ(ban_add(0xcafef00du), 1);
-    EXPECT_EQ(ban_add(0xdeadbeefu), 0);
+    EXPECT_TRUE(ban_add(0xcafef00du));
+    EXPECT_FALSE(ban_add(0xdeadbeefu));
     EXPECT_EQ(ban_count, MAX_BANS);
-    EXPECT_EQ(ban_add(5), 1);  // already banned
+    EXPECT_TRUE(ban_add(5));  // already banned
     EXPECT_EQ(ban_count, MAX_BANS);
 }
 
@@ -621,6 +656,60 @@ TEST_F(ServerSide, ConnectionTableNeverGrowsPastCapacity)
     EXPECT_EQ(connection_add(CLIENT_A, 9999, 0), -1);
     EXPECT_EQ(connection_count, MAX_CONNECTIONS);
     server_clear();
+}
+
+TEST_F(ServerSide, EachResetEmptiesItsOwnLifetimeOnly)
+{
+    join(CLIENT_A, 5000, "stays");
+    Connection &c = connections[0];
+    c.chatSequence = 5;
+    c.snapshotAck = 7;
+    c.eventAck = 3;
+    c.firstProbe = 2;
+    c.lastProbe = 2;
+    server_snapshot_number = 40;
+    server_clients_per_address = 9;
+    ban_add(CLIENT_B);
+    admin_address_wrong(CLIENT_B);
+    server_clock_ticks = 500;
+    ASSERT_TRUE(reply_limit_take(server_run_state.replyLimits, CLIENT_B, 1));
+    auto run_kept = [] {
+        EXPECT_TRUE(ban_contains(CLIENT_B));
+        EXPECT_EQ(server_clock_ticks, 500);
+        EXPECT_EQ(server_run_state.replyLimits.repliesThisTick, 1);
+        EXPECT_TRUE(std::any_of(std::begin(admin_guesses), std::end(admin_guesses),
+                                [](const AdminGuesses &g) { return g.wrong == 1; }));
+    };
+
+    // A new match: the connection stays and only its acknowledgements restart.
+    match_number += 1;
+    server_receive();
+    ASSERT_EQ(connection_count, 1);
+    EXPECT_EQ(c.chatSequence, 5);
+    EXPECT_EQ(c.snapshotAck, -1);
+    EXPECT_EQ(c.eventAck, 0);
+    EXPECT_EQ(c.firstProbe, -1);
+    EXPECT_EQ(c.lastProbe, -1);
+    EXPECT_EQ(server_snapshot_number, -1);
+    EXPECT_EQ(server_clients_per_address, 9);
+    server_clock_ticks = 500;  // the receive pass counted one
+    run_kept();
+
+    // A new game: no connections, the game's cap back to its default.
+    server_forget_connections();
+    EXPECT_EQ(connection_count, 0);
+    EXPECT_EQ(server_slots_in_use, 0);
+    EXPECT_EQ(server_clients_per_address, CLIENTS_PER_ADDRESS_DEFAULT);
+    run_kept();
+
+    // A new run: nothing left.
+    server_clear();
+    EXPECT_EQ(ban_count, 0);
+    EXPECT_EQ(server_clock_ticks, 0);
+    EXPECT_EQ(server_run_state.replyLimits.repliesThisTick, 0);
+    EXPECT_TRUE(admin_address_allowed(CLIENT_B));
+    EXPECT_TRUE(std::none_of(std::begin(admin_guesses), std::end(admin_guesses),
+                             [](const AdminGuesses &g) { return g.wrong != 0; }));
 }
 
 TEST_F(ServerSide, BudgetIsShared)

@@ -60,7 +60,7 @@ TEST(ServerStart, DedicatedAndHostedGamesStartTheSameWay)
         EXPECT_EQ(ai_players[5].active, 0);
         EXPECT_EQ(match_random_state, calendar_now);  // each game its own face-off spins
         EXPECT_EQ(connection_count, 0);
-        EXPECT_EQ(ban_contains(banned), 1);  // bans outlive a game
+        EXPECT_TRUE(ban_contains(banned));  // bans outlive a game
         EXPECT_EQ(player_count, 0);
         EXPECT_EQ(player_slots[3].inUse, 0);
         EXPECT_EQ(player_slots[7].inUse, 0);
