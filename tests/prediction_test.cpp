@@ -9,9 +9,10 @@
 //     plus 20 ms (three ticks) of the ticks a hosted game needs;
 //   - skating with turns and stick swings: every correction of the drawn
 //     skater in a tick stays under 2 cm a frame (1.2 cm a tick), nothing snaps;
-//   - running into a standing skater: the drawn skater never moves by more
-//     than PREDICTION_ERROR_STEP in a tick on top of its own motion, and its
-//     error is gone (under 1 cm) within 25 ticks of the last correction;
+//   - running into a standing skater: the two meet on the server, the drawn
+//     skater never moves by more than PREDICTION_ERROR_STEP in a tick on top
+//     of its own motion, and its error is gone (under 1 cm) within 25 ticks
+//     (250 ms) of the first correction the collision brought;
 //   - the predicted stick: the drawn blade follows the stick aim of the
 //     command on the tick it is made.
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ constexpr float CROUCH_DROP = 0.03f;              // the response: the waist 3 c
 constexpr int RESPONSE_SLACK_TICKS = 3;           // one frame (16.7 ms) plus 20 ms, in whole ticks
 constexpr float STEADY_CORRECTION = 0.02f;        // a frame's correction nobody sees
 constexpr float STEADY_CORRECTION_TICK = 0.012f;  // the same per 10 ms tick
-constexpr float COLLISION_CORRECTION = 0.05f;     // running into a skater corrects at least this
+constexpr float MEET_DISTANCE = 0.8f;             // waists this close on the server: the skaters met
 constexpr float SETTLED_ERROR = 0.01f;
 constexpr int SETTLE_TICKS = 25;  // 250 ms
 constexpr int STAND_TICKS = 150;
@@ -107,8 +108,25 @@ struct Figures {
     float chaseWorstTick = 0;  // largest visible correction in a tick in the chase
     int unsettledTicks = -1;   // ticks after the chase's last large correction until the error is gone
     int collisionTicks = -1;   // ticks from its first large correction until then
+    float closest = 1e9f;      // nearest the two skaters' waists came on the server
+    int neighbours = 0;        // most other skaters in the predicted world
     int corrections = 0;
 };
+
+// The waist distance of the own skater and the other one on the server (its
+// world is the session's away side while the client runs).
+float server_waist_distance(int own)
+{
+    const WorldState &w = session.away.world;
+    float nearest = 1e9f;
+    if (own < 0 || !w.skeletons[own].inUse)
+        return nearest;
+    for (int k = 0; k < NET_SKELETON_COUNT; k++)
+        if (k != own && w.skeletons[k].inUse)
+            nearest = std::min(nearest, vec3_distance(w.skeletons[k].segments[SEG_WAIST].position,
+                                                      w.skeletons[own].segments[SEG_WAIST].position));
+    return nearest;
+}
 
 // One tick of the session with the client's command.
 template <typename Bots> void session_tick(const Command &k, Bots bots)
@@ -170,6 +188,8 @@ void run_script(int rtt_ms, Figures &f)
         }
         const int corrections = prediction.corrections;
         session_tick(k, bots);
+        f.closest = std::min(f.closest, server_waist_distance(prediction.liveSkeleton));
+        f.neighbours = std::max(f.neighbours, prediction.neighbours);
         f.chaseWorstTick = std::max(f.chaseWorstTick, prediction.waistFaded);
         if (prediction.corrections != corrections && prediction.lastCorrection > STEADY_CORRECTION) {
             f.chaseLargest = std::max(f.chaseLargest, prediction.lastCorrection);
@@ -228,17 +248,16 @@ TEST_P(PredictionInProcess, OwnSkaterAnswersAtOnceAndCorrectionsStayUnseen)
     EXPECT_LE(f.crouchTicks, hosted + RESPONSE_SLACK_TICKS) << "hosted " << hosted;
     EXPECT_EQ(f.steadySnaps, 0);
     EXPECT_LT(f.steadyWorstTick, STEADY_CORRECTION_TICK) << "largest absorbed " << f.steadyWorstJump;
-    if (rtt >= 100) {  // with no round trip the prediction runs only a tick or two ahead
-        EXPECT_GT(f.chaseLargest, COLLISION_CORRECTION) << "the skaters did not meet";
-    }
+    EXPECT_LT(f.closest, MEET_DISTANCE) << "the skaters did not meet";
+    EXPECT_GT(f.neighbours, 0) << "the other skater was never predicted";
     EXPECT_LE(f.chaseWorstTick, PREDICTION_ERROR_STEP + 1e-4f);
-    EXPECT_GE(f.unsettledTicks, 0);
-    EXPECT_LE(f.unsettledTicks, SETTLE_TICKS) << "largest correction " << f.chaseLargest;
+    EXPECT_GE(f.collisionTicks, 0) << "the drawn skater never settled";
+    EXPECT_LE(f.collisionTicks, SETTLE_TICKS) << "largest correction " << f.chaseLargest;
     std::printf("round trip %d ms: crouch %d ticks (hosted %d); steady: worst tick %.4f m, worst correction %.4f m; "
-                "chase: largest correction %.3f m, worst tick %.4f m, settled in %d ticks after the last large one, %d "
-                "after the first; %d corrections\n",
-                rtt, f.crouchTicks, hosted, f.steadyWorstTick, f.steadyWorstJump, f.chaseLargest, f.chaseWorstTick,
-                f.unsettledTicks, f.collisionTicks, f.corrections);
+                "chase: closest %.2f m, largest correction %.3f m, worst tick %.4f m, settled in %d ticks after the "
+                "last large one, %d after the first; %d corrections\n",
+                rtt, f.crouchTicks, hosted, f.steadyWorstTick, f.steadyWorstJump, f.closest, f.chaseLargest,
+                f.chaseWorstTick, f.unsettledTicks, f.collisionTicks, f.corrections);
 }
 
 // The blade centre of a drawn stick.
