@@ -42,8 +42,8 @@ constexpr float PREDICTION_PUCK_BLEND_STEP = 0.1f;  // the drawn puck's share of
 // Other skaters this close to the own waist (m) at the server's moment are put
 // into the predicted world, the nearest PREDICTION_NEIGHBOURS of them, so that
 // running into one is predicted instead of corrected a round trip later.
-constexpr int PREDICTION_NEIGHBOURS = 3;
-constexpr float PREDICTION_NEIGHBOUR_REACH = 4.0f;
+constexpr int PREDICTION_NEIGHBOURS = 2;
+constexpr float PREDICTION_NEIGHBOUR_REACH = 3.0f;
 // A neighbour's segment velocities are their received travel since the last
 // correction, over at most this many server ticks (older sightings give none).
 constexpr int32_t PREDICTION_SIGHTING_TICKS = 50;
