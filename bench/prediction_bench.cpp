@@ -69,6 +69,7 @@ void BM_PredictionFrame16Players(benchmark::State &state)
     const int replayed = prediction.replayedTicks;
     uint64_t allocations = 0;
     double ticks_owed = 0;
+    double cpu_seconds = 0;
     for (auto _ : state) {
         double seconds = 0;
         // A frame's worth of ticks; only the client's prediction is timed.
@@ -79,16 +80,22 @@ void BM_PredictionFrame16Players(benchmark::State &state)
             session_client_tick(bench_session, own());
             allocations += bench_allocations - before;
             seconds += bench_session.timedPredictionSeconds;
+            cpu_seconds += bench_session.timedPredictionCpuSeconds;
         }
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = thread_cpu_seconds();
         const uint64_t before = bench_allocations;
         prediction_draw(prediction, bench_drawn);
         allocations += bench_allocations - before;
+        cpu_seconds += thread_cpu_seconds() - cpu_start;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(bench_drawn.segments[0][0].position.x);
         state.SetIterationTime(seconds);
     }
     state.counters["allocations"] = (double)allocations;
+    // Processor time a frame (us): the wall time above also counts waits for
+    // a core on a shared machine.
+    state.counters["cpu_us_per_frame"] = cpu_seconds * 1e6 / (double)state.iterations();
     state.counters["corrections"] = (double)(prediction.corrections - corrections);
     state.counters["replayed_ticks"] = (double)(prediction.replayedTicks - replayed);
     session_stop(bench_session);

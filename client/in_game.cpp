@@ -522,7 +522,7 @@ void in_game_frame()
 void joined_client_begin(uint32_t address, uint16_t port)
 {
     client_begin(client_side, address, port);
-    client_side.predictionAsked = prediction_wanted;
+    client_side.predictionAsked = prediction_wanted && settings.prediction ? 1 : 0;
     connection_count = 0;
 }
 

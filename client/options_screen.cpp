@@ -11,7 +11,6 @@
 #include "client/widgets.h"
 #include "client/window.h"
 #include "common/settings.h"
-#include "join/prediction.h"
 
 struct OptionsScreen {
     int32_t selected_mode;  // index into display_modes, -1 none
@@ -144,9 +143,10 @@ static void declare_widgets()
         widget_set_number_field(&options.port_typed, NUMBER_FIELD_CAPACITY);
         add_widget("Bandwidth", 16, 208, 128, 16, size, 0, 1, 1, 1, 1);
         widget_set_number_field(&options.bandwidth_typed, NUMBER_FIELD_CAPACITY);
-        // For this run of the program; --no-prediction starts with it off.
+        // Kept in config.txt; --no-prediction turns prediction off for one run
+        // without changing it.
         add_widget("Predict own skater online", 16, 272, 256, 16, size, 0, 1, 1, 1, 1);
-        widget_set_bit_toggle(&prediction_wanted, 1);
+        widget_set_bit_toggle(&settings.prediction, 1);
         for (int k = 0; k < VOLUME_FIELDS; k++) {
             add_widget(volume_fields[k].label, 272, 144.0f + 32.0f * (float)k, 128, 16, size, 0, 1, 1, 1, 1);
             widget_set_number_field(&options.volume_typed[k], NUMBER_FIELD_CAPACITY);

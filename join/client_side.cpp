@@ -236,7 +236,9 @@ void client_receive(ClientSide &c)
 
 // ---- the tick ---------------------------------------------------------------------
 
-bool client_input_due(const ClientSide &c) { return (c.clientTicks & 1) == 0; }
+// A client the server answered with the prediction block sends every tick's
+// command (the server steps each of them); the others every second tick.
+bool client_input_due(const ClientSide &c) { return (c.clientTicks & 1) == 0 || c.predictionAnswered; }
 
 void client_tick_network(ClientSide &c)
 {

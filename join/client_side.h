@@ -74,7 +74,7 @@ void client_write_leave(BitWriter &w);
 
 // A joined client's tick, the one the game, the bots and the tests run, in two
 // halves around what the program does between them (the game steps its goal
-// nets there): first sends input on even ticks (client_input_due) and
+// nets there): first sends input when due (client_input_due) and
 // receives; then resets the match when the server announced a new number,
 // applies the events and counts the tick. The bots, which own a socket each,
 // send and receive on it and run only the second half.
@@ -87,7 +87,8 @@ struct ClientTickFinish {
     uint16_t firstApplied;
 };
 ClientTickFinish client_tick_finish(ClientSide &c);
-// Whether this tick sends the local player's input (every second tick).
+// Whether this tick sends the local player's input (every second tick; every
+// tick once the server answered the prediction extension).
 bool client_input_due(const ClientSide &c);
 // The first part of client_tick_finish: a match reset when the server
 // announced another match number. Returns true when it reset.

@@ -51,6 +51,10 @@ void prediction_reset(Prediction &p)
         e.stepped = 0;
     }
     clear_errors(p);
+    for (int32_t &t : p.seenTick)
+        t = -1;
+    p.neighbours = 0;
+    p.lateCorrections = 0;
     p.puckShare = 0;
     p.corrections = 0;
     p.snaps = 0;
@@ -102,7 +106,9 @@ static void step(Prediction &p, int32_t tick, const Command &command)
 }
 
 // An empty predicted world with a puck, a skater and its stick where the
-// received world has them (their motion is set by the correction).
+// received world has them (their motion is set by the correction). Every
+// correction builds it afresh: whatever it holds is put back from the server's
+// state, and the neighbours change.
 static void build(const Skeleton &own)
 {
     for (Skeleton &s : skeletons)
@@ -172,6 +178,80 @@ static void put_back(const PredictionBlock &block, const PredictedTick *base)
     set_body(bodies[PREDICTED_STICK], received().bodies[block.stick.index], block.stick, PREDICTED_STICK);
     if (block.puck.index == 0 && received().bodies[0].inUse)
         set_body(bodies[PREDICTED_PUCK], received().bodies[0], block.puck, PREDICTED_PUCK);
+    else
+        bodies[PREDICTED_PUCK].inUse = 0;
+}
+
+// A received skater's segment velocity (metres a tick) from its sighting at
+// the last correction; none when it was not seen lately or moved impossibly
+// far.
+static Vec3 sighted_velocity(const Prediction &p, int k, int segment)
+{
+    Vec3 v{0, 0, 0};
+    const int32_t ticks = tick_counter - p.seenTick[k];
+    if (p.seenTick[k] < 0 || ticks <= 0 || ticks > PREDICTION_SIGHTING_TICKS)
+        return v;
+    vec3_sub(v, received().skeletons[k].segments[segment].position, p.seenSegments[k][segment]);
+    vec3_scale(v, v, 1.0f / (float)ticks);
+    if (vec3_length(v) > SKATER_SPEED_LIMIT * MOTION_TICK_MS / 1000.0f)
+        vec3_zero(v);
+    return v;
+}
+
+// The other skaters nearest the own one go into the predicted world as the
+// snapshot has them, each segment moving with its sighted velocity, and
+// driven by no command (they glide and keep their balance). Their sticks are
+// left out: how they aim them is not known here.
+static void add_neighbours(Prediction &p, int own)
+{
+    const Vec3 at = received().skeletons[own].segments[SEG_WAIST].position;
+    int chosen[PREDICTION_NEIGHBOURS];
+    float distance[PREDICTION_NEIGHBOURS];
+    int count = 0;
+    for (int k = 0; k < NET_SKELETON_COUNT; k++) {
+        const Skeleton &other = received().skeletons[k];
+        if (k == own || !other.inUse)
+            continue;
+        const float d = vec3_distance(other.segments[SEG_WAIST].position, at);
+        if (d > PREDICTION_NEIGHBOUR_REACH || (count == PREDICTION_NEIGHBOURS && d >= distance[count - 1]))
+            continue;
+        int i = count < PREDICTION_NEIGHBOURS ? count++ : count - 1;
+        for (; i > 0 && distance[i - 1] > d; i--) {
+            chosen[i] = chosen[i - 1];
+            distance[i] = distance[i - 1];
+        }
+        chosen[i] = k;
+        distance[i] = d;
+    }
+    p.neighbours = 0;
+    for (int n = 0; n < count; n++) {
+        const Skeleton &other = received().skeletons[chosen[n]];
+        const int s = create_skeleton(other.segments[SEG_WAIST].position, other.segments[SEG_WAIST].orientation);
+        if (s < 0)
+            return;
+        Skeleton &sk = skeletons[s];
+        sk.team = other.team;
+        sk.stanceHeight = STANCE_STANDING;
+        for (int i = 0; i < SEGMENTS_PER_SKELETON; i++) {
+            Segment &g = sk.segments[i];
+            g.position = other.segments[i].position;
+            g.orientation = other.segments[i].orientation;
+            g.velocity = sighted_velocity(p, chosen[n], i);
+            vec3_zero(g.angularMomentum);
+            angular_velocity_from_momentum(g);
+        }
+        p.neighbours += 1;
+    }
+}
+
+// Every received skater's pose, for the next correction's velocities.
+static void note_sightings(Prediction &p)
+{
+    for (int k = 0; k < NET_SKELETON_COUNT; k++) {
+        p.seenTick[k] = skeletons[k].inUse ? tick_counter : -1;
+        for (int i = 0; i < SEGMENTS_PER_SKELETON; i++)
+            p.seenSegments[k][i] = skeletons[k].segments[i].position;
+    }
 }
 
 // ---- correction ---------------------------------------------------------------
@@ -212,17 +292,26 @@ static void correct(Prediction &p, const PredictionBlock &block, int32_t tick)
     if (!fresh)
         drawn_before(p, before);
     // The server's state is that of the end of client tick `base`: its last
-    // input was made in tick inputTick and stepped stepsSinceInput times.
+    // input was made in tick inputTick and stepped stepsSinceInput times. When
+    // that runs past the ticks this client has run, its ticks are late (a
+    // burst follows a slow frame): the server's extra steps stand in for the
+    // ticks to come, and the commands after inputTick, which the server has
+    // not had yet, are stepped again all the same.
     int32_t base = block.inputTick + block.stepsSinceInput - 1;
+    if (base >= tick) {
+        base = block.inputTick;
+        p.lateCorrections += 1;
+    }
     const bool known = block.inputTick >= 0 && block.stepsSinceInput > 0 && base < tick &&
                        base > tick - PREDICTION_RING && ring_find(p, base) != nullptr;
     if (!known)
         base = tick - 1;  // no timing: take the server's state as the present one
+    const PredictedTick *limbs = ring_find(p, known ? base : p.predictedTick);
 
     enter();
-    if (fresh)
-        build(received().skeletons[block.skeleton]);
-    put_back(block, known ? ring_find(p, base) : nullptr);
+    build(received().skeletons[block.skeleton]);
+    put_back(block, fresh ? nullptr : limbs);
+    add_neighbours(p, block.skeleton);
     record(p, base);
     for (int32_t t = base + 1; t < tick; t++) {
         const PredictedTick *e = ring_find(p, t);
@@ -230,6 +319,7 @@ static void correct(Prediction &p, const PredictionBlock &block, int32_t tick)
         p.replayedTicks += 1;
     }
     leave();
+    note_sightings(p);
 
     p.active = 1;
     p.liveSkeleton = block.skeleton;

@@ -3,14 +3,19 @@
 // made, as in a hosted game, instead of a round trip later.
 //
 // The client keeps a world of its own (the rink, the own skater with its
-// stick, the puck) and steps it with the game's own world step, one tick per
+// stick, the puck, the other skaters close by) and steps it with the game's own world step, one tick per
 // client tick, with the command made in that tick. It keeps the commands and
 // the predicted skater of the last PREDICTION_RING ticks. Every snapshot that
 // carries the prediction block (net/prediction_wire.h) says which input the
 // server had applied and for how many steps; the predicted skater is then put
 // back to the server's state at that moment (pose from the snapshot, motion
 // and control state from the block, the finer motion of the limbs from the
-// prediction of that tick) and the commands since are stepped again.
+// prediction of that tick), the skaters near it are put where the snapshot
+// has them, and the commands since are stepped again. When the server has run
+// its last input for more steps than this client has ticked since making it
+// (the client's ticks come late, in a burst after a slow frame), the server's
+// state is taken as that of the input's own tick, so that every command made
+// after it is still stepped again on top.
 //
 // What that correction moves is not drawn at once: the drawn skater keeps an
 // error (drawn minus predicted) per segment that fades by PREDICTION_ERROR_KEEP
@@ -30,13 +35,22 @@
 
 constexpr int PREDICTION_RING = 128;                // ticks of commands and predicted skaters kept
 constexpr float PREDICTION_SNAP_DISTANCE = 1.5f;    // a waist error beyond this (m) snaps
-constexpr float PREDICTION_ERROR_KEEP = 0.8f;       // share of the drawn error kept each tick
+constexpr float PREDICTION_ERROR_KEEP = 0.7f;       // share of the drawn error kept each tick
 constexpr float PREDICTION_ERROR_STEP = 0.04f;      // most the drawn error closes in one tick (m)
 constexpr float PREDICTION_PUCK_REACH = 1.0f;       // the puck is the stick's while this close to the blade (m)
 constexpr float PREDICTION_PUCK_BLEND_STEP = 0.1f;  // the drawn puck's share of prediction moves this a tick
+// Other skaters this close to the own waist (m) at the server's moment are put
+// into the predicted world, the nearest PREDICTION_NEIGHBOURS of them, so that
+// running into one is predicted instead of corrected a round trip later.
+constexpr int PREDICTION_NEIGHBOURS = 2;
+constexpr float PREDICTION_NEIGHBOUR_REACH = 3.0f;
+// A neighbour's segment velocities are their received travel since the last
+// correction, over at most this many server ticks (older sightings give none).
+constexpr int32_t PREDICTION_SIGHTING_TICKS = 50;
 
-// Whether the game's joined client asks for and draws prediction (the
-// --no-prediction option clears it).
+// Whether the game's joined client may ask for and draw prediction (the
+// --no-prediction option clears it for one run; the lasting choice is the
+// `prediction=` setting).
 extern int32_t prediction_wanted;
 
 // A body's predicted motion, as drawing and corrections need it.
@@ -66,12 +80,18 @@ struct Prediction {
     Vec3 stickError;
     Vec3 puckError;
     float puckShare;  // 0 the interpolated puck is drawn, 1 the predicted one
+    // Every received skater's segments at the last correction, and the server
+    // tick they were seen at (-1 not seen), for the neighbours' velocities.
+    Vec3 seenSegments[NET_SKELETON_COUNT][SEGMENTS_PER_SKELETON];
+    int32_t seenTick[NET_SKELETON_COUNT];
     // For tests and the trace.
-    int32_t corrections;    // snapshots that put the skater back
-    int32_t snaps;          // corrections that snapped
-    int32_t replayedTicks;  // ticks stepped again, in all
-    float lastCorrection;   // waist distance the last correction moved the prediction (m)
-    float waistFaded;       // how far the drawn waist's error closed in the last tick (m)
+    int32_t corrections;      // snapshots that put the skater back
+    int32_t snaps;            // corrections that snapped
+    int32_t replayedTicks;    // ticks stepped again, in all
+    float lastCorrection;     // waist distance the last correction moved the prediction (m)
+    float waistFaded;         // how far the drawn waist's error closed in the last tick (m)
+    int32_t neighbours;       // other skaters in the predicted world since the last correction
+    int32_t lateCorrections;  // corrections whose server state ran past the ticks run here
 };
 
 extern Prediction prediction;

@@ -13,7 +13,7 @@
 //   ControlInput from a client that has received a PredictionBlock + its own
 //   tick number (int32, behind the chat line if any).
 //
-// docs/protocol-prediction.md describes the bytes.
+// docs/protocol.md ("The prediction extension") describes the bytes.
 #pragma once
 
 #include <cstdint>

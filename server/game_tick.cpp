@@ -1,6 +1,7 @@
 #include "server/game_tick.h"
 
 #include "replay/replay_writer.h"
+#include "server/prediction_source.h"
 #include "server/server_side.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
@@ -17,6 +18,7 @@ void host_tick_steps()
 {
     server_refresh_budgets();
     server_receive();
+    prediction_take_queued_commands();
     ai_tick();
     team_tick();
     world_step();

@@ -551,11 +551,14 @@ static void take_control_input(int index, BitReader &r)
     m.hasChat = 0;
     m.chatComplete = 0;
     read_control_input(r, m);
-    prediction_note_input(c, r);
+    const int32_t predicted_tick = prediction_input_tick(c, r);
     connection_heard(c, r.length);
     c.silentTicks = 0;
     c.matchNumberSeen = m.matchNumber;
+    const Command running = p.command;
     store_received_command(p, m);
+    if (predicted_tick >= 0)
+        prediction_queue_command(c, p, running, predicted_tick);
     c.snapshotAck = m.snapshotAck;
     // One acknowledgement a tick is weighed, so guessing a number takes long.
     if (!c.proven && c.proofTick != server_clock_ticks) {

@@ -16,6 +16,9 @@
 #include "server/reply_limit.h"
 #include "sim/physics/world.h"
 
+// Commands of a predicting client kept for world steps to come (320 ms).
+constexpr int PREDICTION_QUEUE_MOST = 32;
+
 struct Connection {
     uint32_t address;            // host order
     uint16_t port;               // host order
@@ -31,11 +34,21 @@ struct Connection {
     int32_t chatBehindRepeats;   // inputs in a row that carried it
     int32_t chatCredit;          // ticks' worth of chat allowance saved up
     // The prediction extension (server/prediction_source.h): whether the
-    // client asked for it, the client tick of its last input and the
-    // tick_counter at which that input arrived.
+    // client asked for it, the client tick of the input the world runs with
+    // and the tick_counter of the step that took it up; the commands that
+    // came with a tick and wait for a world step of their own, oldest first
+    // (a ring), the match they belong to, and the fewest that waited at a
+    // step in the present window of PREDICTION_QUEUE_WINDOW steps.
     int32_t predictionAsked;
     int32_t inputTick;
     int32_t inputArrivedTick;
+    Command queued[PREDICTION_QUEUE_MOST];
+    int32_t queuedTick[PREDICTION_QUEUE_MOST];
+    int32_t queuedFirst;
+    int32_t queuedCount;
+    int32_t queuedMatch;
+    int32_t queueLeast;
+    int32_t queueWindowSteps;
     // Receipt (see UNPROVEN_SEND_FACTOR): this client's snapshot numbers are
     // the server's plus numberOffset, a random multiple of the history size
     // drawn when it joins, so only a client that receives what is sent to its

@@ -9,9 +9,13 @@
 //     plus 20 ms (three ticks) of the ticks a hosted game needs;
 //   - skating with turns and stick swings: every correction of the drawn
 //     skater in a tick stays under 2 cm a frame (1.2 cm a tick), nothing snaps;
-//   - running into a standing skater: the drawn skater never moves by more
-//     than PREDICTION_ERROR_STEP in a tick on top of its own motion, and its
-//     error is gone (under 1 cm) within 25 ticks of the last correction;
+//   - running into a standing skater: the two meet on the server, the drawn
+//     skater never moves by more than PREDICTION_ERROR_STEP in a tick on top
+//     of its own motion, and its error is gone (under 1 cm) within 25 ticks
+//     (250 ms) of the first correction the collision brought;
+//   - the same with the client's ticks coming in bursts after slow frames:
+//     the crouch answers within the hosted ticks plus the longest frame, and
+//     the predicted waist goes down as a hosted one does, never lifted back;
 //   - the predicted stick: the drawn blade follows the stick aim of the
 //     command on the tick it is made.
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@
 
 #include "fixtures/prediction_session.h"
 #include "net/prediction_wire.h"
+#include "server/prediction_source.h"
 #include "sim/physics/rink.h"
 #include "sim/rules/teams.h"
 #include "sim/skater/skater.h"
@@ -32,7 +37,7 @@ constexpr float CROUCH_DROP = 0.03f;              // the response: the waist 3 c
 constexpr int RESPONSE_SLACK_TICKS = 3;           // one frame (16.7 ms) plus 20 ms, in whole ticks
 constexpr float STEADY_CORRECTION = 0.02f;        // a frame's correction nobody sees
 constexpr float STEADY_CORRECTION_TICK = 0.012f;  // the same per 10 ms tick
-constexpr float COLLISION_CORRECTION = 0.05f;     // running into a skater corrects at least this
+constexpr float MEET_DISTANCE = 0.8f;             // waists this close on the server: the skaters met
 constexpr float SETTLED_ERROR = 0.01f;
 constexpr int SETTLE_TICKS = 25;  // 250 ms
 constexpr int STAND_TICKS = 150;
@@ -58,8 +63,10 @@ Command stand_still()
 
 // Ticks from a crouch press until the waist is CROUCH_DROP lower, as a hosted
 // game steps its own player: the command is copied in and the world stepped
-// in the tick it is made.
-int hosted_crouch_ticks()
+// in the tick it is made. `drops`, when given, gets how far below its height
+// at the press the waist is after each of the first CROUCH_TRACE_TICKS ticks.
+constexpr int CROUCH_TRACE_TICKS = 160;
+int hosted_crouch_ticks(float *drops = nullptr)
 {
     world_clear();
     build_rink();
@@ -77,13 +84,17 @@ int hosted_crouch_ticks()
     }
     const float before = skeletons[k].segments[SEG_WAIST].position.y;
     driver.command.buttons = BUTTON_CROUCH;
-    for (int t = 1; t <= CROUCH_HOLD_TICKS; t++) {
+    int reached = -1;
+    for (int t = 1; t <= CROUCH_TRACE_TICKS && (drops != nullptr || reached < 0); t++) {
         copy_command(driver);
         world_step();
-        if (skeletons[k].segments[SEG_WAIST].position.y <= before - CROUCH_DROP)
-            return t;
+        const float y = skeletons[k].segments[SEG_WAIST].position.y;
+        if (drops != nullptr)
+            drops[t - 1] = before - y;
+        if (reached < 0 && y <= before - CROUCH_DROP)
+            reached = t;
     }
-    return -1;
+    return reached;
 }
 
 // Turn towards a point on the ice, from the predicted skater's own frame.
@@ -107,8 +118,25 @@ struct Figures {
     float chaseWorstTick = 0;  // largest visible correction in a tick in the chase
     int unsettledTicks = -1;   // ticks after the chase's last large correction until the error is gone
     int collisionTicks = -1;   // ticks from its first large correction until then
+    float closest = 1e9f;      // nearest the two skaters' waists came on the server
+    int neighbours = 0;        // most other skaters in the predicted world
     int corrections = 0;
 };
+
+// The waist distance of the own skater and the other one on the server (its
+// world is the session's away side while the client runs).
+float server_waist_distance(int own)
+{
+    const WorldState &w = session.away.world;
+    float nearest = 1e9f;
+    if (own < 0 || !w.skeletons[own].inUse)
+        return nearest;
+    for (int k = 0; k < NET_SKELETON_COUNT; k++)
+        if (k != own && w.skeletons[k].inUse)
+            nearest = std::min(nearest, vec3_distance(w.skeletons[k].segments[SEG_WAIST].position,
+                                                      w.skeletons[own].segments[SEG_WAIST].position));
+    return nearest;
+}
 
 // One tick of the session with the client's command.
 template <typename Bots> void session_tick(const Command &k, Bots bots)
@@ -170,6 +198,8 @@ void run_script(int rtt_ms, Figures &f)
         }
         const int corrections = prediction.corrections;
         session_tick(k, bots);
+        f.closest = std::min(f.closest, server_waist_distance(prediction.liveSkeleton));
+        f.neighbours = std::max(f.neighbours, prediction.neighbours);
         f.chaseWorstTick = std::max(f.chaseWorstTick, prediction.waistFaded);
         if (prediction.corrections != corrections && prediction.lastCorrection > STEADY_CORRECTION) {
             f.chaseLargest = std::max(f.chaseLargest, prediction.lastCorrection);
@@ -228,17 +258,94 @@ TEST_P(PredictionInProcess, OwnSkaterAnswersAtOnceAndCorrectionsStayUnseen)
     EXPECT_LE(f.crouchTicks, hosted + RESPONSE_SLACK_TICKS) << "hosted " << hosted;
     EXPECT_EQ(f.steadySnaps, 0);
     EXPECT_LT(f.steadyWorstTick, STEADY_CORRECTION_TICK) << "largest absorbed " << f.steadyWorstJump;
-    if (rtt >= 100) {  // with no round trip the prediction runs only a tick or two ahead
-        EXPECT_GT(f.chaseLargest, COLLISION_CORRECTION) << "the skaters did not meet";
-    }
+    EXPECT_LT(f.closest, MEET_DISTANCE) << "the skaters did not meet";
+    EXPECT_GT(f.neighbours, 0) << "the other skater was never predicted";
     EXPECT_LE(f.chaseWorstTick, PREDICTION_ERROR_STEP + 1e-4f);
-    EXPECT_GE(f.unsettledTicks, 0);
-    EXPECT_LE(f.unsettledTicks, SETTLE_TICKS) << "largest correction " << f.chaseLargest;
+    EXPECT_GE(f.collisionTicks, 0) << "the drawn skater never settled";
+    EXPECT_LE(f.collisionTicks, SETTLE_TICKS) << "largest correction " << f.chaseLargest;
     std::printf("round trip %d ms: crouch %d ticks (hosted %d); steady: worst tick %.4f m, worst correction %.4f m; "
-                "chase: largest correction %.3f m, worst tick %.4f m, settled in %d ticks after the last large one, %d "
-                "after the first; %d corrections\n",
-                rtt, f.crouchTicks, hosted, f.steadyWorstTick, f.steadyWorstJump, f.chaseLargest, f.chaseWorstTick,
-                f.unsettledTicks, f.collisionTicks, f.corrections);
+                "chase: closest %.2f m, largest correction %.3f m, worst tick %.4f m, settled in %d ticks after the "
+                "last large one, %d after the first; %d corrections\n",
+                rtt, f.crouchTicks, hosted, f.steadyWorstTick, f.steadyWorstJump, f.closest, f.chaseLargest,
+                f.chaseWorstTick, f.unsettledTicks, f.collisionTicks, f.corrections);
+}
+
+// Frames of these many ticks, over and over: from a frame now and then
+// (2 ticks, 50 frames a second) to a stall of 240 ms.
+constexpr int SLOW_FRAMES[] = {2, 8, 3, 12, 5, 24, 2, 15};
+constexpr int SLOW_FRAME_COUNT = (int)(sizeof SLOW_FRAMES / sizeof SLOW_FRAMES[0]);
+constexpr int LONGEST_SLOW_FRAME = 24;
+constexpr int SLOW_STAND_FRAMES = 40;
+constexpr float CROUCH_STRAY = 0.025f;  // the predicted crouch this far from the hosted one was undone or lost
+
+// One slow frame: its ticks fall due on the server while the client draws,
+// then the client runs them one after another as the game loop catches up.
+// What arrived during the frame is there at the burst's first tick, and what
+// the client sends in the burst leaves together. Returns the ticks run.
+template <typename Commands> int slow_frame(int frame, Commands command)
+{
+    const int ticks = SLOW_FRAMES[frame % SLOW_FRAME_COUNT];
+    for (int t = 0; t < ticks; t++) {
+        session_server_tick(session, [] {});
+        session.tick += 1;
+    }
+    for (int t = 0; t < ticks; t++) {
+        session.tick -= 1;  // every tick of the burst runs at the frame's end
+        session_client_tick(session, command(t));
+    }
+    return ticks;
+}
+
+// Practice with the client's ticks in bursts. The crouch is pressed at the
+// first tick of a frame and held: the first frame drawn after it shows the
+// waist 3 cm lower within the hosted ticks plus the longest frame and the
+// usual slack, and after every frame the predicted waist has gone down as
+// far as a hosted skater's in as many ticks: no correction lifts it back
+// (the server stepped every command the prediction did, however the
+// client's ticks bunched up, and a late state never replaces commands the
+// server has not had yet).
+TEST_P(PredictionInProcess, SlowFramesKeepEveryInputInThePrediction)
+{
+    const int rtt = GetParam();
+    float hosted_drops[CROUCH_TRACE_TICKS];
+    const int hosted = hosted_crouch_ticks(hosted_drops);
+    ASSERT_GT(hosted, 0);
+    ASSERT_TRUE(session_start(session, GAME_MODE_PRACTICE, rtt, LOSS_PER_MIL, 0, true));
+    int frame = 0;
+    while (!prediction_drawn(prediction) && session.tick < START_LIMIT_TICKS)
+        slow_frame(frame++, [](int) { return stand_still(); });
+    ASSERT_TRUE(prediction_drawn(prediction));
+    for (int f = 0; f < SLOW_STAND_FRAMES; f++)
+        slow_frame(frame++, [](int) { return stand_still(); });
+    const int snaps = prediction.snaps;
+    Vec3 waist;
+    ASSERT_TRUE(prediction_drawn_waist(prediction, waist));
+    const float before = waist.y;
+    const float predicted_before = prediction_skater(prediction)->segments[SEG_WAIST].position.y;
+    int ticks = 0, shown = -1;
+    float strayed = 0;
+    while (ticks < CROUCH_TRACE_TICKS - LONGEST_SLOW_FRAME) {
+        ticks += slow_frame(frame++, [&](int) {
+            Command k = stand_still();
+            k.buttons = BUTTON_CROUCH;
+            return k;
+        });
+        // What the game draws after this burst.
+        ASSERT_TRUE(prediction_drawn_waist(prediction, waist));
+        if (shown < 0 && waist.y <= before - CROUCH_DROP)
+            shown = ticks;
+        const float drop = predicted_before - prediction_skater(prediction)->segments[SEG_WAIST].position.y;
+        strayed = std::max(strayed, std::fabs(drop - hosted_drops[ticks - 1]));
+    }
+    session_stop(session);
+    SCOPED_TRACE(::testing::Message() << "round trip " << rtt << " ms");
+    EXPECT_EQ(prediction.snaps, snaps);
+    ASSERT_GT(shown, 0);
+    EXPECT_LE(shown, hosted + LONGEST_SLOW_FRAME + RESPONSE_SLACK_TICKS);
+    EXPECT_LT(strayed, CROUCH_STRAY) << "the predicted crouch left the hosted one";
+    std::printf("round trip %d ms, slow frames: crouch shown after %d ticks (hosted %d), predicted waist at most "
+                "%.4f m from the hosted crouch; %d of %d corrections found the client's ticks late\n",
+                rtt, shown, hosted, strayed, prediction.lateCorrections, prediction.corrections);
 }
 
 // The blade centre of a drawn stick.
@@ -360,7 +467,7 @@ TEST(PredictionWire, BlockTravelsWholeAndACutOneIsNotTaken)
 
 // A client that does not ask sends and receives the plain messages, byte for
 // byte what it would without the extension; one that asks gets a longer
-// Snapshot and, once answered, sends its tick behind each input.
+// Snapshot and, once answered, sends every tick's input with its tick.
 TEST(PredictionWire, OnlyAskingPeersSeeTheExtension)
 {
     struct Case {
@@ -372,6 +479,7 @@ TEST(PredictionWire, OnlyAskingPeersSeeTheExtension)
         ASSERT_TRUE(session_start(session, GAME_MODE_PRACTICE, 0, 0, 0, c.ask));
         int snapshot_length = -1;
         int input_length = -1;
+        int inputs = 0;
         for (int t = 0; t < 60; t++) {
             session_server_tick(session, [] {});
             for (int i = 0; i < session.toClient.count; i++) {
@@ -382,18 +490,106 @@ TEST(PredictionWire, OnlyAskingPeersSeeTheExtension)
             session_client_tick(session, stand_still());
             for (int i = 0; i < session.toServer.count; i++)
                 input_length = session.toServer.items[i].length;
+            inputs += session.toServer.count;  // no delay: only this tick's
         }
         session_stop(session);
         ASSERT_GT(snapshot_length, 0);
         if (!c.ask) {
             EXPECT_EQ(input_length, 52) << "a plain ControlInput";
             EXPECT_EQ(session.client.predictionAnswered, 0);
+            EXPECT_EQ(inputs, 30) << "every second tick";
             plain_snapshot = snapshot_length;
         } else {
             EXPECT_EQ(input_length, 52 + 5 + 4) << "the tag and the tick behind the input";
             EXPECT_EQ(session.client.predictionAnswered, 1);
+            EXPECT_GT(inputs, 50) << "every tick once answered";
             EXPECT_GT(snapshot_length, plain_snapshot);
         }
+    }
+}
+
+// ---- the server's queue of a predicting client's commands ----------------------------
+
+// A predicting connection's commands (told apart by their forward axis, the
+// tick / 100) as the receive pass hands them over, and what each world step
+// takes up.
+struct QueueFixture {
+    Connection *c;
+    PlayerSlot *slot;
+
+    QueueFixture()
+    {
+        server_clear();
+        player_slots[0].inUse = 1;
+        const int index = connection_add(NET_LOOPBACK_ADDRESS, 40000, 0);
+        c = &connections[index];
+        c->predictionAsked = 1;
+        c->matchNumberSeen = 7;
+        slot = &player_slots[0];
+    }
+    void arrive(int32_t tick)
+    {
+        const Command running = slot->command;
+        slot->command.forward = (float)tick / 100.0f;
+        prediction_queue_command(*c, *slot, running, tick);
+    }
+    // One step: the tick whose command the slot holds afterwards.
+    int32_t step()
+    {
+        prediction_take_queued_commands();
+        tick_counter += 1;
+        EXPECT_EQ(slot->command.forward, (float)c->inputTick / 100.0f) << "the slot runs the command of inputTick";
+        return c->inputTick;
+    }
+};
+
+TEST(PredictionQueue, EveryCommandGetsAStepOfItsOwnInOrder)
+{
+    QueueFixture q;
+    // A burst's commands arrive together: one a step, then the last stays.
+    for (int32_t t : {10, 11, 12})
+        q.arrive(t);
+    EXPECT_EQ(q.slot->command.forward, 0.0f) << "nothing is taken up before the step";
+    for (int32_t want : {10, 11, 12, 12, 12})
+        EXPECT_EQ(q.step(), want);
+    // One that comes after a later one was taken up, or twice, is dropped.
+    q.arrive(11);
+    q.arrive(12);
+    q.arrive(14);
+    q.arrive(13);
+    for (int32_t want : {14, 14})
+        EXPECT_EQ(q.step(), want);
+    // A new match: the client's ticks start again.
+    q.c->matchNumberSeen = 8;
+    q.arrive(0);
+    q.arrive(1);
+    for (int32_t want : {0, 1})
+        EXPECT_EQ(q.step(), want);
+}
+
+// After a stall the commands come all at once and the client keeps up again:
+// the queue stands. Within a window of steps it gives up all but one.
+TEST(PredictionQueue, AStandingQueueIsGivenUp)
+{
+    QueueFixture q;
+    int32_t tick = 0;
+    for (; tick < 20; tick++)
+        q.arrive(tick);
+    int32_t taken = -1;
+    for (int s = 0; s < 2 * PREDICTION_QUEUE_WINDOW; s++) {
+        q.arrive(tick++);
+        taken = q.step();
+    }
+    EXPECT_GE(taken, tick - 2) << "the delay stayed";
+    // A client whose bursts empty the queue now and then keeps every command.
+    QueueFixture bursts;
+    tick = 0;
+    int32_t expected = 0;
+    for (int frame = 0; frame < 3 * PREDICTION_QUEUE_WINDOW / 8; frame++) {
+        for (int t = 0; t < 8; t++)
+            bursts.arrive(tick++);
+        for (int t = 0; t < 8; t++)
+            EXPECT_EQ(bursts.step(), expected++);
     }
 }
 

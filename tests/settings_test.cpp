@@ -196,8 +196,8 @@ const char *const fourteen_keys[14] = {
     "fullscreen=",  "joystick=",     "sound=",      "port=",          "servermaxbytespersecond=",
     "teammax=",     "name=",         "servername=", "serverpassword="};
 // The keys added after them, written only when changed from their defaults.
-const char *const added_keys[5] = {
-    "clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=", "mutewhenunfocused="};
+const char *const added_keys[7] = {"clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=",
+                                   "mutewhenunfocused=", "replayskept=",  "prediction="};
 
 TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
 {
@@ -244,6 +244,7 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
     settings.mastervolume = 5;
     settings.crowdvolume = 0;
     settings.mutewhenunfocused = 1;
+    settings.prediction = 0;
     save_settings(path.c_str());
     const std::string text = read();
     size_t previous = 0;
@@ -254,7 +255,7 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
         EXPECT_GE(at, previous) << fourteen_keys[k] << " out of order";
         previous = at;
     }
-    for (const char *added : {"mastervolume=5\r\n", "crowdvolume=0\r\n", "mutewhenunfocused=1\r\n"})
+    for (const char *added : {"mastervolume=5\r\n", "crowdvolume=0\r\n", "mutewhenunfocused=1\r\n", "prediction=0\r\n"})
         EXPECT_GT(text.find(added), previous) << added << " missing or before the fourteen end";
     EXPECT_EQ(text.find("effectsvolume="), std::string::npos) << "at its default";
     load_settings(path.c_str());
@@ -262,6 +263,7 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
     EXPECT_EQ(settings.effectsvolume, 100);
     EXPECT_EQ(settings.crowdvolume, 0);
     EXPECT_EQ(settings.mutewhenunfocused, 1);
+    EXPECT_EQ(settings.prediction, 0);
 
     // A file of the fourteen alone loads unchanged and the volumes keep their defaults.
     write("screenwidth=800\r\nscreenheight=600\r\ncolordepth=32\r\ndepthbits=24\r\nstencilbits=8\r\nfullscreen=0\r\n"
@@ -275,6 +277,7 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
     EXPECT_STREQ(settings.name, "Old");
     EXPECT_STREQ(settings.serverpassword, "pw");
     expect_sound_defaults();
+    EXPECT_EQ(settings.prediction, 1) << "an older file predicts, as before the setting existed";
 }
 
 // A setting beyond the fourteen keys: read when the file names it, written

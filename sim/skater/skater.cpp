@@ -24,7 +24,6 @@ constexpr float CONTACT_DAMPING = 0.125f;
 constexpr float RINK_CONTACT_DAMPING = 0.0625f;
 constexpr float SKATERS_CONTACT_STIFFNESS = 0.015625f;
 
-constexpr float STANCE_STANDING = 1.0f;
 constexpr float STANCE_CROUCHING = 0.625f;
 constexpr float STANCE_STEP = 0.0078125f;
 

@@ -34,6 +34,7 @@ extern Vec3 stick_blade_centre;
 
 // Skater stance heights (leg-length factors) and the stance step per tick.
 constexpr float STANCE_AT_CREATION = 1.5f;
+constexpr float STANCE_STANDING = 1.0f;  // the stance an upright skater settles to
 
 // Fill the template tables; once at program start.
 void build_skater_templates();

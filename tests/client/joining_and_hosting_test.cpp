@@ -9,6 +9,8 @@
 #include "client/in_game.h"
 #include "sim/rules/message_feed.h"
 #include "client/join_screen.h"
+#include "common/settings.h"
+#include "join/prediction.h"
 #include "join/client_side.h"
 #include "sim/rules/match.h"
 #include "sim/physics/tick_loop.h"
@@ -58,6 +60,25 @@ TEST_F(GameEntry, JoinedGameStartsWithTheAcceptedMatchNumber)
         // The first tick does not reset again: the number already agrees.
         EXPECT_EQ(client_side.announcedMatchNumber, match_number);
     }
+}
+
+// A joined game asks for prediction when the setting is on and the run was
+// not started with --no-prediction, which leaves the setting as it is.
+TEST_F(GameEntry, PredictionIsAskedForByTheSettingUnlessTheRunTurnedItOff)
+{
+    struct Case {
+        int32_t setting, wanted, asked;
+    };
+    const Case cases[] = {{1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        settings.prediction = c.setting;
+        prediction_wanted = c.wanted;
+        joined_client_begin(0x7f000001u, 28499);
+        EXPECT_EQ(client_side.predictionAsked, c.asked) << "setting " << c.setting << ", run " << c.wanted;
+        EXPECT_EQ(settings.prediction, c.setting);
+    }
+    settings.prediction = 1;
+    prediction_wanted = 1;
 }
 
 TEST_F(GameEntry, EveryHostedGameSeedsTheFaceOffSpinsFromTheCalendar)
