@@ -23,17 +23,19 @@ fail() { say "FAILED: $*"; exit 1; }
 play_stage_tools="xvfb-run xdotool import"
 source "$(dirname "$0")/play_stage.sh" "$0" "$@"
 
-trace="$play_dir/frames.trace"
+trace="$play_dir/frames.log"
 window=""
 shot() { import -window "$window" "$out/$1.png" 2>/dev/null || fail "no screenshot of $1"; }
 find_window() { window=$(xdotool search --name "Skarvik" 2>/dev/null | head -1); [ -n "$window" ]; }
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
-replay_lines() { grep -c ' replay ' "$trace" 2>/dev/null || echo 0; }
+count_lines() { awk -v word=" $1 " 'index($0, word) { n++ } END { print n + 0 }' "$trace" 2>/dev/null; }
+replay_lines() { count_lines replay; }
 replaying() { [ "$(replay_lines)" -gt 0 ]; }
 # The tick of play in the newest replay frame.
 replay_tick() { grep ' replay ' "$trace" | tail -1 | awk '{ print $3 }'; }
 # Frames traced since the script last looked (live frames carry "puck").
-frames_now() { grep -c ' puck ' "$trace" 2>/dev/null || echo 0; }
+frames_now() { count_lines puck; }
+frames_past() { [ "$(frames_now)" -gt "$1" ]; }
 
 cd "$game_dir" || fail "no game directory"
 LP_NUM_THREADS=0 ./rinkgame --frame-trace "$trace" >"$play_dir/game.log" 2>&1 &
@@ -43,15 +45,17 @@ wait_until 120 find_window || fail "no window"
 sleep 8
 shot 01_menu
 press g
-sleep 3
-press F1
-sleep 1
+wait_until 60 frames_past 20 || { shot 02_no_game; fail "the game did not start"; }
+sleep 2
+# The in-game menu takes letters a moment after it opens.
 press Escape
-sleep 1
+sleep 2
 for i in 1 2 3 4 5; do press r; done
 sleep 1
 shot 02_menu_five_on_red
 press Escape
+sleep 1
+press F1
 sleep 2
 shot 03_game
 game_running || fail "the game stopped"
@@ -78,7 +82,7 @@ press m
 sleep 0.5
 before=$(replay_lines)
 frames_before=$(frames_now)
-wait_until 60 test "$(frames_now)" -gt $((frames_before + 10)) || fail "no frames after the skip"
+wait_until 60 frames_past $((frames_before + 10)) || fail "no frames after the skip"
 after=$(replay_lines)
 [ "$after" = "$before" ] || fail "replay frames went on after a key ($before then $after)"
 shot 06_after_skip
