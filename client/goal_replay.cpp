@@ -224,10 +224,11 @@ void draw_goal_replay_band(GoalReplayPhase phase)
 {
     if (phase != GOAL_REPLAY_NORMAL && phase != GOAL_REPLAY_SLOW)
         return;
-    draw_rect(-1, 0, 40, 1024, 36, 0, 0, 0, 0, 0.6f);
+    // Below the score and clock, left of the map.
+    draw_rect(-1, 0, 128, 820, 36, 0, 0, 0, 0, 0.6f);
     char title[32];
     std::snprintf(title, sizeof title, "Replay  %.2gx",
                   phase == GOAL_REPLAY_SLOW ? (double)GOAL_REPLAY_SLOW_SPEED : 1.0);
-    draw_text(title, 24, 46, 24, TEXT_SHADOW | TEXT_LITERAL, 1, 0.85f, 0.2f, 1);
-    draw_text("Any key: back to the game", 1000, 52, 14, TEXT_RIGHT | TEXT_SHADOW | TEXT_LITERAL, 1, 1, 1, 0.9f);
+    draw_text(title, 24, 134, 24, TEXT_SHADOW | TEXT_LITERAL, 1, 0.85f, 0.2f, 1);
+    draw_text("Any key: back to the game", 804, 140, 14, TEXT_RIGHT | TEXT_SHADOW | TEXT_LITERAL, 1, 1, 1, 0.9f);
 }
