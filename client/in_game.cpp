@@ -310,7 +310,7 @@ void in_game_draw()
     sound_events_drawn_frame();
     // In a goal pause the play before the goal may be shown again instead.
     const GoalReplayPhase replaying = goal_replay_frame(goal_replay, frame_ms);
-    camera_away_from_own_head = replaying == GOAL_REPLAY_NORMAL || replaying == GOAL_REPLAY_SLOW;
+    scene_shows_replay = replaying == GOAL_REPLAY_NORMAL || replaying == GOAL_REPLAY_SLOW;
     draw_whole_scene();
     begin_2d();
     if (frame_state == FRAME_PLAYING) {
@@ -488,7 +488,7 @@ void in_game_leave()
     drawn_view_end_game();
     sound_events_end_game();
     goal_replay_clear(goal_replay);
-    camera_away_from_own_head = 0;
+    scene_shows_replay = 0;
     set_relative_mouse_mode(0);
     clear_widget_selection();
 }
