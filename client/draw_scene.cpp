@@ -58,8 +58,7 @@ static void draw_ice()
 // The local player's own head is hidden from their first-person camera.
 static bool head_hidden(int skeleton)
 {
-    if (scene_shows_replay || play_key_held(key_for_letter('x')) || local_slot < 0 ||
-        local_slot >= MAX_PLAYER_SLOTS)
+    if (scene_shows_replay || play_key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
         return false;
     return player_slots[local_slot].skeleton == skeleton;
 }
