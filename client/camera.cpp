@@ -208,3 +208,15 @@ Vec3 camera_clear_position(const Vec3 &from, const Vec3 &wanted, int own_skeleto
     }
     return best;
 }
+
+void camera_behind_skater(const Vec3 &waist, const Vec3 &facing)
+{
+    CameraPreset p = camera_presets[0];
+    p.yaw = std::atan2(-facing.x, facing.z);
+    p.pitch = 0.35f;
+    p.position = vec3(waist.x + facing.x * FOLLOW_CAMERA_BEHIND, waist.y + FOLLOW_CAMERA_HEIGHT,
+                      waist.z + facing.z * FOLLOW_CAMERA_BEHIND);
+    camera_position = p.position;
+    camera_orientation = preset_orientation(p);
+    camera_fov_scale = 1.0f;
+}

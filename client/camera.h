@@ -46,6 +46,11 @@ Mat3 preset_orientation(const CameraPreset &p);
 // The frame's camera (camera_position, camera_orientation, camera_fov_scale)
 // looks through preset `preset`.
 void look_through_preset(int preset);
+// The frame's camera behind and above a skater's waist, looking the way it
+// faces (`facing`, its waist's z row): following a skater in a replay.
+constexpr float FOLLOW_CAMERA_BEHIND = 3.5f;  // metres
+constexpr float FOLLOW_CAMERA_HEIGHT = 1.8f;
+void camera_behind_skater(const Vec3 &waist, const Vec3 &facing);
 // The side view: looking along +x.
 Mat3 side_view_orientation();
 

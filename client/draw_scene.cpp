@@ -58,7 +58,7 @@ static void draw_ice()
 // The local player's own head is hidden from their first-person camera.
 static bool head_hidden(int skeleton)
 {
-    if (play_key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+    if (scene_shows_replay || play_key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
         return false;
     return player_slots[local_slot].skeleton == skeleton;
 }
@@ -121,12 +121,15 @@ static void draw_stick(int index, const DrawnPose &b)
     const Mat3 frame = blade_frame(b);
     Body &body = bodies[index];
     Vec3 blade = body.vertices[STICK_BLADE_VERTEX];
-    if (hosting_flag == 0) {
+    if (hosting_flag == 0 || scene_shows_replay) {
         // A joined client does not simulate: the body's blade point follows its
         // received transform (as it always has), the drawn blade the drawn one.
+        // A replay draws every blade from its drawn pose.
         Vec3 offset;
-        mat3_transform(offset, stick_blade_centre, body.orientation);
-        vec3_add(body.vertices[STICK_BLADE_VERTEX], body.position, offset);
+        if (hosting_flag == 0) {
+            mat3_transform(offset, stick_blade_centre, body.orientation);
+            vec3_add(body.vertices[STICK_BLADE_VERTEX], body.position, offset);
+        }
         mat3_transform(offset, stick_blade_centre, o);
         vec3_add(blade, b.position, offset);
     }

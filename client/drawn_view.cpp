@@ -148,3 +148,11 @@ void frame_trace_write(double frame_ms, const DrawnWorld &drawn)
     // A frame is whole on disk even when the game is stopped from outside.
     std::fflush(frame_trace_file);
 }
+
+void frame_trace_replay(double frame_ms, double tick)
+{
+    if (frame_trace_file != nullptr) {
+        std::fprintf(frame_trace_file, "%.3f replay %.2f\n", frame_ms, tick);
+        std::fflush(frame_trace_file);
+    }
+}

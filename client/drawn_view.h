@@ -41,3 +41,6 @@ bool frame_trace_open(const char *path);
 void frame_trace_close();
 // Writes one frame's lines.
 void frame_trace_write(double frame_ms, const DrawnWorld &drawn);
+// A frame showing a replay of play says so: "MS replay TICK", the tick of play
+// shown.
+void frame_trace_replay(double frame_ms, double tick);

@@ -8,6 +8,7 @@
 
 #include "client/camera.h"
 #include "client/drawn_view.h"
+#include "client/goal_replay.h"
 #include "client/hud.h"
 #include "client/in_game_menu.h"
 #include "client/input.h"
@@ -20,6 +21,7 @@
 #include "common/settings.h"
 #include "join/client_side.h"
 #include "join/prediction.h"
+#include "replay/replay_writer.h"
 #include "server/game_tick.h"
 #include "server/server_side.h"
 #include "server/server_start.h"
@@ -115,6 +117,7 @@ void in_game_enter()
     }
     drawn_view_begin_game();
     sound_events_begin_game();
+    goal_replay_clear(goal_replay);
     local_slot = 0;
     if (hosting_flag == 1 && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
         player_slots[0].team = 0;
@@ -301,9 +304,13 @@ static void place_camera()
 
 void in_game_draw()
 {
-    drawn_view_update(frame_clock_ms());
+    const double frame_ms = frame_clock_ms();
+    drawn_view_update(frame_ms);
     place_camera();
     sound_events_drawn_frame();
+    // In a goal pause the play before the goal may be shown again instead.
+    const GoalReplayPhase replaying = goal_replay_frame(goal_replay, frame_ms);
+    scene_shows_replay = replaying == GOAL_REPLAY_NORMAL || replaying == GOAL_REPLAY_SLOW;
     draw_whole_scene();
     begin_2d();
     if (frame_state == FRAME_PLAYING) {
@@ -311,6 +318,7 @@ void in_game_draw()
         if (show_map == 1)
             draw_overhead_map(local_slot, 928, 132, 256);
     }
+    draw_goal_replay_band(replaying);
     draw_port_notice();
     if (frame_state == FRAME_MENU)
         draw_in_game_menu(key_help, KEY_HELP_COUNT, hosting_flag == 1 ? connection_count : 0);
@@ -441,6 +449,7 @@ static void joined_tick()
         prediction_tick(prediction, client_side, client_side.clientTicks, local_command());
     if (client_tick_finish(client_side).matchReset)
         drawn_view_match_reset();
+    replay_record_received();
 }
 
 static void spectator_cameras()
@@ -469,6 +478,7 @@ void in_game_tick()
     }
     feed_age();
     spectator_cameras();
+    goal_replay_tick(goal_replay, settings.goalreplay, frame_clock_ms());
 }
 
 void in_game_leave()
@@ -477,6 +487,8 @@ void in_game_leave()
         client_leave(client_side);
     drawn_view_end_game();
     sound_events_end_game();
+    goal_replay_clear(goal_replay);
+    scene_shows_replay = 0;
     set_relative_mouse_mode(0);
     clear_widget_selection();
 }
@@ -490,6 +502,8 @@ void in_game_frame_input()
         kick_target = -1;
     }
     send_chat();
+    if (goal_replay.showing && other_key_went_down(-1))
+        goal_replay_skip(goal_replay);
     menu_keys();
 }
 

@@ -18,6 +18,7 @@
 #include "net/messages.h"
 #include "net/prediction_wire.h"
 #include "net/udp.h"
+#include "replay/replay_writer.h"
 #include "sim/physics/world.h"
 
 constexpr uint32_t JOIN_RESEND_MS = 100;
@@ -195,7 +196,10 @@ JoinOutcome connecting_screen_run()
         clear_frame();
         draw_text("Connected, Wait...", 512, 24, 20, TEXT_CENTRE_X, 1, 1, 1, 1);
         show_frame();
+        // What the server sends is recorded as a hosted game records itself.
+        replay_record_start(REPLAY_HOSTED_DIRECTORY, settings.replayskept);
         in_game_frame();
+        replay_record_stop();
         outcome = connection_lost ? JOIN_CONNECTION_LOST : JOIN_DONE;
     }
     clear_widget_selection();

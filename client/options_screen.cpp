@@ -153,6 +153,8 @@ static void declare_widgets()
         }
         add_widget("Mute when unfocused", 272, 240, 160, 20, size, 0, 1, 1, 1, 1);
         widget_set_bit_toggle(&settings.mutewhenunfocused, 1);
+        add_widget("Goal replay", 272, 272, 160, 20, size, 0, 1, 1, 1, 1);
+        widget_set_bit_toggle(&settings.goalreplay, 1);
     }
 }
 

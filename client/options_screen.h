@@ -1,7 +1,7 @@
 // The options screen: a Video page (resolution list and full screen, taking
 // effect through Apply) and an Other page (UDP port, the server's send budget,
-// the master, effects and crowd volumes and muting without the focus, which
-// change the settings at once).
+// the master, effects and crowd volumes, muting without the focus and the
+// goal replay, which change the settings at once).
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 // The PNG writer, private to this file (its functions are static).
-#define STBIW_STATIC
+#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -73,18 +73,10 @@ void follow_next(ReplayView &view)
 
 void place_replay_camera(const ReplayView &view)
 {
-    if (view.follow >= 0 && skeletons[view.follow].inUse) {
+    if (view.follow >= 0 && drawn_world.skeletonInUse[view.follow]) {
         // From behind and above the followed skater's waist, looking the way it faces.
-        const Segment &waist = skeletons[view.follow].segments[SEG_WAIST];
-        CameraPreset p = camera_presets[FREE_CAMERA_PRESET];
-        const Vec3 facing = waist.orientation.row[2];
-        p.yaw = std::atan2(-facing.x, facing.z);
-        p.pitch = 0.35f;
-        p.position =
-            vec3(waist.position.x + facing.x * 3.5f, waist.position.y + 1.8f, waist.position.z + facing.z * 3.5f);
-        camera_position = p.position;
-        camera_orientation = preset_orientation(p);
-        camera_fov_scale = 1.0f;
+        const DrawnPose &waist = drawn_world.segments[view.follow][SEG_WAIST];
+        camera_behind_skater(waist.position, waist.orientation.row[2]);
         return;
     }
     look_through_preset(current_preset);
@@ -167,7 +159,6 @@ void draw_timeline(const ReplayView &view, const ReplayReader &reader)
 // One drawn frame of the match as the reader holds it (not yet shown).
 void draw_replay_frame(const ReplayView &view, const ReplayReader &reader, int32_t show_map, int32_t controls)
 {
-    drawn_world_from_tables(drawn_world);
     frame_trace_write(frame_clock_ms(), drawn_world);
     place_replay_camera(view);
     draw_whole_scene();
@@ -181,7 +172,57 @@ void draw_replay_frame(const ReplayView &view, const ReplayReader &reader, int32
     draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
 }
 
+// The puck as drawn, for the cameras that track it.
+const Vec3 *drawn_puck() { return drawn_world.bodyInUse[0] ? &drawn_world.bodies[0].position : nullptr; }
+
+// The recorded frames on either side of the moment shown, as drawing needs
+// them: the earlier one is in the tables (HUD, feed, players), and the reader
+// holds the later one decoded, so that moving on by a frame decodes one more.
+struct FramePair {
+    int32_t index;  // the earlier frame, -1 none
+    int32_t hasNext;
+    MotionSnapshot at, next;
+};
+FramePair frame_pair = {-1, 0, {}, {}};
+
+void show_frame_pair(ReplayReader &reader, int32_t index)
+{
+    if (frame_pair.index == index && reader.current >= 0)
+        return;
+    frame_pair.index = -1;
+    if (!replay_show_frame(reader, index))
+        return;
+    motion_snapshot_capture(frame_pair.at, nullptr, 0);
+    static ReplayWorld earlier;
+    earlier = reader.world;
+    frame_pair.hasNext = index + 1 < reader.frameCount && replay_seek(reader, index + 1);
+    if (frame_pair.hasNext) {
+        replay_world_apply(reader.world);
+        motion_snapshot_capture(frame_pair.next, &frame_pair.at, 0);
+        replay_world_apply(earlier);
+    }
+    frame_pair.index = index;
+}
+
 }  // namespace
+
+void replay_view_moment(const ReplayView &view, ReplayReader &reader, DrawnWorld &out)
+{
+    const int32_t index = replay_view_frame(view, reader);
+    show_frame_pair(reader, index);
+    if (frame_pair.index < 0) {
+        drawn_world_from_tables(out);
+        return;
+    }
+    float t = 0;
+    if (frame_pair.hasNext) {
+        const int32_t first = reader.frames[0].tick, at = reader.frames[index].tick;
+        const int32_t next = reader.frames[index + 1].tick;
+        t = (float)((view.ticks - (double)(at - first)) / (double)(next - at));
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+    }
+    motion_snapshot_draw(frame_pair.at, frame_pair.hasNext ? &frame_pair.next : nullptr, t, out);
+}
 
 void replay_view_skip(ReplayView &view, const ReplayReader &reader, double seconds)
 {
@@ -264,7 +305,7 @@ void replay_viewer_run(double start_seconds, bool load_assets)
             view.ticks += elapsed_ticks * replay_speeds[view.speed];
             clamp_view(view, reader);
         }
-        replay_show_frame(reader, replay_view_frame(view, reader));
+        replay_view_moment(view, reader, drawn_world);
         // The cameras move in ticks of real time, as in a game.
         for (tick_debt += elapsed_ticks; tick_debt >= 1; tick_debt -= 1) {
             if (view.freeCamera) {
@@ -273,7 +314,7 @@ void replay_viewer_run(double start_seconds, bool load_assets)
                 zoom_camera(current_preset);
                 for (int p = 0; p < CAMERA_PRESET_COUNT; p++)
                     if (p < 4 || camera_presets[p].track_puck)
-                        track_puck(p);
+                        track_puck(p, drawn_puck());
             }
             feed_age();
         }
@@ -298,12 +339,12 @@ int replay_export_frames(const char *directory, double from_seconds, double to_s
     int32_t written = 0;
     for (double t = view.ticks; t <= end; t += step) {
         view.ticks = t;
-        replay_show_frame(reader, replay_view_frame(view, reader));
+        replay_view_moment(view, reader, drawn_world);
         for (int i = 0; i < (int)step; i++) {
             zoom_camera(current_preset);
             for (int p = 0; p < CAMERA_PRESET_COUNT; p++)
                 if (p < 4 || camera_presets[p].track_puck)
-                    track_puck(p);
+                    track_puck(p, drawn_puck());
             feed_age();
         }
         draw_replay_frame(view, reader, 1, 0);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "join/motion_view.h"
 #include "replay/replay_reader.h"
 
 // Speeds the minus and equals keys step through.
@@ -46,3 +47,8 @@ int replay_export_frames(const char *directory, double from_seconds, double to_s
 void replay_view_skip(ReplayView &view, const ReplayReader &reader, double seconds);
 void replay_view_goal(ReplayView &view, const ReplayReader &reader, int direction);
 int32_t replay_view_frame(const ReplayView &view, const ReplayReader &reader);
+// The match at the view's moment: the tables as at the recorded frame at or
+// before it (HUD, feed, players), and `out` drawn between that frame and the
+// next at the view's part of the way, so slow motion moves smoothly (a skater
+// or puck that jumps between them is held until the next frame).
+void replay_view_moment(const ReplayView &view, ReplayReader &reader, DrawnWorld &out);

@@ -12,6 +12,7 @@
 Vec3 camera_position;
 Mat3 camera_orientation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 float camera_fov_scale = 1.25f;
+int32_t scene_shows_replay;
 
 SceneAssets scene_assets;
 

@@ -12,6 +12,10 @@
 extern Vec3 camera_position;
 extern Mat3 camera_orientation;  // rows: the camera's axes; it looks along -z
 extern float camera_fov_scale;   // horizontal half-width of the view at distance 1
+// The drawn world is earlier play shown again (a goal replay), not the world
+// tables: the local player's own head is drawn like every other, and sticks'
+// blades follow their drawn poses.
+extern int32_t scene_shows_replay;
 
 // ---- the models and textures of the scene ----------------------------------
 constexpr int BODY_PARTS = 18;  // parts 1, 4 and 5 are not used

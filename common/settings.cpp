@@ -30,7 +30,7 @@ struct SettingKey {
 // extra key contains none of the fourteen keys' texts, so their search never
 // stops inside its line.
 constexpr int FILE_KEY_COUNT = 14;
-constexpr int EXTRA_KEY_COUNT = 7;
+constexpr int EXTRA_KEY_COUNT = 8;
 constexpr int SETTING_KEY_COUNT = FILE_KEY_COUNT + EXTRA_KEY_COUNT;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
@@ -55,6 +55,7 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"mutewhenunfocused=", &settings.mutewhenunfocused, nullptr, 0, nullptr},
     {"replayskept=", &settings.replayskept, nullptr, REPLAYS_KEPT_DEFAULT, nullptr},
     {"prediction=", &settings.prediction, nullptr, 1, nullptr},
+    {"goalreplay=", &settings.goalreplay, nullptr, 1, nullptr},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }

@@ -47,6 +47,7 @@ struct Settings {
     int32_t mutewhenunfocused;  // 0 or 1: silent while the window lacks the focus
     int32_t replayskept;        // a hosted game's replays/ keeps the last this many (0: every one)
     int32_t prediction;         // 0 or 1: a joined game predicts the own skater (--no-prediction: off for a run)
+    int32_t goalreplay;         // 0 or 1: the last seconds before a goal shown again in the goal pause
 };
 
 constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;

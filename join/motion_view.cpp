@@ -166,19 +166,8 @@ static void pose_from(MotionPose &out, const Vec3 &position, const Mat3 &orienta
     out.rotation = quat_from_frame(orientation);
 }
 
-void motion_view_record(MotionView &v, double arrivalMs)
+void motion_snapshot_capture(MotionSnapshot &s, const MotionSnapshot *before, double arrivalMs)
 {
-    if (v.count > 0) {
-        const MotionSnapshot &last = v.snapshots[v.newest];
-        const int64_t ahead = (int64_t)tick_counter - (int64_t)last.tick;
-        if (match_number != v.matchNumber || ahead < 0 || ahead > MOTION_TICK_JUMP_MOST)
-            v.count = 0;  // a new match, the server's count started again, or a leap
-        else if (tick_counter == last.tick)
-            return;
-    }
-    const MotionSnapshot *before = v.count > 0 ? &v.snapshots[v.newest] : nullptr;
-    const int slot = v.count > 0 ? (v.newest + 1) % MOTION_SNAPSHOTS : 0;
-    MotionSnapshot &s = v.snapshots[slot];
     s.tick = tick_counter;
     s.faceoffClock = faceoff_clock;
     s.arrivalMs = arrivalMs;
@@ -200,6 +189,22 @@ void motion_view_record(MotionView &v, double arrivalMs)
             pose_from(s.bodies[b], body.position, body.orientation);
     }
     mark_continuity(s, before);
+}
+
+void motion_view_record(MotionView &v, double arrivalMs)
+{
+    if (v.count > 0) {
+        const MotionSnapshot &last = v.snapshots[v.newest];
+        const int64_t ahead = (int64_t)tick_counter - (int64_t)last.tick;
+        if (match_number != v.matchNumber || ahead < 0 || ahead > MOTION_TICK_JUMP_MOST)
+            v.count = 0;  // a new match, the server's count started again, or a leap
+        else if (tick_counter == last.tick)
+            return;
+    }
+    const MotionSnapshot *before = v.count > 0 ? &v.snapshots[v.newest] : nullptr;
+    const int slot = v.count > 0 ? (v.newest + 1) % MOTION_SNAPSHOTS : 0;
+    MotionSnapshot &s = v.snapshots[slot];
+    motion_snapshot_capture(s, before, arrivalMs);
     v.matchNumber = match_number;
     v.newest = slot;
     if (v.count < MOTION_SNAPSHOTS)
@@ -315,6 +320,15 @@ static void draw_ahead(const MotionSnapshot &before, const MotionSnapshot &n, fl
     for (int i = 0; i < MAX_BODIES; i++)
         if (n.bodyJoined[i])
             drawn_ahead(out.bodies[i], before.bodies[i], n.bodies[i], pair_ticks, ticks);
+}
+
+void motion_snapshot_draw(const MotionSnapshot &a, const MotionSnapshot *b, float t, DrawnWorld &out)
+{
+    clear_drawn(out);
+    if (b != nullptr)
+        draw_between(a, *b, t, out);
+    else
+        draw_held(a, out);
 }
 
 void motion_view_draw(MotionView &v, double frameMs, DrawnWorld &out)

@@ -125,6 +125,12 @@ void motion_view_clear(MotionView &v);
 // further apart than that and their differences never overflow.
 constexpr int64_t MOTION_TICK_JUMP_MOST = 1000;
 void motion_view_record(MotionView &v, double arrivalMs);
+// One snapshot of the world tables as drawing needs it, its continuity from
+// `before` (null: none) marked; motion_view_record keeps these.
+void motion_snapshot_capture(MotionSnapshot &s, const MotionSnapshot *before, double arrivalMs);
+// The drawn world at `t` (0 to 1) of the way from a to b (b, when not null,
+// continuing a where it is marked joined); objects that jump are held at a.
+void motion_snapshot_draw(const MotionSnapshot &a, const MotionSnapshot *b, float t, DrawnWorld &out);
 // Records into motion_view_target, when set.
 void motion_view_note_snapshot();
 // One frame: advances the render time to the frame clock and fills `out` with

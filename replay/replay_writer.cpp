@@ -30,6 +30,7 @@ void stop_with_error(ReplayRecorder &r, const char *what, int error_number)
     if (r.fd >= 0)
         close(r.fd);
     r.fd = -1;
+    r.open = 0;
     r.enabled = 0;
 }
 
@@ -49,10 +50,33 @@ bool write_all(int fd, const uint8_t *data, int64_t size, int &error_number)
     return true;
 }
 
-bool flush(ReplayRecorder &r)
+// Makes the match's file; false, recording stopped, when it cannot be made.
+bool create_file(ReplayRecorder &r)
 {
-    if (r.fd < 0 || r.buffered == 0)
-        return r.fd >= 0;
+    r.fd = open(r.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (r.fd < 0) {
+        stop_with_error(r, "cannot create", errno);
+        return false;
+    }
+    r.filesWritten += 1;
+    return true;
+}
+
+// The buffer to the file. Until the match has lasted REPLAY_SHORTEST_TICKS
+// it stays in the buffer, unless `must` (the buffer is full, or the match
+// ends long enough).
+bool flush(ReplayRecorder &r, bool must)
+{
+    if (!r.open)
+        return false;
+    if (r.fd < 0) {
+        if (!must && r.world.tick - r.firstTick < REPLAY_SHORTEST_TICKS)
+            return true;
+        if (!create_file(r))
+            return false;
+    }
+    if (r.buffered == 0)
+        return true;
     int error_number = 0;
     if (!write_all(r.fd, r.buffer, r.buffered, error_number)) {
         stop_with_error(r, "cannot write", error_number);
@@ -65,9 +89,9 @@ bool flush(ReplayRecorder &r)
 // Adds one record (tag, length, payload, checksum) to the buffer.
 bool append_record(ReplayRecorder &r, uint8_t tag, const uint8_t *payload, int32_t length)
 {
-    if (r.fd < 0 || length < 0 || length > REPLAY_RECORD_MAX)
+    if (!r.open || length < 0 || length > REPLAY_RECORD_MAX)
         return false;
-    if (r.buffered + length + REPLAY_RECORD_OVERHEAD > REPLAY_WRITE_BUFFER && !flush(r))
+    if (r.buffered + length + REPLAY_RECORD_OVERHEAD > REPLAY_WRITE_BUFFER && !flush(r, true))
         return false;
     uint8_t *out = r.buffer + r.buffered;
     const uint32_t sum = replay_record_checksum(tag, payload, length);
@@ -101,17 +125,16 @@ void utc_stamps(char *date, int date_size, char *name_stamp, int name_size)
     std::strftime(name_stamp, (size_t)name_size, "%Y%m%d-%H%M%S", &t);
 }
 
-bool open_file(ReplayRecorder &r)
+// A new match to record: its name, preamble and header, in the buffer.
+void begin_file(ReplayRecorder &r)
 {
     char date[REPLAY_DATE_SIZE], stamp[20];
     utc_stamps(date, sizeof date, stamp, sizeof stamp);
     std::snprintf(r.path, sizeof r.path, "%s/%s-m%d%s", r.directory, stamp, match_number, REPLAY_FILE_SUFFIX);
-    r.fd = open(r.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (r.fd < 0) {
-        stop_with_error(r, "cannot create", errno);
-        return false;
-    }
+    r.open = 1;
+    r.fd = -1;
     r.matchNumber = match_number;
+    r.firstTick = tick_counter;
     r.buffered = 0;
     r.fileBytes = 0;
     r.eventsRecorded = 0;
@@ -131,8 +154,6 @@ bool open_file(ReplayRecorder &r)
     BitWriter w;
     begin_payload(r, w);
     end_payload(r, w, REPLAY_TAG_HEADER, replay_write_header(w, header));
-    r.filesWritten += 1;
-    return flush(r);
 }
 
 bool any_skater()
@@ -147,7 +168,7 @@ bool any_skater()
 // at most REPLAY_EVENTS_PER_RECORD.
 void record_events(ReplayRecorder &r)
 {
-    while (r.fd >= 0 && r.eventsRecorded != event_count) {
+    while (r.open && r.eventsRecorded != event_count) {
         BitWriter w;
         begin_payload(r, w);
         int count = (uint16_t)(event_count - r.eventsRecorded);
@@ -182,10 +203,27 @@ void record_frame(ReplayRecorder &r)
         r.nextKeyframeTick = tick_counter + REPLAY_KEYFRAME_TICKS;
         // Everything before a keyframe goes to the file: a cut file plays to here.
         if (end_payload(r, w, REPLAY_TAG_KEYFRAME, replay_write_keyframe(w, r.coder, r.world)))
-            flush(r);
+            flush(r, false);
         return;
     }
-    end_payload(r, w, REPLAY_TAG_DELTA, replay_write_delta(w, r.coder, r.world));
+    // Until the file is made, every frame asks whether the match is long enough.
+    if (end_payload(r, w, REPLAY_TAG_DELTA, replay_write_delta(w, r.coder, r.world)) && r.fd < 0)
+        flush(r, false);
+}
+
+// A frame of the world tables as they stand (the match's file begun when needed).
+void record_now(ReplayRecorder &r)
+{
+    if (r.open && r.matchNumber != match_number)
+        replay_record_close_file();
+    if (!r.open) {
+        if (!any_skater())
+            return;
+        begin_file(r);
+    }
+    record_events(r);
+    if (r.open)
+        record_frame(r);
 }
 
 int32_t dir_entry_is_replay(const char *name)
@@ -212,13 +250,14 @@ int replay_write_index(BitWriter &w, const ReplayRecorder &r)
 bool replay_record_start(const char *directory, int32_t keep)
 {
     ReplayRecorder &r = replay_recorder;
-    if (r.fd >= 0)
+    if (r.open)
         replay_record_stop();
     std::memset(r.path, 0, sizeof r.path);
     std::memset(r.error, 0, sizeof r.error);
     std::snprintf(r.directory, sizeof r.directory, "%s", directory);
     r.keep = keep < 0 ? 0 : keep;
     r.fd = -1;
+    r.open = 0;
     r.enabled = 0;
     if (mkdir(directory, 0755) != 0 && errno != EEXIST) {
         stop_with_error(r, "cannot make", errno);
@@ -236,17 +275,22 @@ bool replay_record_start(const char *directory, int32_t keep)
 void replay_record_close_file()
 {
     ReplayRecorder &r = replay_recorder;
-    if (r.fd < 0)
+    if (!r.open)
         return;
+    if (r.fd < 0 && r.world.tick - r.firstTick < REPLAY_SHORTEST_TICKS) {
+        r.open = 0;  // almost nothing happened: no file
+        return;
+    }
     // After a match reset the log holds the next match's events.
     if (r.matchNumber == match_number)
         record_events(r);
     BitWriter w;
     begin_payload(r, w);
     end_payload(r, w, REPLAY_TAG_INDEX, replay_write_index(w, r));
-    if (flush(r)) {
+    if (flush(r, true)) {
         close(r.fd);
         r.fd = -1;
+        r.open = 0;
     }
     if (r.keep > 0)
         replay_prune_directory(r.directory, r.keep);
@@ -257,15 +301,23 @@ void replay_record_tick()
     ReplayRecorder &r = replay_recorder;
     if (!r.enabled)
         return;
-    if (r.fd >= 0 && r.matchNumber != match_number)
+    if (r.open && r.matchNumber != match_number)
         replay_record_close_file();
     if (tick_counter % REPLAY_FRAME_TICKS != 0)
         return;
-    if (r.fd < 0 && (!any_skater() || !open_file(r)))
+    record_now(r);
+}
+
+void replay_record_received()
+{
+    ReplayRecorder &r = replay_recorder;
+    if (!r.enabled)
         return;
-    record_events(r);
-    if (r.fd >= 0)
-        record_frame(r);
+    // A snapshot of a tick already recorded, or of an earlier one (the
+    // server's count started again with a new match), adds no frame.
+    if (r.open && r.matchNumber == match_number && tick_counter - r.world.tick < REPLAY_FRAME_TICKS)
+        return;
+    record_now(r);
 }
 
 void replay_record_stop()

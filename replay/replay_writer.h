@@ -1,11 +1,18 @@
 // Recording: one replay file per match, written as the authoritative world
 // ticks (the dedicated server's --record DIR, a hosted game's replays/).
 //
-// A file is opened when a match first has a skater on the ice, named by the
-// UTC time and the match number ("20261217-174002-m3.rinkreplay"), and closed
-// with its index when the match number changes or recording stops. Records
-// collect in a fixed buffer that goes to the file at every keyframe and when
-// full, so a killed server leaves a file that plays up to its last keyframe.
+// A match is recorded from the first frame it has a skater on the ice, into a
+// file named by the UTC time and the match number
+// ("20261217-174002-m3.rinkreplay"), closed with its index when the match
+// number changes or recording stops. The file is made only once the match has
+// lasted REPLAY_SHORTEST_TICKS: a match with almost nothing in it (the
+// dedicated server's reset when the first player arrives) leaves no file.
+// Records collect in a fixed buffer that goes to the file at every keyframe
+// and when full, so a killed server leaves a file that plays up to its last
+// keyframe.
+//
+// A joined client records what it receives the same way: a frame for every
+// snapshot applied (replay_record_received), at the server's ticks.
 // A file that cannot be created or written (no directory, no permission, a
 // full disk) is reported on stderr once and recording stops for good; the
 // game goes on. Nothing is allocated while recording.
@@ -19,9 +26,9 @@ constexpr int REPLAY_PATH_SIZE = 512;
 constexpr int32_t REPLAY_WRITE_BUFFER = 1 << 18;  // bytes held before they go to the file
 constexpr int REPLAY_INDEX_KEYFRAMES = 4096;      // keyframes named in the index (over 5 hours)
 constexpr int REPLAY_INDEX_GOALS = 1024;
-constexpr int REPLAY_KEPT_DEFAULT = 10;  // a hosted game's replays/ keeps the last this many
+constexpr int32_t REPLAY_SHORTEST_TICKS = 200;  // a match shorter than this leaves no file
 constexpr const char *REPLAY_FILE_SUFFIX = ".rinkreplay";
-constexpr const char *REPLAY_HOSTED_DIRECTORY = "replays";
+constexpr const char *REPLAY_HOSTED_DIRECTORY = "replays";    // beside config.txt: hosted and joined games
 constexpr int REPLAY_FILE_PATH_SIZE = REPLAY_PATH_SIZE + 64;  // the directory, a slash and a file name
 constexpr int REPLAY_ERROR_SIZE = REPLAY_FILE_PATH_SIZE + 128;
 
@@ -35,8 +42,10 @@ struct ReplayIndexGoal {
 struct ReplayRecorder {
     int32_t enabled;  // a directory is set and nothing has failed
     char directory[REPLAY_PATH_SIZE];
-    int32_t keep;  // files kept in the directory; 0 keeps every file
-    int fd;        // -1 while no file is open
+    int32_t keep;       // files kept in the directory; 0 keeps every file
+    int32_t open;       // a match is being recorded (its file may not be made yet)
+    int fd;             // -1 while no file is made
+    int32_t firstTick;  // of the match's first frame
     char path[REPLAY_FILE_PATH_SIZE];
     int32_t matchNumber;
     int32_t nextKeyframeTick;
@@ -65,6 +74,9 @@ bool replay_record_start(const char *directory, int32_t keep);
 // After every authoritative tick's steps, before tick_counter advances: on
 // even ticks, a frame of the world as the snapshots of this tick show it.
 void replay_record_tick();
+// A joined client, after every tick that may have applied snapshots: a frame
+// when the world tables hold a tick not recorded yet.
+void replay_record_received();
 // Closes the file with its index (the match is over or the program ends).
 void replay_record_stop();
 // Closes the present file with its index; the next frame opens a new one.

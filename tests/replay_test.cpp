@@ -131,7 +131,7 @@ void record_match()
         world_step();
         match_tick();
         replay_record_tick();
-        if (tick_counter % REPLAY_FRAME_TICKS == 0 && replay_recorder.fd >= 0)
+        if (tick_counter % REPLAY_FRAME_TICKS == 0 && replay_recorder.open)
             recording.frames.push_back(expected_now());
         tick_counter++;
         apply_events();
@@ -402,12 +402,12 @@ TEST_F(ReplayMatch, AMatchResetClosesTheFileWithItsOwnEventsOnly)
     ai_match_begin(SEED, 2);
     const std::string dir = scratch_directory("reset");
     ASSERT_TRUE(replay_record_start(dir.c_str(), 0));
-    play_recorded_ticks(100);
+    play_recorded_ticks(REPLAY_SHORTEST_TICKS + 100);
     const std::string first = replay_recorder.path;
     const int32_t events = event_count;
     ASSERT_GT(events, 4);
     match_reset();
-    play_recorded_ticks(100);
+    play_recorded_ticks(REPLAY_SHORTEST_TICKS + 100);
     const std::string second = replay_recorder.path;
     replay_record_stop();
     hosting_flag = 0;
@@ -415,9 +415,73 @@ TEST_F(ReplayMatch, AMatchResetClosesTheFileWithItsOwnEventsOnly)
     ASSERT_EQ(replay_open_file(replay_reader, first.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
     EXPECT_TRUE(replay_reader.complete);
     EXPECT_EQ(replay_reader.eventCount, events);
-    EXPECT_EQ(replay_reader.frameCount, 50);
+    EXPECT_EQ(replay_reader.frameCount, (REPLAY_SHORTEST_TICKS + 100) / REPLAY_FRAME_TICKS);
     ASSERT_EQ(replay_open_file(replay_reader, second.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
     EXPECT_EQ(replay_reader.header.matchNumber, match_number);
+}
+
+// Replay files in a directory.
+int replay_files_in(const std::string &dir)
+{
+    static ReplayFileNames names;
+    return replay_list_directory(dir.c_str(), names);
+}
+
+TEST_F(ReplayMatch, AMatchWithAlmostNothingInItLeavesNoFile)
+{
+    // The dedicated server's first player: a skater on the ice, then at once a
+    // reset. Neither the short match nor a short recording that stops leaves
+    // a file; one that lasts long enough does, even before it ends.
+    ai_match_begin(SEED, 2);
+    const std::string dir = scratch_directory("short");
+    ASSERT_TRUE(replay_record_start(dir.c_str(), 0));
+    for (int t = 0; t < REPLAY_SHORTEST_TICKS && !replay_recorder.open; t++)
+        play_recorded_ticks(1);
+    ASSERT_TRUE(replay_recorder.open) << "a skater came on the ice";
+    match_reset();
+    play_recorded_ticks(REPLAY_SHORTEST_TICKS - 2 * REPLAY_FRAME_TICKS);
+    EXPECT_EQ(replay_files_in(dir), 0);
+    replay_record_stop();
+    EXPECT_EQ(replay_files_in(dir), 0) << "matches of under " << REPLAY_SHORTEST_TICKS << " ticks";
+
+    ASSERT_TRUE(replay_record_start(dir.c_str(), 0));
+    play_recorded_ticks(3 * REPLAY_SHORTEST_TICKS);
+    EXPECT_EQ(replay_files_in(dir), 1) << "made once the match is long enough, while it goes on";
+    const std::string path = replay_recorder.path;
+    replay_record_stop();
+    hosting_flag = 0;
+    ASSERT_EQ(replay_open_file(replay_reader, path.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
+    EXPECT_GE(replay_length_ticks(replay_reader), REPLAY_SHORTEST_TICKS);
+}
+
+TEST_F(ReplayMatch, AJoinedClientRecordsTheSnapshotsItReceives)
+{
+    // The recorded match played into the world tables as a joined client
+    // receives it: snapshots at uneven ticks (a budget leaves some out), one
+    // twice. Its own recording holds exactly those ticks and those waists.
+    ASSERT_EQ(open_prefix(recording.bytes.size()), REPLAY_OPEN_OK);
+    const std::string dir = scratch_directory("joined");
+    ASSERT_TRUE(replay_record_start(dir.c_str(), 0));
+    const int steps[] = {1, 2, 1, 3, 0, 1, 5};  // frames between the snapshots received
+    std::vector<size_t> received;
+    size_t at = 0;
+    for (int i = 0; at < recording.frames.size(); i++) {
+        ASSERT_TRUE(replay_show_frame(replay_reader, (int32_t)at));
+        replay_record_received();
+        if (received.empty() || received.back() != at)
+            received.push_back(at);
+        at += (size_t)steps[i % (int)(sizeof steps / sizeof steps[0])];
+    }
+    const std::string path = replay_recorder.path;
+    replay_record_stop();
+    ReplayReader &joined = replay_reader;
+    ASSERT_EQ(replay_open_file(joined, path.c_str()), REPLAY_OPEN_OK) << joined.error;
+    ASSERT_EQ(joined.frameCount, (int32_t)received.size());
+    for (int32_t f = 0; f < joined.frameCount; f++) {
+        ASSERT_TRUE(replay_seek(joined, f));
+        expect_frame_matches(joined, recording.frames[received[(size_t)f]], "joined recording");
+    }
+    EXPECT_EQ(joined.goalCount, 1) << "the goal event came with the snapshots";
 }
 
 TEST(ReplayDirectory, PruningKeepsTheNewestFiles)

@@ -196,8 +196,8 @@ const char *const fourteen_keys[14] = {
     "fullscreen=",  "joystick=",     "sound=",      "port=",          "servermaxbytespersecond=",
     "teammax=",     "name=",         "servername=", "serverpassword="};
 // The keys added after them, written only when changed from their defaults.
-const char *const added_keys[7] = {"clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=",
-                                   "mutewhenunfocused=", "replayskept=",  "prediction="};
+const char *const added_keys[8] = {"clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=",
+                                   "mutewhenunfocused=", "replayskept=",  "prediction=",    "goalreplay="};
 
 TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
 {
@@ -286,19 +286,33 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
 // never found inside its line.
 TEST_F(SettingsFile, ExtraSettingIsReadAndWrittenOnlyWhenChanged)
 {
-    load_settings(path.c_str());
-    EXPECT_EQ(settings.clientsperaddress, CLIENTS_PER_ADDRESS_DEFAULT);
-    write("clientsperaddress=0\r\nport=30000\r\n");
-    load_settings(path.c_str());
-    EXPECT_EQ(settings.clientsperaddress, 0);
-    EXPECT_EQ(settings.port, 30000);
-    window_state = WindowState{1024, 640, 32, 24, 8, 0};
-    save_settings(path.c_str());
-    EXPECT_NE(read().find("serverpassword="), std::string::npos);
-    EXPECT_NE(read().find("\r\nclientsperaddress=0\r\n"), std::string::npos);
-    settings.clientsperaddress = CLIENTS_PER_ADDRESS_DEFAULT;
-    save_settings(path.c_str());
-    EXPECT_EQ(read().find("clientsperaddress="), std::string::npos);
+    struct Case {
+        const char *key;
+        int32_t *setting;
+        int32_t defaultValue;
+        int32_t changed;
+    };
+    const Case cases[] = {
+        {"clientsperaddress=", &settings.clientsperaddress, CLIENTS_PER_ADDRESS_DEFAULT, 0},
+        {"replayskept=", &settings.replayskept, REPLAYS_KEPT_DEFAULT, 0},
+        {"goalreplay=", &settings.goalreplay, 1, 0},
+    };
+    for (const Case &c : cases) {
+        load_settings(path.c_str());
+        EXPECT_EQ(*c.setting, c.defaultValue) << c.key;
+        write(std::string(c.key) + std::to_string(c.changed) + "\r\nport=30000\r\n");
+        load_settings(path.c_str());
+        EXPECT_EQ(*c.setting, c.changed) << c.key;
+        EXPECT_EQ(settings.port, 30000) << c.key;
+        window_state = WindowState{1024, 640, 32, 24, 8, 0};
+        save_settings(path.c_str());
+        EXPECT_NE(read().find("serverpassword="), std::string::npos) << c.key;
+        EXPECT_NE(read().find("\r\n" + std::string(c.key) + std::to_string(c.changed) + "\r\n"), std::string::npos)
+            << c.key;
+        *c.setting = c.defaultValue;
+        save_settings(path.c_str());
+        EXPECT_EQ(read().find(c.key), std::string::npos) << c.key;
+    }
 }
 
 TEST_F(SettingsFile, UnwritableFileIsSkippedSilently)
