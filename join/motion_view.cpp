@@ -347,7 +347,7 @@ void motion_view_draw(MotionView &v, double frameMs, DrawnWorld &out)
             return;
         }
         double ahead = render_tick - (double)newest.tick;
-        const double most = MOTION_EXTRAPOLATE_MS / MOTION_TICK_MS;
+        const double most = std::fmax(MOTION_EXTRAPOLATE_MS, v.delayMs) / MOTION_TICK_MS;
         if (ahead > most)
             ahead = most;
         draw_ahead(snapshot_from_oldest(v, v.count - 2), newest, (float)ahead, out);

@@ -19,7 +19,9 @@
 // Between two snapshots positions are interpolated linearly and orientations
 // through their quaternions (normalised lerp along the shorter arc). Past the
 // newest snapshot positions go on with the velocity of the last two snapshots
-// for at most MOTION_EXTRAPOLATE_MS, then hold. An object whose motion between
+// for at most the render delay (MOTION_EXTRAPOLATE_MS when that is shorter),
+// then hold: the delay is about one snapshot interval, so a skater keeps
+// moving across one lost snapshot instead of standing still until the next. An object whose motion between
 // two snapshots could not have happened (a skater appearing or leaving or
 // changing sides, a respawn, a face-off drop, anything faster than it can
 // move) is drawn where the earlier snapshot has it until the later one's tick,
@@ -35,7 +37,7 @@
 
 constexpr int MOTION_SNAPSHOTS = 8;              // received snapshots kept
 constexpr float MOTION_TICK_MS = 10.0f;          // server time of one tick
-constexpr float MOTION_EXTRAPOLATE_MS = 100.0f;  // longest extrapolation past the newest snapshot
+constexpr float MOTION_EXTRAPOLATE_MS = 100.0f;  // extrapolation past the newest snapshot allowed at any delay
 constexpr float MOTION_DELAY_MIN_MS = 10.0f;
 constexpr float MOTION_DELAY_MAX_MS = 500.0f;
 constexpr float MOTION_RESYNC_MS = 250.0f;       // render time further off its target is set afresh

@@ -98,7 +98,7 @@ TEST(MotionQuaternion, NlerpTakesTheShorterArcHalfway)
         expect_near(half.row[r], expected.row[r], 1e-5f);
 }
 
-TEST_F(MotionViewTest, InterpolatesBetweenSnapshotsThenExtrapolatesAtMostOneHundredMilliseconds)
+TEST_F(MotionViewTest, InterpolatesBetweenSnapshotsThenCarriesOnAcrossALostOne)
 {
     // Five snapshots a second, 1 m apart along x (5 m/s), a quarter turn of yaw apart.
     for (int i = 0; i < 4; i++)
@@ -118,13 +118,30 @@ TEST_F(MotionViewTest, InterpolatesBetweenSnapshotsThenExtrapolatesAtMostOneHund
     for (int r = 0; r < 3; r++)
         expect_near(drawn.segments[0][SEG_HEAD].orientation.row[r], expected.row[r], 1e-4f);
     EXPECT_TRUE(drawn.bodyInUse[0]);
-    // The next snapshot is late: on at 5 m/s for 100 ms past the newest, then held.
+    // The next snapshot is lost: on at 5 m/s for the delay (200 ms, one
+    // snapshot interval) past the newest, then held.
     struct Step {
         double clock;
         float x;
     } steps[] = {
-        {800.0, 13.0f}, {850.0, 13.25f}, {900.0, 13.5f}, {950.0, 13.5f}, {1100.0, 13.5f},
+        {800.0, 13.0f}, {850.0, 13.25f}, {900.0, 13.5f}, {1000.0, 14.0f}, {1050.0, 14.0f}, {1300.0, 14.0f},
     };
+    for (const Step &s : steps) {
+        motion_view_draw(view, s.clock, drawn);
+        EXPECT_NEAR(drawn.segments[0][SEG_WAIST].position.x, s.x, 1e-4f) << s.clock;
+    }
+}
+
+TEST_F(MotionViewTest, ExtrapolatesAtLeastOneHundredMillisecondsAtAShortDelay)
+{
+    // Fifty snapshots a second on time (a delay of 20 ms), 5 m/s along x.
+    for (int i = 0; i < 4; i++)
+        receive(2 * i, 20.0 * i, Vec3{10.0f + 0.1f * (float)i, 1, 10}, 0, Vec3{20, 0.05f, 20});
+    ASSERT_NEAR(view.delayMs, 20.0f, 1.0f);
+    struct Step {
+        double clock;
+        float x;
+    } steps[] = {{80.0, 10.3f}, {130.0, 10.55f}, {180.0, 10.8f}, {230.0, 10.8f}};
     for (const Step &s : steps) {
         motion_view_draw(view, s.clock, drawn);
         EXPECT_NEAR(drawn.segments[0][SEG_WAIST].position.x, s.x, 1e-4f) << s.clock;
