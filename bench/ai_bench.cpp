@@ -7,7 +7,7 @@
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
 #include "sim/ai/ai.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"

@@ -32,7 +32,6 @@
 #include "sim/rules/teams.h"
 #include "sim/physics/tick_loop.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
 
 int32_t frame_state;
 char chat_line[CHAT_LINE_BYTES];

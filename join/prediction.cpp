@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/physics/rigid_body.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/physics/world_swap.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"

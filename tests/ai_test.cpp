@@ -14,7 +14,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {

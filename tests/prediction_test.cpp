@@ -24,7 +24,7 @@
 #include "sim/physics/rink.h"
 #include "sim/rules/teams.h"
 #include "sim/skater/skater.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "server/server_start.h"
 #include "sim/ai/ai.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"

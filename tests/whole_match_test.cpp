@@ -16,7 +16,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 

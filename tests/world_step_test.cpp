@@ -5,6 +5,7 @@
 #include "sim/physics/bonds.h"
 #include "sim/physics/physics_constants.h"
 #include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tests/physics_world.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fixtures/world_scenes.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/physics/world_swap.h"
 
 namespace {

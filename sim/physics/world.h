@@ -28,6 +28,9 @@ constexpr int32_t TEAM_MAX_LOWEST = 2, TEAM_MAX_HIGHEST = 5;
 constexpr int SEGMENTS_PER_SKELETON = 15;
 constexpr int BODY_MAX_VERTICES = 64;
 constexpr int BODY_MAX_FACES = 64;
+// A puck crosses at most one goal line a step, so one crossing per body is room
+// for any step.
+constexpr int GOAL_CROSSINGS_PER_STEP = MAX_BODIES;
 
 // A bond lifetime at or above this is permanent and never aged.
 constexpr int32_t BOND_PERMANENT = 0x10000;
@@ -208,6 +211,15 @@ struct PlayerSlot {
     int32_t adminAttempts;
 };
 
+// A puck across a goal line during the step, with the puck's touches as they
+// stood at the crossing, for the match rules to credit after the step.
+struct GoalCrossing {
+    int32_t goal;  // 0 or 1
+    int32_t touches[PUCK_TOUCH_CAPACITY];
+    int32_t touchHead;
+    int32_t touchTail;
+};
+
 // ---- the tables --------------------------------------------------------------
 // The simulated world: everything the world step reads and writes, from the
 // solver's bonds to the puck's touches and the nets' cloth. One record, so a
@@ -224,7 +236,9 @@ struct WorldState {
     int32_t puckTouches[PUCK_TOUCH_CAPACITY];  // see sim/physics/face_contacts.h
     int32_t puckTouchHead;
     int32_t puckTouchTail;
-    int32_t goalReports[2];  // see sim/physics/rink_contacts.h
+    int32_t goalReports[2];                               // see sim/physics/rink_contacts.h
+    GoalCrossing goalCrossings[GOAL_CROSSINGS_PER_STEP];  // the last step's, oldest first
+    int32_t goalCrossingCount;
 };
 extern WorldState world_state;
 
@@ -240,6 +254,8 @@ inline int32_t (&puck_touches)[PUCK_TOUCH_CAPACITY] = world_state.puckTouches;
 inline int32_t &puck_touch_head = world_state.puckTouchHead;
 inline int32_t &puck_touch_tail = world_state.puckTouchTail;
 inline int32_t (&goal_reports)[2] = world_state.goalReports;
+inline GoalCrossing (&goal_crossings)[GOAL_CROSSINGS_PER_STEP] = world_state.goalCrossings;
+inline int32_t &goal_crossing_count = world_state.goalCrossingCount;
 
 // Empties the whole world record (every table zero-filled, as at start).
 void world_clear();

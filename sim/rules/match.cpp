@@ -84,13 +84,13 @@ static bool slot_on_team(int slot, int team)
 // Scorer: the newest touch by the scoring team; assist: the next newest touch
 // by the scoring team from another player. The other team's touches are
 // passed over without breaking the chain.
-static void credit_players(GoalLogEntry &goal)
+static void credit_players(GoalLogEntry &goal, const GoalCrossing &touched)
 {
     constexpr int mask = PUCK_TOUCH_CAPACITY - 1;
-    int tail = puck_touch_tail & mask;
-    for (int i = puck_touch_head & mask; i != tail;) {
+    int tail = touched.touchTail & mask;
+    for (int i = touched.touchHead & mask; i != tail;) {
         i = (i - 1) & mask;
-        int slot = puck_touches[i];
+        int slot = touched.touches[i];
         if (!slot_on_team(slot, goal.team))
             continue;
         if (goal.scorer == -1) {
@@ -104,8 +104,10 @@ static void credit_players(GoalLogEntry &goal)
     }
 }
 
-void credit_goal(int team)
+// A goal into `touched.goal`, credited to the touches it carries.
+static void credit_crossing(const GoalCrossing &touched)
 {
+    const int team = touched.goal;
     if (team != 0 && team != 1)
         return;
     if (game_mode == GAME_MODE_SKILLS) {
@@ -132,9 +134,25 @@ void credit_goal(int team)
     goal.team = team;
     goal.scorer = -1;
     goal.assist = -1;
-    credit_players(goal);
+    credit_players(goal, touched);
     log_goal_event(goal.team, goal.scorer, goal.assist);
     goal_count++;
+}
+
+void credit_goal(int team)
+{
+    GoalCrossing now;
+    now.goal = team;
+    std::memcpy(now.touches, puck_touches, sizeof now.touches);
+    now.touchHead = puck_touch_head;
+    now.touchTail = puck_touch_tail;
+    credit_crossing(now);
+}
+
+void credit_goal_crossings()
+{
+    for (int i = 0; i < goal_crossing_count && i < GOAL_CROSSINGS_PER_STEP; i++)
+        credit_crossing(goal_crossings[i]);
 }
 
 // ---- per-tick rules ---------------------------------------------------------------

@@ -86,9 +86,13 @@ uint32_t match_random_next();
 extern uint32_t (*host_seed_source)();
 void match_random_seed_for_host();
 
-// Called by the puck's goal-line test: 0 for a goal into goal 0 (scores for
-// Red), 1 for goal 1 (scores for Blue). The rules decide whether it counts.
+// A goal into goal `team` with the puck's touches as they are now: 0 for goal
+// 0 (scores for Red), 1 for goal 1 (scores for Blue). The rules decide whether
+// it counts.
 void credit_goal(int team);
+// Credits the goal-line crossings of the last world step, in the order the
+// puck made them, each to the touches of its moment; right after the step.
+void credit_goal_crossings();
 // The per-tick rules of the current mode.
 void match_tick();
 // A new match: the clock, score and goal log, every player back to spectating,

@@ -29,7 +29,7 @@
 #include "sim/rules/match.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 

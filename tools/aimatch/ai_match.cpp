@@ -13,7 +13,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 int32_t ai_match_trace_every = 0;
 int32_t ai_match_red_only = 0;

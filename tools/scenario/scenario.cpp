@@ -27,7 +27,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 bool write_png(const char *path, int width, int height, const unsigned char *rgb);
 
