@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/rules/world_tick.h"
 #include "sim/physics/world_swap.h"
@@ -97,7 +98,7 @@ static void step(Prediction &p, int32_t tick, const Command &command)
     driver.skeleton = PREDICTED_SKELETON;
     driver.command = command;
     copy_command(driver);
-    world_step();
+    world_step(host_rules_side());
     record(p, tick);
 }
 

@@ -1,5 +1,6 @@
 #include "server/game_tick.h"
 
+#include "common/host_role.h"
 #include "replay/replay_writer.h"
 #include "server/server_side.h"
 #include "sim/ai/ai.h"
@@ -19,8 +20,8 @@ void host_tick_steps()
     server_receive();
     ai_tick();
     team_tick();
-    world_step();
-    match_tick();
+    world_step(host_rules_side());
+    match_tick(host_rules_side());
     if (snapshot_tick())
         server_send();
 }
@@ -30,5 +31,5 @@ void server_tick()
     host_tick_steps();
     replay_record_tick();
     advance_tick_counter();
-    apply_events();
+    apply_events(host_rules_side());
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "fixtures/prediction_session.h"
 #include "net/prediction_wire.h"
 #include "sim/physics/rink.h"
@@ -73,13 +74,13 @@ int hosted_crouch_ticks()
     driver.skeleton = k;
     for (int t = 0; t < STAND_TICKS; t++) {
         copy_command(driver);
-        world_step();
+        world_step(host_rules_side());
     }
     const float before = skeletons[k].segments[SEG_WAIST].position.y;
     driver.command.buttons = BUTTON_CROUCH;
     for (int t = 1; t <= CROUCH_HOLD_TICKS; t++) {
         copy_command(driver);
-        world_step();
+        world_step(host_rules_side());
         if (skeletons[k].segments[SEG_WAIST].position.y <= before - CROUCH_DROP)
             return t;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "common/settings.h"
 #include "net/udp.h"
@@ -100,9 +101,9 @@ protected:
     {
         load_settings("no-such-config.txt");
         std::strcpy(settings.serverpassword, "hunter2");
-        hosting_flag = 1;
-        dedicated_flag = 1;
-        player_limit = PLAYER_LIMIT_DEDICATED;
+        host_role.hosting = true;
+        host_role.dedicated = true;
+        host_role.playerLimit = PLAYER_LIMIT_DEDICATED;
         team_max_active = 5;
         std::memset(player_slots, 0, sizeof player_slots);
         event_log_clear();
@@ -561,10 +562,10 @@ TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown)
 {
     join(CLIENT_A, 5000, "pleb");
     event_log_clear();
-    std::strcpy(active_server_name, "Home");
+    std::strcpy(host_role.serverName, "Home");
     for (const char *line : {"/servername Mine", "/kick pleb", "/clearkick", "/nonsense"})
         server_handle_chat(0, line);
-    EXPECT_STREQ(active_server_name, "Home");
+    EXPECT_STREQ(host_role.serverName, "Home");
     EXPECT_EQ(connections[0].silentTicks, 0);
     EXPECT_EQ(event_count, 0);
 }
@@ -575,10 +576,10 @@ TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters)
     player_slots[0].admin = 1;
     event_log_clear();
     server_handle_chat(0, "/servername 0123456789012345678901234567890123456789");
-    EXPECT_STREQ(active_server_name, "0123456789012345678901234567890");
+    EXPECT_STREQ(host_role.serverName, "0123456789012345678901234567890");
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"servername:0123456789012345678901234567890"});
     server_handle_chat(0, "/servername");
-    EXPECT_STREQ(active_server_name, "");
+    EXPECT_STREQ(host_role.serverName, "");
 }
 
 TEST_F(ServerSide, KickBansTheLaterNamesakeUntilClearkick)
@@ -660,7 +661,7 @@ TEST(ServerBaseline, WithinOneHundredNinetyTwoSnapshots)
 
 TEST(ServerEventWindow, WrapsAroundTheLog)
 {
-    hosting_flag = 1;
+    host_role.hosting = true;
     event_log_clear();
     for (int i = 0; i < 65536 - 6; ++i)
         event_log_append();

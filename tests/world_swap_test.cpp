@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "fixtures/world_scenes.h"
 #include "sim/physics/world.h"
 #include "sim/rules/world_tick.h"
@@ -22,11 +23,11 @@ TEST(WorldSwap, TradesTheRecordsInUseAndTradingBackRestoresBoth)
     world_clear();
     scene_build(1, false);
     for (int t = 0; t < 20; t++)
-        world_step();
+        world_step(host_rules_side());
     other = world_state;
     scene_build(6, false);
     for (int t = 0; t < 20; t++)
-        world_step();
+        world_step(host_rules_side());
     saved_live = world_state;
     saved_other = other;
 

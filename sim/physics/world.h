@@ -21,8 +21,6 @@ constexpr int MAX_BONDS = 16384;
 constexpr int MAX_SKELETONS = 64;
 constexpr int MAX_BODIES = 32;
 constexpr int MAX_PLAYER_SLOTS = 32;
-// player_limit: players admitted on a dedicated and on a client-hosted server.
-constexpr int32_t PLAYER_LIMIT_DEDICATED = 16, PLAYER_LIMIT_HOSTED = 12;
 // team_max_active: skaters a team fields, as config.txt's teammax= allows.
 constexpr int32_t TEAM_MAX_LOWEST = 2, TEAM_MAX_HIGHEST = 5;
 constexpr int SEGMENTS_PER_SKELETON = 15;
@@ -264,14 +262,8 @@ void world_clear();
 // the leave.
 extern PlayerSlot player_slots[MAX_PLAYER_SLOTS];
 
-// ---- flags shared across the game -------------------------------------------
-constexpr int SERVER_NAME_SIZE = 50;
-extern int32_t hosting_flag;     // this process runs the authoritative world
-extern int32_t dedicated_flag;   // no local player
-extern int32_t local_slot;       // client only: the local player's slot
-extern int32_t player_limit;     // PLAYER_LIMIT_DEDICATED or PLAYER_LIMIT_HOSTED
+// ---- counts shared across the game -------------------------------------------
 extern int32_t team_max_active;  // TEAM_MAX_LOWEST to TEAM_MAX_HIGHEST
-extern char active_server_name[SERVER_NAME_SIZE];
 extern int32_t tick_counter;
 extern int32_t player_count;
 

@@ -105,7 +105,7 @@ static void credit_players(GoalLogEntry &goal, const GoalCrossing &touched)
 }
 
 // A goal into `touched.goal`, credited to the touches it carries.
-static void credit_crossing(const GoalCrossing &touched)
+static void credit_crossing(const RulesSide &side, const GoalCrossing &touched)
 {
     const int team = touched.goal;
     if (team != 0 && team != 1)
@@ -135,24 +135,25 @@ static void credit_crossing(const GoalCrossing &touched)
     goal.scorer = -1;
     goal.assist = -1;
     credit_players(goal, touched);
-    log_goal_event(goal.team, goal.scorer, goal.assist);
+    if (side.authoritative)
+        log_goal_event(goal.team, goal.scorer, goal.assist);
     goal_count++;
 }
 
-void credit_goal(int team)
+void credit_goal(const RulesSide &side, int team)
 {
     GoalCrossing now;
     now.goal = team;
     std::memcpy(now.touches, puck_touches, sizeof now.touches);
     now.touchHead = puck_touch_head;
     now.touchTail = puck_touch_tail;
-    credit_crossing(now);
+    credit_crossing(side, now);
 }
 
-void credit_goal_crossings()
+void credit_goal_crossings(const RulesSide &side)
 {
     for (int i = 0; i < goal_crossing_count && i < GOAL_CROSSINGS_PER_STEP; i++)
-        credit_crossing(goal_crossings[i]);
+        credit_crossing(side, goal_crossings[i]);
 }
 
 // ---- per-tick rules ---------------------------------------------------------------
@@ -223,14 +224,14 @@ static void skills_redrop()
     }
 }
 
-static void skills_tick()
+static void skills_tick(const RulesSide &side)
 {
     if (period_clock == 0) {
         // the restart after "Time Up"; the reset clears every command, so
         // one reset serves all the players asking for it
         for (const PlayerSlot &s : player_slots)
             if (s.inUse && (s.command.buttons & BUTTON_SPECTATE))
-                match_reset();
+                match_reset(side);
     }
     if (goal_pause == 0 && period_clock > 0)
         period_clock--;
@@ -241,17 +242,17 @@ static void skills_tick()
     }
 }
 
-static void game_tick()
+static void game_tick(const RulesSide &side)
 {
     if (faceoff_clock > 0)
         puck_hold();
-    if (dedicated_flag && period == 0 && period_clock > DEDICATED_WARMUP_TICKS && team_has_player(0) &&
+    if (side.unattended && period == 0 && period_clock > DEDICATED_WARMUP_TICKS && team_has_player(0) &&
         team_has_player(1))
         period_clock = DEDICATED_WARMUP_TICKS;
     if (game_over) {
         break_clock--;
         if (break_clock <= 0)
-            match_reset();
+            match_reset(side);
         return;
     }
     if (goal_pause != 0) {
@@ -284,17 +285,17 @@ static void game_tick()
     }
 }
 
-void match_tick()
+void match_tick(const RulesSide &side)
 {
     switch (game_mode) {
     case GAME_MODE_PRACTICE:
         practice_tick();
         break;
     case GAME_MODE_SKILLS:
-        skills_tick();
+        skills_tick(side);
         break;
     case GAME_MODE_GAME:
-        game_tick();
+        game_tick(side);
         break;
     default:
         break;
@@ -312,9 +313,9 @@ void start_game()
 
 // ---- resets -------------------------------------------------------------------
 
-void match_reset()
+void match_reset(const RulesSide &side)
 {
-    match_number = hosting_flag ? match_number + 1 : server_match_number;
+    match_number = side.authoritative ? match_number + 1 : server_match_number;
     period_clock = game_mode == GAME_MODE_SKILLS ? SKILLS_TICKS : PERIOD_TICKS;
     score[0] = 0;
     score[1] = 0;
@@ -329,10 +330,10 @@ void match_reset()
         s.assists = 0;
         s.team = -1;
     }
-    world_reset();
+    world_reset(side);
 }
 
-void world_reset()
+void world_reset(const RulesSide &side)
 {
     bond_count = 0;
     bond_count_at_step_start = 0;
@@ -347,7 +348,7 @@ void world_reset()
         std::memset(&s.command, 0, sizeof s.command);
     }
     empty_puck_touches();
-    if (!hosting_flag)
+    if (!side.authoritative)
         return;
     create_body(BODY_PUCK, centre_ice(DROP_HEIGHT), 0.0f);
     if (game_mode == GAME_MODE_SKILLS) {

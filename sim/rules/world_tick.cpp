@@ -4,8 +4,8 @@
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
 
-void world_step()
+void world_step(const RulesSide &side)
 {
     physics_step(skater_step);
-    credit_goal_crossings();
+    credit_goal_crossings(side);
 }

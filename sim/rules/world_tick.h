@@ -3,5 +3,8 @@
 // It sits on the rules floor because it is the one place that joins the three.
 #pragma once
 
-// One tick of the world, run by every process that steps a world.
-void world_step();
+#include "common/rules_side.h"
+
+// One tick of the world, run by every process that steps a world; `side` says
+// whether its goals are this process's to log.
+void world_step(const RulesSide &side);
