@@ -3,11 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
+#include "common/host_role.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {
@@ -30,8 +31,8 @@ void BM_AiTenPlayers(benchmark::State &state)
         benchmark::ClobberMemory();
         state.PauseTiming();
         team_tick();
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
         state.ResumeTiming();
     }
     state.counters["allocations"] = (double)(bench_allocations - before);
@@ -47,10 +48,10 @@ void BM_AiTenPlayersWorldStep(benchmark::State &state)
         ai_tick();
         team_tick();
         state.ResumeTiming();
-        world_step();
+        world_step(host_rules_side());
         benchmark::ClobberMemory();
         state.PauseTiming();
-        match_tick();
+        match_tick(host_rules_side());
         state.ResumeTiming();
     }
 }

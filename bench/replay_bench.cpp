@@ -19,10 +19,11 @@
 #include <random>
 #include <string>
 
+#include "common/host_role.h"
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
 #include "sim/ai/ai.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
@@ -48,13 +49,13 @@ void tick(double &recording_seconds)
 {
     ai_tick();
     team_tick();
-    world_step();
-    match_tick();
+    world_step(host_rules_side());
+    match_tick(host_rules_side());
     const double t = thread_seconds();
     replay_record_tick();
     recording_seconds += seconds_since(t);
     tick_counter++;
-    apply_events();
+    apply_events(host_rules_side());
 }
 
 void begin_match(const std::string &dir)
@@ -98,7 +99,7 @@ void BM_ReplaySeekAnyMoment(benchmark::State &state)
         tick(recording);
     const std::string path = replay_recorder.path;
     replay_record_stop();
-    hosting_flag = 0;
+    host_role.hosting = false;
     if (replay_open_file(replay_reader, path.c_str()) != REPLAY_OPEN_OK) {
         state.SkipWithError(replay_reader.error);
         return;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "join/client_side.h"
 #include "net/udp.h"
 #include "server/server_side.h"
@@ -45,8 +46,8 @@ void fill_rink(float phase)
 
 void setup_server()
 {
-    hosting_flag = 1;
-    dedicated_flag = 1;
+    host_role.hosting = true;
+    host_role.dedicated = true;
     server_clear();
     event_log_clear();
     match_number = 1;
@@ -101,8 +102,8 @@ void BM_ClientApplySnapshot(benchmark::State &state)
     // The client holds snapshot 0 so the delta can be decoded.
     static BodyHistory history_copy;
     std::memcpy(&history_copy, &server_body_history, sizeof history_copy);
-    hosting_flag = 0;
-    dedicated_flag = 1;
+    host_role.hosting = false;
+    host_role.dedicated = true;
     client_begin(bench_client, 0x7f000001u, 27585);
     std::memcpy(&bench_client.history, &history_copy, sizeof history_copy);
     for (auto _ : state) {

@@ -27,6 +27,7 @@
 #include <ctime>
 
 #include "bench/allocation_counter.h"
+#include "common/host_role.h"
 #include "fixtures/client_datagrams.h"
 #include "fixtures/loopback.h"
 #include "fixtures/world_scenes.h"
@@ -242,7 +243,7 @@ void players_after_tick()
 void loop_pass_rules()
 {
     if (recount_players())
-        match_reset();
+        match_reset(host_rules_side());
 }
 
 double percentile(const double *sorted, int count, double fraction)

@@ -2,13 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
+#include "common/host_role.h"
 #include "fixtures/empty_world.h"
 #include "sim/physics/face_contacts.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/rink.h"
 #include "sim/skater/skater.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void build_world(int skaters)
         create_skater(-1, Vec3{4.0f + 3.0f * (k % 8), 1.25f, 12.0f + 4.0f * (k / 8)}, m);
     // Let them settle into their stance first.
     for (int t = 0; t < 200; t++)
-        world_step();
+        world_step(host_rules_side());
 }
 
 void BM_WorldStepIdleSkaters(benchmark::State &state)
@@ -30,7 +31,7 @@ void BM_WorldStepIdleSkaters(benchmark::State &state)
     build_world((int)state.range(0));
     const uint64_t before = bench_allocations;
     for (auto _ : state) {
-        world_step();
+        world_step(host_rules_side());
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] = (double)(bench_allocations - before);

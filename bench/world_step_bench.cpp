@@ -2,12 +2,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/allocation_counter.h"
+#include "common/host_role.h"
 #include "fixtures/empty_world.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/rink.h"
 #include "sim/skater/skater.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ void BM_WorldStepEmptyRink(benchmark::State &state)
 {
     empty_rink_with_puck();
     for (int t = 0; t < 100; t++)  // settle onto the ice
-        world_step();
+        world_step(host_rules_side());
     const uint64_t before = bench_allocations;
     for (auto _ : state) {
-        world_step();
+        world_step(host_rules_side());
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] = (double)(bench_allocations - before);

@@ -32,7 +32,7 @@ enum ClientOptionsResult {
 // Fills client_options from the arguments after the program name (both
 // "--name VALUE" and "--name=VALUE"). The usage goes to `out` for --help and
 // to `err` after an error. The single word "-dedicated" is accepted (it sets
-// dedicated_flag through scan_arguments, as it always has).
+// host_role.dedicated through scan_arguments, as it always has).
 ClientOptionsResult parse_client_options(int argc, char **argv, FILE *out, FILE *err);
 
 // "HOST" or "HOST:PORT": a dotted IPv4 address or "localhost", then a port of

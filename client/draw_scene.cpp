@@ -7,6 +7,7 @@
 #include "client/scene.h"
 #include "client/texture.h"
 #include "client/widgets.h"
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "sim/physics/nets.h"
 #include "sim/physics/rink.h"
@@ -58,9 +59,9 @@ static void draw_ice()
 // The local player's own head is hidden from their first-person camera.
 static bool head_hidden(int skeleton)
 {
-    if (scene_shows_replay || play_key_held(key_for_letter('x')) || local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+    if (scene_shows_replay || play_key_held(key_for_letter('x')) || host_role.localSlot < 0 || host_role.localSlot >= MAX_PLAYER_SLOTS)
         return false;
-    return player_slots[local_slot].skeleton == skeleton;
+    return player_slots[host_role.localSlot].skeleton == skeleton;
 }
 
 static void draw_skaters()
@@ -121,12 +122,12 @@ static void draw_stick(int index, const DrawnPose &b)
     const Mat3 frame = blade_frame(b);
     Body &body = bodies[index];
     Vec3 blade = body.vertices[STICK_BLADE_VERTEX];
-    if (hosting_flag == 0 || scene_shows_replay) {
+    if (!host_role.hosting || scene_shows_replay) {
         // A joined client does not simulate: the body's blade point follows its
         // received transform (as it always has), the drawn blade the drawn one.
         // A replay draws every blade from its drawn pose.
         Vec3 offset;
-        if (hosting_flag == 0) {
+        if (!host_role.hosting) {
             mat3_transform(offset, stick_blade_centre, body.orientation);
             vec3_add(body.vertices[STICK_BLADE_VERTEX], body.position, offset);
         }

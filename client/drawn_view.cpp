@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/host_role.h"
 #include "join/prediction.h"
 #include "net/prediction_wire.h"
 #include "sim/physics/world.h"
@@ -27,7 +28,7 @@ void drawn_view_begin_game()
     motion_view_clear(joined_motion);
     prediction_reset(prediction);
     traced_own_skeleton = -1;
-    motion_view_target = hosting_flag == 1 ? nullptr : &joined_motion;
+    motion_view_target = host_role.hosting ? nullptr : &joined_motion;
 }
 
 void drawn_view_end_game()
@@ -54,20 +55,20 @@ void drawn_view_set_arrival(double frame_ms) { motion_view_arrival_ms = frame_ms
 
 void drawn_view_update(double frame_ms)
 {
-    if (hosting_flag == 1)
+    if (host_role.hosting)
         drawn_world_from_tables(drawn_world);
     else
         motion_view_draw(joined_motion, frame_ms, drawn_world);
-    if (hosting_flag != 1)
+    if (!host_role.hosting)
         prediction_draw(prediction, drawn_world);
     frame_trace_write(frame_ms, drawn_world);
 }
 
 int own_skeleton()
 {
-    if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS || !player_slots[local_slot].inUse)
+    if (host_role.localSlot < 0 || host_role.localSlot >= MAX_PLAYER_SLOTS || !player_slots[host_role.localSlot].inUse)
         return -1;
-    const int k = player_slots[local_slot].skeleton;
+    const int k = player_slots[host_role.localSlot].skeleton;
     return k >= 0 && k < MAX_SKELETONS ? k : -1;
 }
 
@@ -75,7 +76,7 @@ int own_skeleton()
 // or else the drawn stick nearest the own skater's hands.
 static int own_stick(const DrawnWorld &drawn, int own)
 {
-    if (hosting_flag == 1)
+    if (host_role.hosting)
         return owned_stick(own);
     if (prediction_drawn(prediction) && prediction.liveSkeleton == own)
         return prediction.liveStick;

@@ -18,6 +18,7 @@
 #include "client/texture.h"
 #include "client/widgets.h"
 #include "client/window.h"
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "lobby/master_web.h"
 #include "net/messages.h"
@@ -61,7 +62,7 @@ static void host_game(int mode, bool versus_computer = false)
 {
     in_game_versus_computer = versus_computer ? 1 : 0;
     hosted_port_in_use = net_open_server(settings.port) ? 0 : settings.port;
-    hosting_flag = 1;
+    host_role.hosting = true;
     game_mode = mode;
     replay_record_start(REPLAY_HOSTED_DIRECTORY, settings.replayskept);
     in_game_frame();

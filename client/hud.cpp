@@ -10,6 +10,7 @@
 #include "client/scene.h"
 #include "client/text.h"
 #include "client/texture.h"
+#include "common/host_role.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/match.h"
 #include "sim/rules/message_feed.h"
@@ -71,7 +72,7 @@ bool team_prompt_shown(int local_slot)
 
 const char *host_prompt()
 {
-    if (hosting_flag != 1)
+    if (!host_role.hosting)
         return nullptr;
     if (period == 0)
         return "Press F1 to start the game";
@@ -95,7 +96,7 @@ void note_period_clock(int32_t clock, uint32_t now_ms)
 const char *warmup_line(uint32_t now_ms, int32_t *seconds)
 {
     *seconds = 0;
-    if (hosting_flag == 1 || game_mode != GAME_MODE_GAME || period != 0 || period_clock <= 0)
+    if (host_role.hosting || game_mode != GAME_MODE_GAME || period != 0 || period_clock <= 0)
         return nullptr;
     if ((uint32_t)(now_ms - noted_clock_ms) >= WARMUP_CLOCK_STILL_MS)
         return "Waiting for the admin to start";

@@ -18,6 +18,7 @@
 #include "client/text.h"
 #include "client/widgets.h"
 #include "client/window.h"
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "join/client_side.h"
 #include "join/prediction.h"
@@ -34,7 +35,6 @@
 #include "sim/rules/teams.h"
 #include "sim/physics/tick_loop.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
 
 int32_t frame_state;
 char chat_line[CHAT_LINE_BYTES];
@@ -94,7 +94,7 @@ static bool has_skater(int slot)
 // The spectator cameras follow the puck as drawn (a hosted game draws its world).
 static const Vec3 *camera_puck()
 {
-    return hosting_flag == 1 || !drawn_world.bodyInUse[0] ? nullptr : &drawn_world.bodies[0].position;
+    return host_role.hosting || !drawn_world.bodyInUse[0] ? nullptr : &drawn_world.bodies[0].position;
 }
 
 void in_game_enter()
@@ -103,7 +103,7 @@ void in_game_enter()
     std::memset(chat_line, 0, sizeof(chat_line));
     show_map = 1;
     look_follows_stick = 0;
-    if (hosting_flag == 1) {
+    if (host_role.hosting) {
         // The same start-up as the dedicated server's, with the host in slot 0.
         server_start_game(ServerStart{0, TEAM_MAX_HOSTED, game_mode, -1, settings.name});
     } else {
@@ -113,13 +113,13 @@ void in_game_enter()
         for (AiPlayer &ai : ai_players)
             ai.active = 0;
         ai_bots_wanted = -1;
-        match_reset();
+        match_reset(host_rules_side());
     }
     drawn_view_begin_game();
     sound_events_begin_game();
     goal_replay_clear(goal_replay);
-    local_slot = 0;
-    if (hosting_flag == 1 && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
+    host_role.localSlot = 0;
+    if (host_role.hosting && in_game_versus_computer && game_mode == GAME_MODE_GAME) {
         player_slots[0].team = 0;
         ai_fill_teams();
         start_game();
@@ -137,7 +137,7 @@ void in_game_enter()
     heard_snapshots = client_side.snapshotsApplied;
     heard_match_number = client_side.announcedMatchNumber;
     clear_widget_selection();
-    if (hosting_flag == 1 && hosted_port_in_use != 0) {
+    if (host_role.hosting && hosted_port_in_use != 0) {
         char notice[PORT_NOTICE_SIZE];
         port_in_use_text(hosted_port_in_use, notice, sizeof(notice));
         feed_add(0, -1, notice);
@@ -152,7 +152,7 @@ void port_in_use_text(int32_t port, char *out, int size)
 // Kept at the foot of the screen, after the feed's line has faded.
 static void draw_port_notice()
 {
-    if (hosting_flag != 1 || hosted_port_in_use == 0)
+    if (!host_role.hosting || hosted_port_in_use == 0)
         return;
     char notice[PORT_NOTICE_SIZE];
     port_in_use_text(hosted_port_in_use, notice, sizeof(notice));
@@ -170,7 +170,7 @@ static void declare_widgets()
             widget_set_hidden();
         widget_set_text_field(chat_line, CHAT_TYPED_MAX);
         widget_set_shortcut(KEY_ENTER);
-    } else if (frame_state == FRAME_MENU && hosting_flag == 1) {
+    } else if (frame_state == FRAME_MENU && host_role.hosting) {
         for (int i = 0; i < connection_count && i < MAX_WIDGETS; i++) {
             const int slot = connections[i].slot;
             // Player names are labels here, and labels are drawn literally.
@@ -210,8 +210,8 @@ static void send_chat()
 {
     if (frame_state != FRAME_PLAYING || chat_field_selected() || chat_line[0] == 0)
         return;
-    if (hosting_flag == 1)
-        log_text_event(local_slot, chat_line);
+    if (host_role.hosting)
+        log_text_event(host_role.localSlot, chat_line);
     else
         client_submit_chat(client_side, chat_line);
     std::memset(chat_line, 0, sizeof(chat_line));
@@ -221,7 +221,7 @@ static void send_chat()
 // player to Red or Blue, D removes the last one added, F fills both teams.
 static bool computer_players_allowed()
 {
-    return hosting_flag == 1 && (game_mode == GAME_MODE_GAME || game_mode == GAME_MODE_PRACTICE);
+    return host_role.hosting && (game_mode == GAME_MODE_GAME || game_mode == GAME_MODE_PRACTICE);
 }
 
 static void computer_player_keys()
@@ -283,9 +283,9 @@ static void draw_connection_lost()
 
 static void place_camera()
 {
-    if (slot_valid(local_slot) && has_skater(local_slot)) {
+    if (slot_valid(host_role.localSlot) && has_skater(host_role.localSlot)) {
         // The head as drawn, or as received while the drawn view has no skater there yet.
-        const int k = player_slots[local_slot].skeleton;
+        const int k = player_slots[host_role.localSlot].skeleton;
         const Segment &head = skeletons[k].segments[SEG_HEAD];
         const bool drawn = drawn_world.skeletonInUse[k] != 0;
         const Vec3 head_centre = drawn ? drawn_world.segments[k][SEG_HEAD].position : head.position;
@@ -314,15 +314,15 @@ void in_game_draw()
     draw_whole_scene();
     begin_2d();
     if (frame_state == FRAME_PLAYING) {
-        draw_hud(local_slot);
+        draw_hud(host_role.localSlot);
         if (show_map == 1)
-            draw_overhead_map(local_slot, 928, 132, 256);
+            draw_overhead_map(host_role.localSlot, 928, 132, 256);
     }
     draw_goal_replay_band(replaying);
     draw_port_notice();
     if (frame_state == FRAME_MENU)
-        draw_in_game_menu(key_help, KEY_HELP_COUNT, hosting_flag == 1 ? connection_count : 0);
-    if (hosting_flag == 0 && server_silent_ms >= SERVER_QUIET_MS)
+        draw_in_game_menu(key_help, KEY_HELP_COUNT, host_role.hosting ? connection_count : 0);
+    if (!host_role.hosting && server_silent_ms >= SERVER_QUIET_MS)
         draw_connection_lost();
     draw_widgets();
     if (frame_state == FRAME_MENU)
@@ -332,7 +332,7 @@ void in_game_draw()
 
 static void host_keys()
 {
-    if (hosting_flag != 1) {
+    if (!host_role.hosting) {
         // F1 starts a hosted game; on a joined server it says who does.
         if (key_went_down(KEY_F1) && period == 0 && game_mode == GAME_MODE_GAME)
             feed_add(0, -1, JOINED_START_NOTICE);
@@ -343,10 +343,10 @@ static void host_keys()
         if (period == 0)
             start_game();
         if (game_over)
-            match_reset();
+            match_reset(host_rules_side());
     }
     if (key_went_down(KEY_F5))
-        match_reset();
+        match_reset(host_rules_side());
 }
 
 static void toggle_keys()
@@ -367,7 +367,7 @@ static void spectator_keys()
 {
     if (keyboard_taken)
         return;
-    if (key_went_down(KEY_0) && slot_valid(local_slot) && player_slots[local_slot].team == -1)
+    if (key_went_down(KEY_0) && slot_valid(host_role.localSlot) && player_slots[host_role.localSlot].team == -1)
         spectator_camera_mode = !spectator_camera_mode;
     if (!spectator_camera_mode)
         return;
@@ -394,7 +394,7 @@ static void feed_local_control()
     local_input.stickOnIce = (uint8_t)stick_on_ice;
     local_input.lookFollowsStick = (uint8_t)look_follows_stick;
     local_input.spectatorCameraMode = (uint8_t)spectator_camera_mode;
-    local_control(local_slot);
+    local_control(host_role.localSlot);
     mouse.wheel_up = local_input.wheelUp;
     mouse.wheel_down = local_input.wheelDown;
 }
@@ -404,11 +404,11 @@ static void run_local_control()
     if (frame_state != FRAME_PLAYING || keyboard_taken) {
         // A key held when the chat field or the menu took over would
         // otherwise keep skating, turning or crouching until control returns.
-        clear_tick_command(local_slot);
+        clear_tick_command(host_role.localSlot);
         return;
     }
     read_mouse_relative();
-    if (local_slot == -1)
+    if (host_role.localSlot == -1)
         free_fly_camera(current_preset, camera_puck());
     else
         feed_local_control();
@@ -435,8 +435,8 @@ static void watch_server(uint32_t now_ms)
 static Command local_command()
 {
     Command k{};
-    if (slot_valid(local_slot))
-        k = player_slots[local_slot].command;
+    if (slot_valid(host_role.localSlot))
+        k = player_slots[host_role.localSlot].command;
     return k;
 }
 
@@ -454,7 +454,7 @@ static void joined_tick()
 
 static void spectator_cameras()
 {
-    if (!slot_valid(local_slot) || player_slots[local_slot].skeleton != -1)
+    if (!slot_valid(host_role.localSlot) || player_slots[host_role.localSlot].skeleton != -1)
         return;
     // The keys fly the free camera only while they are the game's: not while
     // the chat field or the in-game menu has them.
@@ -470,7 +470,7 @@ static void spectator_cameras()
 void in_game_tick()
 {
     run_local_control();
-    if (hosting_flag == 1) {
+    if (host_role.hosting) {
         server_tick();
         client_side.clientTicks += 1;
     } else {
@@ -483,7 +483,7 @@ void in_game_tick()
 
 void in_game_leave()
 {
-    if (hosting_flag == 0)
+    if (!host_role.hosting)
         client_leave(client_side);
     drawn_view_end_game();
     sound_events_end_game();
@@ -497,7 +497,7 @@ void in_game_frame_input()
 {
     declare_widgets();
     read_frame_input();
-    if (hosting_flag == 1 && kick_target != -1) {
+    if (host_role.hosting && kick_target != -1) {
         kick_connection(kick_target);
         kick_target = -1;
     }

@@ -58,7 +58,7 @@ constexpr int KEY_HELP_COUNT = 24;
 extern const KeyHelp key_help[KEY_HELP_COUNT];
 
 // Runs until the player leaves through the in-game menu or the window closes.
-// hosting_flag, the game mode and the socket are set up by the caller.
+// host_role.hosting, the game mode and the socket are set up by the caller.
 void in_game_frame();
 
 // The parts of the loop, also run by the benchmarks: the entry (world, slots,

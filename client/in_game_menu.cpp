@@ -2,6 +2,7 @@
 
 #include "client/in_game.h"
 #include "client/text.h"
+#include "common/host_role.h"
 #include "sim/physics/world.h"
 #include "sim/rules/match.h"
 
@@ -82,14 +83,14 @@ int in_game_menu_boxes(int key_rows, int kicks, bool computer_players, MenuBox *
 // Watching from the stands: on no team and without a skater.
 static bool spectating()
 {
-    return local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS && player_slots[local_slot].team == -1 &&
-           player_slots[local_slot].skeleton == -1;
+    return host_role.localSlot >= 0 && host_role.localSlot < MAX_PLAYER_SLOTS &&
+           player_slots[host_role.localSlot].team == -1 && player_slots[host_role.localSlot].skeleton == -1;
 }
 
 // The computer players' keys of this mode (Blue and filling teams only in a Game).
 static const char *computer_players_line()
 {
-    if (hosting_flag != 1)
+    if (!host_role.hosting)
         return nullptr;
     if (game_mode == GAME_MODE_GAME)
         return "Computer players: R add Red, B add Blue, D remove, F fill teams";
@@ -102,7 +103,7 @@ static int rows_shown(const KeyHelp *rows, int row_count)
 {
     int shown = 0;
     for (int k = 0; k < row_count; k++)
-        shown += key_help_applies(rows[k].scope, game_mode, hosting_flag, spectating()) ? 1 : 0;
+        shown += key_help_applies(rows[k].scope, game_mode, host_role.hosting, spectating()) ? 1 : 0;
     return shown;
 }
 
@@ -112,7 +113,7 @@ static void draw_key_list(const KeyHelp *rows, int row_count, const MenuBox &box
     draw_text("Keys", KEYS_LEFT, KEYS_TOP, 18, TEXT_SHADOW, 1, 1, 1, 1);
     float y = KEYS_TOP;
     for (int k = 0; k < row_count; k++) {
-        if (!key_help_applies(rows[k].scope, game_mode, hosting_flag, spectating()))
+        if (!key_help_applies(rows[k].scope, game_mode, host_role.hosting, spectating()))
             continue;
         y += KEYS_ROW;
         draw_text("/s", KEYS_LEFT, y, 16, TEXT_SHADOW, 1, 1, 0.6f, 1, rows[k].keys);

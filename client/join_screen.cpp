@@ -11,6 +11,7 @@
 #include "client/text.h"
 #include "client/widgets.h"
 #include "client/window.h"
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "lobby/discovery.h"
 #include "join/client_side.h"
@@ -371,7 +372,7 @@ static void follow_server_list(int32_t now_ms)
 static void open_join_screen()
 {
     net_open_client();
-    hosting_flag = 0;
+    host_role.hosting = false;
     joined_client_begin(0, 0);
     discovery_reset();
     master_list_received = 0;

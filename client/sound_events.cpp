@@ -5,6 +5,7 @@
 #include "client/audio.h"
 #include "client/drawn_view.h"
 #include "client/scene.h"
+#include "common/host_role.h"
 #include "sim/physics/rink.h"
 #include "sim/physics/world.h"
 #include "sim/rules/match.h"
@@ -426,6 +427,6 @@ void sound_events_drawn_frame()
     if (!events.inGame)
         return;
     const double world_ms =
-        hosting_flag == 1 || !joined_motion.rendering ? (double)tick_counter * MOTION_TICK_MS : joined_motion.renderMs;
+        host_role.hosting || !joined_motion.rendering ? (double)tick_counter * MOTION_TICK_MS : joined_motion.renderMs;
     sound_events_frame(drawn_world, world_ms, camera_position, camera_orientation);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "sim/physics/world.h"
 
 SDL_Window *game_window;
@@ -79,7 +80,7 @@ void scan_arguments(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++)
         if (argv[i] != nullptr && std::strcmp(argv[i], "-dedicated") == 0)
-            dedicated_flag = 1;
+            host_role.dedicated = true;
 }
 
 bool open_window()

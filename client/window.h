@@ -41,7 +41,7 @@ void build_display_mode_list();
 // unseen. Empty values count as unset; nullptr is unset.
 bool display_available(const char *display, const char *wayland_display, const char *video_driver);
 
-// Sets dedicated_flag for every argument (after the program name) that is
+// Sets host_role.dedicated for every argument (after the program name) that is
 // exactly "-dedicated".
 void scan_arguments(int argc, char **argv);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "join/motion_view.h"
 #include "net/udp.h"
 #include "sim/rules/event_log.h"
@@ -36,8 +37,8 @@ void client_write_input(ClientSide &c, BitWriter &w)
     ControlInput m;
     std::memset(&m, 0, sizeof m);
     m.matchNumber = match_number;
-    if (local_slot >= 0 && local_slot < MAX_PLAYER_SLOTS)
-        m.command = player_slots[local_slot].command;
+    if (host_role.localSlot >= 0 && host_role.localSlot < MAX_PLAYER_SLOTS)
+        m.command = player_slots[host_role.localSlot].command;
     m.snapshotAck = c.lastSnapshotNumber;
     m.eventAck = event_read;
     if (c.chatEcho != c.chatSequence) {
@@ -105,7 +106,7 @@ void client_apply_snapshot(ClientSide &c, BitReader &r)
     SnapshotHeader h;
     snapshot_header_from_match(h);
     h.chatEcho = c.chatEcho;
-    h.yourSlot = local_slot;
+    h.yourSlot = host_role.localSlot;
     int whole = read_snapshot_header(r, h);
     if (h.matchNumber != match_number)
         return;
@@ -124,7 +125,7 @@ void client_apply_snapshot(ClientSide &c, BitReader &r)
     faceoff_clock = h.faceoffClock;
     period = h.period;
     c.chatEcho = h.chatEcho & 7;
-    local_slot = h.yourSlot;
+    host_role.localSlot = h.yourSlot;
     if (!whole)
         return;
 
@@ -253,7 +254,7 @@ bool client_follow_match(ClientSide &c)
         return false;
     server_match_number = c.announcedMatchNumber;
     match_number = c.announcedMatchNumber;
-    match_reset();
+    match_reset(host_rules_side());
     client_reset_counters(c);
     return true;
 }
@@ -263,7 +264,7 @@ ClientTickFinish client_tick_finish(ClientSide &c)
     ClientTickFinish done;
     done.matchReset = client_follow_match(c);
     done.firstApplied = event_read;
-    apply_events();
+    apply_events(host_rules_side());
     c.clientTicks += 1;
     return done;
 }

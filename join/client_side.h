@@ -57,7 +57,7 @@ void client_begin(ClientSide &c, uint32_t address, uint16_t port);
 // After a match reset: the counters that restart with every match.
 void client_reset_counters(ClientSide &c);
 
-// Builds one ControlInput (kind byte and body) from local_slot's command.
+// Builds one ControlInput (kind byte and body) from host_role.localSlot's command.
 void client_write_input(ClientSide &c, BitWriter &w);
 // Sends one ControlInput to the server on the game socket.
 void client_send_input(ClientSide &c);

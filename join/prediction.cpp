@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "sim/physics/rigid_body.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/physics/world_swap.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
@@ -101,7 +102,7 @@ static void step(Prediction &p, int32_t tick, const Command &command)
     driver.skeleton = PREDICTED_SKELETON;
     driver.command = command;
     copy_command(driver);
-    world_step();
+    world_step(host_rules_side());
     record(p, tick);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "net/codecs.h"
 #include "sim/physics/rigid_body.h"
@@ -684,7 +685,7 @@ void replay_header_from_match(ReplayHeader &out, const char *date)
                   (protocol_version / 10) % 10, protocol_version % 10);
     out.protocolVersion = protocol_version;
     std::snprintf(out.date, sizeof out.date, "%s", date);
-    std::snprintf(out.serverName, sizeof out.serverName, "%s", active_server_name);
+    std::snprintf(out.serverName, sizeof out.serverName, "%s", host_role.serverName);
     out.gameMode = game_mode;
     out.matchNumber = match_number;
     out.frameTicks = REPLAY_FRAME_TICKS;

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 
+#include "common/host_role.h"
 #include "net/bit_stream.h"
 #include "net/messages.h"
 #include "sim/physics/world.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "sim/rules/match.h"
 #include "sim/rules/message_feed.h"
 
@@ -264,11 +265,11 @@ bool replay_show_frame(ReplayReader &reader, int32_t index)
         events_shown = 0;
         events_shown_by = &reader;
     }
-    hosting_flag = 0;
-    dedicated_flag = 0;
+    host_role.hosting = false;
+    host_role.dedicated = false;
     for (; events_shown < wanted; events_shown++)
         event_log_append() = reader.events[events_shown];
-    apply_events();
+    apply_events(host_rules_side());
     replay_world_apply(reader.world);
     match_number = reader.header.matchNumber;
     return true;

@@ -1,5 +1,6 @@
 #include "server/game_tick.h"
 
+#include "common/host_role.h"
 #include "replay/replay_writer.h"
 #include "server/prediction_source.h"
 #include "server/server_side.h"
@@ -8,7 +9,7 @@
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 bool snapshot_tick() { return tick_counter % 2 == 0; }
 
@@ -21,8 +22,8 @@ void host_tick_steps()
     prediction_take_queued_commands();
     ai_tick();
     team_tick();
-    world_step();
-    match_tick();
+    world_step(host_rules_side());
+    match_tick(host_rules_side());
     if (snapshot_tick())
         server_send();
 }
@@ -32,5 +33,5 @@ void server_tick()
     host_tick_steps();
     replay_record_tick();
     advance_tick_counter();
-    apply_events();
+    apply_events(host_rules_side());
 }

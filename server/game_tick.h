@@ -4,8 +4,9 @@
 
 // The steps of server_tick, in this order:
 // refresh the send budgets (and the master heartbeat when due), receive and
-// handle every datagram, team handling, one world step, the match rules, and on
-// even ticks one snapshot to every client.
+// handle every datagram, the computer players (ai_tick), team handling
+// (team_tick), one world step (world_step, which also credits its goals), the
+// match rules (match_tick), and on even ticks one snapshot to every client.
 void host_tick_steps();
 
 // One authoritative tick, on the dedicated server and in a hosted game alike:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/host_role.h"
 #include "server/server_side.h"
 #include "sim/rules/match.h"
 #include "sim/physics/world.h"
@@ -92,7 +93,7 @@ void see_everything()
     for (int s = 0; s < MAX_PLAYER_SLOTS; s++)
         see_slot(s);
     ban_count_seen = ban_count;
-    std::memcpy(server_name_seen, active_server_name, SERVER_NAME_SIZE);
+    std::memcpy(server_name_seen, host_role.serverName, SERVER_NAME_SIZE);
     match_seen = match_number;
     period_seen = period;
     game_over_seen = game_over;
@@ -174,10 +175,10 @@ void watch_bans()
 
 void watch_server_name()
 {
-    if (std::memcmp(server_name_seen, active_server_name, SERVER_NAME_SIZE) == 0)
+    if (std::memcmp(server_name_seen, host_role.serverName, SERVER_NAME_SIZE) == 0)
         return;
     char name[SERVER_NAME_SIZE];
-    operator_log_clean(name, SERVER_NAME_SIZE, active_server_name, SERVER_NAME_SIZE);
+    operator_log_clean(name, SERVER_NAME_SIZE, host_role.serverName, SERVER_NAME_SIZE);
     operator_log_line("servername \"%s\"", name);
 }
 
@@ -258,14 +259,14 @@ void operator_log_line(const char *format, ...)
 void operator_log_start(int32_t port)
 {
     char name[SERVER_NAME_SIZE];
-    operator_log_clean(name, SERVER_NAME_SIZE, active_server_name, SERVER_NAME_SIZE);
+    operator_log_clean(name, SERVER_NAME_SIZE, host_role.serverName, SERVER_NAME_SIZE);
     char port_text[16];
     if (port > 0)
         std::snprintf(port_text, sizeof port_text, "%d", port);
     else
         std::snprintf(port_text, sizeof port_text, "none");
     operator_log_line("start port %s name \"%s\" team size %d players %d", port_text, name, team_max_active,
-                      player_limit);
+                      host_role.playerLimit);
     games_ended = 0;
     see_everything();
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/port_text.h"
 #include "common/settings.h"
 #include "lobby/master_web.h"
@@ -65,7 +66,7 @@ void server_loop_pass(TickSchedule &schedule)
     if (master_lookup_poll())
         send_master_heartbeat();
     if (recount_players())
-        match_reset();
+        match_reset(host_rules_side());
     tick_pass_start(schedule);
     while (tick_due(schedule, clock_ms())) {
         server_tick();

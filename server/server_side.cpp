@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "common/settings.h"
 #include "lobby/master_web.h"
@@ -366,8 +367,8 @@ static void command_server_name(int, const char *rest)
     name[0] = 0;
     if (std::strlen(rest) > 1)
         copy_cut(name, NET_NAME_SIZE, rest + 1);
-    std::memset(active_server_name, 0, sizeof active_server_name);
-    std::memcpy(active_server_name, name, std::strlen(name));
+    std::memset(host_role.serverName, 0, sizeof host_role.serverName);
+    std::memcpy(host_role.serverName, name, std::strlen(name));
     char reply[64];
     std::strcpy(reply, "servername:");
     std::strcat(reply, name);
@@ -458,7 +459,7 @@ static void send_info_reply(uint32_t address, uint16_t port, int32_t query_time)
     reply.playerCount = server_slots_in_use;
     reply.gameMode = game_mode;
     reply.teamSize = team_max_active;
-    copy_cut(reply.serverName, NET_NAME_SIZE, active_server_name);
+    copy_cut(reply.serverName, NET_NAME_SIZE, host_role.serverName);
     net_begin_packet();
     write_info_reply(net_packet, reply);
     net_send(address, port);
@@ -480,7 +481,7 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join,
         connection_heard(connections[existing], length);
         return;
     }
-    if (server_slots_in_use >= player_limit || connection_count >= MAX_CONNECTIONS)
+    if (server_slots_in_use >= host_role.playerLimit || connection_count >= MAX_CONNECTIONS)
         return;
     if (server_clients_per_address > 0 && connections_from_address(address) >= server_clients_per_address)
         return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "server/server_side.h"
 #include "sim/ai/ai.h"
@@ -23,14 +24,14 @@ static int32_t clamp_team_max(int32_t team_max)
 
 void server_start_game(const ServerStart &start)
 {
-    std::snprintf(active_server_name, SERVER_NAME_SIZE, "%s", settings.servername);
+    std::snprintf(host_role.serverName, SERVER_NAME_SIZE, "%s", settings.servername);
     team_max_active = clamp_team_max(start.teamMax);
-    hosting_flag = 1;
-    dedicated_flag = start.dedicated ? 1 : 0;
+    host_role.hosting = true;
+    host_role.dedicated = start.dedicated;
     for (AiPlayer &ai : ai_players)
         ai.active = 0;
     ai_bots_wanted = start.botsWanted;
-    player_limit = start.dedicated ? PLAYER_LIMIT_DEDICATED : PLAYER_LIMIT_HOSTED;
+    host_role.playerLimit = start.dedicated ? PLAYER_LIMIT_DEDICATED : PLAYER_LIMIT_HOSTED;
     build_skater_templates();
     build_stick_shape();
     game_mode = start.gameMode;
@@ -51,5 +52,5 @@ void server_start_game(const ServerStart &start)
         own.team = -1;
         own.skeleton = -1;
     }
-    match_reset();
+    match_reset(host_rules_side());
 }

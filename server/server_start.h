@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/host_role.h"
 #include "sim/physics/world.h"
 
 // A hosted game always plays five a side, the most a team fields.

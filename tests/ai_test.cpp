@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "server/server_side.h"
 #include "sim/ai/ai.h"
@@ -14,7 +15,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tools/aimatch/ai_match.h"
 
 namespace {
@@ -28,11 +29,11 @@ struct AiTest : ::testing::Test {
         std::memset(player_slots, 0, sizeof player_slots);
         std::memset(ai_players, 0, sizeof ai_players);
         ai_bots_wanted = -1;
-        hosting_flag = 1;
-        dedicated_flag = 0;
+        host_role.hosting = true;
+        host_role.dedicated = false;
         team_max_active = 5;
         game_mode = GAME_MODE_GAME;
-        match_reset();
+        match_reset(host_rules_side());
         // in play: first period, puck free
         period = 1;
         period_clock = PERIOD_TICKS;
@@ -43,9 +44,9 @@ struct AiTest : ::testing::Test {
     {
         std::memset(ai_players, 0, sizeof ai_players);
         ai_bots_wanted = -1;
-        hosting_flag = 0;
-        dedicated_flag = 0;
-        match_reset();
+        host_role.hosting = false;
+        host_role.dedicated = false;
+        match_reset(host_rules_side());
     }
     // An AI player of `team` on the ice at (x, z), its facing (-z at 0)
     // turned `heading` radians toward +x.
@@ -72,7 +73,7 @@ struct AiTest : ::testing::Test {
     static void fresh_play()
     {
         std::memset(player_slots, 0, sizeof player_slots);
-        match_reset();
+        match_reset(host_rules_side());
         period = 1;
         period_clock = PERIOD_TICKS;
         std::memset(ai_players, 0, sizeof ai_players);
@@ -84,7 +85,7 @@ struct AiTest : ::testing::Test {
         for (int t = 0; t < n; t++) {
             ai_tick();
             team_tick();
-            world_step();
+            world_step(host_rules_side());
             tick_counter++;
         }
     }
@@ -400,7 +401,7 @@ TEST_F(AiTest, ObeysTheMatch)
     int red2 = ai_add(0);
     EXPECT_EQ(command_of(red2).buttons, 0);
     // during a goal pause nobody chases the puck lying next to it
-    match_reset();
+    match_reset(host_rules_side());
     std::memset(ai_players, 0, sizeof ai_players);
     period = 1;
     period_clock = PERIOD_TICKS;
@@ -422,7 +423,7 @@ TEST_F(AiTest, ObeysTheMatch)
 // The dedicated server's bots: quotas, people taking their places, /bots.
 TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
 {
-    dedicated_flag = 1;
+    host_role.dedicated = true;
     ai_bots_wanted = 10;
     ai_tick();
     EXPECT_EQ(ai_count_team(0, true), 5);
@@ -432,8 +433,8 @@ TEST_F(AiTest, ServerKeepsBotsAndPeopleDisplaceThem)
     for (int t = 0; t < 300; t++) {
         ai_tick();
         team_tick();
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
     }
     int on_red = 0;
     for (const PlayerSlot &p : player_slots)
@@ -764,8 +765,8 @@ struct AiMatchTest : ::testing::Test {
         ai_match_person = AI_MATCH_NO_PERSON;
         std::memset(ai_players, 0, sizeof ai_players);
         std::memset(player_slots, 0, sizeof player_slots);
-        hosting_flag = 0;
-        match_reset();
+        host_role.hosting = false;
+        match_reset(host_rules_side());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "join/client_side.h"
 #include "net/udp.h"
 #include "server/event_window.h"
@@ -57,11 +58,11 @@ protected:
     void SetUp() override
     {
         build_skater_templates();
-        hosting_flag = 0;
-        dedicated_flag = 0;
+        host_role.hosting = false;
+        host_role.dedicated = false;
         match_number = 4;
         tick_counter = 0;
-        local_slot = -1;
+        host_role.localSlot = -1;
         std::memset(player_slots, 0, sizeof player_slots);
         std::memset(bodies, 0, sizeof bodies);
         std::memset(skeletons, 0, sizeof skeletons);
@@ -74,7 +75,7 @@ protected:
         header.yourSlot = 3;
         world.baselineNumber = -1;
     }
-    void TearDown() override { hosting_flag = 0; }
+    void TearDown() override { host_role.hosting = false; }
 
     void send_snapshot(int32_t server_tick, int32_t number)
     {
@@ -127,7 +128,7 @@ TEST_F(ClientSideTest, OtherMatchNumbersAreIgnoredUntilTheReset)
     EXPECT_EQ(client_tick_finish(client).matchReset, 0);  // once
     send_snapshot(10, 0);
     EXPECT_EQ(score[0], 3);
-    EXPECT_EQ(local_slot, 3);
+    EXPECT_EQ(host_role.localSlot, 3);
 }
 
 // A server only ever counts its match number up, and sends a MatchNotice of
@@ -342,7 +343,7 @@ TEST_F(ClientSideTest, OnlyASnapshotWithItsWorldReadWholeIsAcknowledged)
 
 TEST_F(ClientSideTest, ControlInputCarriesTheLatestChatLineUntilEchoed)
 {
-    local_slot = 1;
+    host_role.localSlot = 1;
     player_slots[1].command.forward = 1.0f;
     uint8_t buffer[512];
     BitWriter w;
@@ -430,10 +431,10 @@ TEST_F(ClientSideTest, EventWindowAcrossTheWrap)
 
 TEST_F(ClientSideTest, SnapshotEventsReachTheLog)
 {
-    hosting_flag = 1;
+    host_role.hosting = true;
     log_text_event(-1, "hello");
     log_text_event(-1, "again");
-    hosting_flag = 0;
+    host_role.hosting = false;
     build_event_window(events, 0);
     event_log_clear();
     send_snapshot(2, 0);

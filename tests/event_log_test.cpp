@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/host_role.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/rules/message_feed.h"
@@ -19,13 +20,13 @@ struct EventLogTest : ::testing::Test {
         event_log_clear();
         feed_clear();
         goal_count = 0;
-        hosting_flag = 1;
-        dedicated_flag = 0;
+        host_role.hosting = true;
+        host_role.dedicated = false;
     }
     void TearDown() override
     {
-        hosting_flag = 0;
-        dedicated_flag = 0;
+        host_role.hosting = false;
+        host_role.dedicated = false;
         event_log_clear();
     }
     static void take_slot(int slot, const char *name, int team, int skeleton)
@@ -85,23 +86,31 @@ TEST_F(EventLogTest, EntriesFollowTheByteLayout)
         EXPECT_EQ(text.bytes[i], 0) << i;
 }
 
+// The rules that also run on a following side (a goal, a world reset) log
+// only on the authoritative one; the following side gets the server's entries.
 TEST_F(EventLogTest, OnlyTheAuthoritativeSideLogs)
 {
-    hosting_flag = 0;
     take_slot(0, "Ann", 0, -1);
-    log_slot_event(0);
-    log_goal_event(0, 0, -1);
-    log_text_event(0, "hi");
+    game_mode = GAME_MODE_GAME;
+    period = 1;
+    period_clock = PERIOD_TICKS;
+    goal_pause = 0;
+    const RulesSide following{false, false}, deciding{true, false};
+    credit_goal(following, 0);
+    world_reset(following);
     EXPECT_EQ(event_count, 0);
+    goal_pause = 0;
+    credit_goal(deciding, 0);
+    EXPECT_EQ(event_count, 1);
 }
 
 TEST_F(EventLogTest, CountersWrapAt65536)
 {
-    dedicated_flag = 1;  // reads without touching the feed
+    host_role.dedicated = true;  // reads without touching the feed
     const int total = EVENT_LOG_CAPACITY + 10;
     for (int i = 0; i < total; i++) {
         log_goal_event(0, -1, -1);
-        apply_events();
+        apply_events(host_rules_side());
     }
     EXPECT_EQ(event_count, 10);
     EXPECT_EQ(event_read, 10);
@@ -111,8 +120,8 @@ TEST_F(EventLogTest, CountersWrapAt65536)
     log_text_event(-1, "last");
     EXPECT_EQ(event_count, 0);
     EXPECT_EQ(event_get_int(event_log[65535], 0), EVENT_TEXT);
-    dedicated_flag = 0;
-    apply_events();
+    host_role.dedicated = false;
+    apply_events(host_rules_side());
     EXPECT_EQ(event_read, 0);
     EXPECT_STREQ(message_feed[0].text, "last");
 }
@@ -130,14 +139,14 @@ TEST_F(EventLogTest, EachProcessAppliesWhatConcernsIt)
     for (const Case &c : cases) {
         SetUp();
         take_slot(2, "Ann", 0, -1);
-        hosting_flag = c.hosting;
-        dedicated_flag = c.dedicated;
+        host_role.hosting = c.hosting;
+        host_role.dedicated = c.dedicated;
         EventEntry &slot = received(EVENT_SLOT, 3, 1, 1, 9);
         std::memcpy(slot.bytes + 64, "Bob", 4);
         received(EVENT_GOAL, 1, 3, 2);
         EventEntry &text = received(EVENT_TEXT, 2, 5, 0);
         std::memcpy(text.bytes + 64, "hello world", 11);
-        apply_events();
+        apply_events(host_rules_side());
         EXPECT_EQ(event_read, 3);
         EXPECT_EQ(player_slots[3].inUse, c.tables ? 1 : 0);
         EXPECT_EQ(goal_count, c.tables ? 1 : 0);
@@ -166,7 +175,7 @@ TEST_F(EventLogTest, EachProcessAppliesWhatConcernsIt)
 
 TEST_F(EventLogTest, JoinedClientTreatsOutOfRangeIndicesAsNone)
 {
-    hosting_flag = 0;
+    host_role.hosting = false;
     take_slot(4, "Cy", 1, -1);
     received(EVENT_SLOT, 32, 1, 0, 0);  // slot outside the table: skipped
     received(EVENT_SLOT, -7, 1, 0, 0);
@@ -176,7 +185,7 @@ TEST_F(EventLogTest, JoinedClientTreatsOutOfRangeIndicesAsNone)
     EventEntry &text = received(EVENT_TEXT, 40, 200, 0);  // sender 40, length 200
     std::memcpy(text.bytes + 64, "plain", 6);
     received(7, 0, 0, 0);  // unknown kind: ignored
-    apply_events();
+    apply_events(host_rules_side());
 
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++)
         EXPECT_EQ(player_slots[i].inUse, i == 4 ? 1 : 0) << i;
@@ -196,10 +205,10 @@ TEST_F(EventLogTest, JoinedClientTreatsOutOfRangeIndicesAsNone)
 
 TEST_F(EventLogTest, JoinedClientGoalLogStopsAt256)
 {
-    hosting_flag = 0;
+    host_role.hosting = false;
     for (int i = 0; i < GOAL_LOG_CAPACITY + 3; i++)
         received(EVENT_GOAL, 0, -1, -1);
-    apply_events();
+    apply_events(host_rules_side());
     EXPECT_EQ(goal_count, GOAL_LOG_CAPACITY);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "server/fleet_sdk.h"
 #include "server/operator_log.h"
@@ -218,9 +219,9 @@ TEST_F(FleetSdkTest, ShutdownOnceAfterTheGameOverBreak)
     EXPECT_EQ(sdk.count("POST /shutdown {}"), 1) << "asked once";
     EXPECT_GE(sdk.count("POST /health {}"), 1);
     server_options = default_server_options();
-    hosting_flag = 0;
-    dedicated_flag = 0;
-    player_limit = 12;
+    host_role.hosting = false;
+    host_role.dedicated = false;
+    host_role.playerLimit = 12;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "sim/rules/event_log.h"
 #include "sim/physics/face_contacts.h"
 #include "sim/rules/match.h"
@@ -16,8 +17,8 @@ struct MatchTest : ::testing::Test {
     {
         build_rink();
         std::memset(player_slots, 0, sizeof player_slots);
-        hosting_flag = 1;
-        dedicated_flag = 0;
+        host_role.hosting = true;
+        host_role.dedicated = false;
         puck_hold_key_down = 0;
         faceoff_clock = 0;
         break_clock = 0;
@@ -27,14 +28,14 @@ struct MatchTest : ::testing::Test {
     }
     void TearDown() override
     {
-        hosting_flag = 0;
-        dedicated_flag = 0;
+        host_role.hosting = false;
+        host_role.dedicated = false;
         game_mode = GAME_MODE_GAME;
     }
     void set_mode(int mode)
     {
         game_mode = mode;
-        match_reset();
+        match_reset(host_rules_side());
     }
     static void take_slot(int slot, int team)
     {
@@ -81,7 +82,7 @@ TEST_F(MatchTest, ScorerAndAssistComeFromTheScoringTeamsNewestTouches)
         to_play();
         set_touches(c.touches);
         uint16_t events = event_count;
-        credit_goal(c.team);
+        credit_goal(host_rules_side(), c.team);
         EXPECT_EQ(score[c.team], 1);
         ASSERT_EQ(goal_count, 1);
         EXPECT_EQ(goal_log[0].team, c.team);
@@ -121,8 +122,8 @@ TEST_F(MatchTest, GoalsOutsidePlayDoNotCount)
         goal_pause = c.pause;
         game_over = c.over;
         uint16_t events = event_count;
-        credit_goal(0);
-        credit_goal(1);
+        credit_goal(host_rules_side(), 0);
+        credit_goal(host_rules_side(), 1);
         EXPECT_EQ(score[0] + score[1], 0) << c.when;
         EXPECT_EQ(goal_count, 0) << c.when;
         EXPECT_EQ(event_count, events) << c.when;
@@ -136,7 +137,7 @@ TEST_F(MatchTest, FullGoalLogStillCountsTheScore)
     goal_count = GOAL_LOG_CAPACITY;
     set_touches({0});
     uint16_t events = event_count;
-    credit_goal(0);
+    credit_goal(host_rules_side(), 0);
     EXPECT_EQ(score[0], 1);
     EXPECT_EQ(goal_count, GOAL_LOG_CAPACITY);
     EXPECT_EQ(player_slots[0].goals, 0);
@@ -147,16 +148,16 @@ TEST_F(MatchTest, OvertimeEndsAtTheFirstGoal)
 {
     to_play();
     period = 4;
-    credit_goal(1);
+    credit_goal(host_rules_side(), 1);
     EXPECT_EQ(game_over, 1);
     EXPECT_EQ(period_clock, 1);
     EXPECT_EQ(break_clock, BREAK_TICKS);
     int32_t number = match_number;
     for (int t = 0; t < BREAK_TICKS - 1; t++)
-        match_tick();
+        match_tick(host_rules_side());
     EXPECT_EQ(match_number, number);
     EXPECT_EQ(score[1], 1);
-    match_tick();
+    match_tick(host_rules_side());
     EXPECT_EQ(match_number, number + 1);
     EXPECT_EQ(score[1], 0);
     EXPECT_EQ(period, 0);
@@ -177,15 +178,15 @@ TEST_F(MatchTest, EndOfThirdPeriodDecidesOrGoesToOvertime)
         period_clock = 1;
         score[0] = c.red;
         score[1] = c.blue;
-        match_tick();
+        match_tick(host_rules_side());
         EXPECT_EQ(period, 4);
         EXPECT_EQ(period_clock, 0);
-        match_tick();
+        match_tick(host_rules_side());
         EXPECT_EQ(game_over, c.over);
         EXPECT_EQ(break_clock, c.over ? BREAK_TICKS : BREAK_TICKS - 1);
         int ticks = 1;
         while (period_clock == 0 && game_over == c.over && ticks < 5000) {
-            match_tick();
+            match_tick(host_rules_side());
             ticks++;
         }
         if (c.over) {
@@ -224,7 +225,7 @@ TEST_F(MatchTest, FaceoffHoldsAndSpinsThePuckThenDropsItWithin801To1000Ticks)
         while (faceoff_clock > 0) {
             set_touches({1, 2});
             bodies[0].position = vec3(3, 0.04f, 5);
-            match_tick();
+            match_tick(host_rules_side());
             held++;
             const Body &puck = bodies[0];
             ASSERT_EQ(puck.position.x, rink_width / 2);
@@ -263,7 +264,7 @@ TEST_F(MatchTest, SameSeedSameFaceoff)
         faceoff_clock = FACEOFF_TICKS;
         held[run] = 0;
         while (faceoff_clock > 0) {
-            match_tick();
+            match_tick(host_rules_side());
             held[run]++;
         }
     }
@@ -282,19 +283,19 @@ TEST_F(MatchTest, DedicatedServerShortensTheWarmUpOnceBothTeamsHavePlayers)
     };
     for (const Case &c : cases) {
         SetUp();
-        dedicated_flag = c.dedicated;
+        host_role.dedicated = c.dedicated;
         if (c.red)
             take_slot(0, 0);
         if (c.blue)
             take_slot(1, 1);
         period_clock = 25000;
-        match_tick();
+        match_tick(host_rules_side());
         EXPECT_EQ(period_clock, c.expect);
     }
     // below 2000 already: it never rises again
-    dedicated_flag = 1;
+    host_role.dedicated = true;
     period_clock = 1500;
-    match_tick();
+    match_tick(host_rules_side());
     EXPECT_EQ(period_clock, 1499);
 }
 
@@ -314,7 +315,7 @@ TEST_F(MatchTest, MatchResetStartsAFreshMatchOnEachSide)
     log_text_event(-1, "old news");
     int32_t number = match_number;
 
-    match_reset();
+    match_reset(host_rules_side());
     EXPECT_EQ(match_number, number + 1);
     EXPECT_EQ(period, 0);
     EXPECT_EQ(period_clock, PERIOD_TICKS);
@@ -345,9 +346,9 @@ TEST_F(MatchTest, MatchResetStartsAFreshMatchOnEachSide)
         EXPECT_FALSE(bodies[b].inUse) << b;
 
     // a joined client takes the server's number and builds no world
-    hosting_flag = 0;
+    host_role.hosting = false;
     server_match_number = 41;
-    match_reset();
+    match_reset(host_rules_side());
     EXPECT_EQ(match_number, 41);
     EXPECT_FALSE(bodies[0].inUse);
     EXPECT_EQ(event_count, 0);
@@ -365,15 +366,15 @@ TEST_F(MatchTest, SkillsRunAlternatesTargetsAndMovesTheMachine)
     int expect_target = 0;
     while (period_clock > 0) {
         if (ticks % 1000 == 999) {
-            credit_goal(1 - skills_target);  // wrong goal: nothing
+            credit_goal(host_rules_side(), 1 - skills_target);  // wrong goal: nothing
             EXPECT_EQ(goal_pause, 0);
-            credit_goal(skills_target);
+            credit_goal(host_rules_side(), skills_target);
             expect_target = 1 - expect_target;
             EXPECT_EQ(skills_target, expect_target);
             EXPECT_EQ(goal_pause, SKILLS_GOAL_PAUSE_TICKS);
             int32_t clock = period_clock;
             for (int t = 0; t < SKILLS_GOAL_PAUSE_TICKS; t++)
-                match_tick();
+                match_tick(host_rules_side());
             EXPECT_EQ(period_clock, clock);  // the clock stops during the pause
             const Body &machine = bodies[1];
             float side = skills_target == 0 ? -20.0f : 20.0f;
@@ -383,21 +384,21 @@ TEST_F(MatchTest, SkillsRunAlternatesTargetsAndMovesTheMachine)
             EXPECT_EQ(bodies[0].position.z, rink_length / 2);
             EXPECT_EQ(bodies[0].position.y, 1.625f);
         }
-        match_tick();
+        match_tick(host_rules_side());
         ticks++;
     }
     EXPECT_EQ(ticks, SKILLS_TICKS);
     EXPECT_EQ(score[0], 12);
-    credit_goal(skills_target);
+    credit_goal(host_rules_side(), skills_target);
     EXPECT_EQ(score[0], 12);  // time is up
 
     // staying on the ice keeps the result; spectating restarts the run
     for (int t = 0; t < 100; t++)
-        match_tick();
+        match_tick(host_rules_side());
     EXPECT_EQ(score[0], 12);
     int32_t number = match_number;
     player_slots[0].command.buttons = BUTTON_SPECTATE;
-    match_tick();
+    match_tick(host_rules_side());
     EXPECT_EQ(match_number, number + 1);
     EXPECT_EQ(score[0], 0);
     EXPECT_EQ(period_clock, SKILLS_TICKS - 1);  // the new run's first tick
@@ -418,11 +419,11 @@ TEST_F(MatchTest, PracticeFetchPutsThePuckInFrontOfSkaterZero)
     mat3_rotate_about_axis(waist.orientation, waist.orientation.row[1], 0.5f);
     bodies[0].angularVelocity = vec3(1, 2, 3);
 
-    match_tick();  // no button, nothing moves
+    match_tick(host_rules_side());  // no button, nothing moves
     EXPECT_EQ(bodies[0].position.z, rink_length / 2);
 
     skeletons[0].command.buttons = BUTTON_FETCH_PUCK;
-    match_tick();
+    match_tick(host_rules_side());
     const Body &puck = bodies[0];
     const Vec3 &ahead = waist.orientation.row[2];
     EXPECT_FLOAT_EQ(puck.position.x, 10 - 1.75f * ahead.x);
@@ -441,14 +442,14 @@ TEST_F(MatchTest, PracticeHoldKeyKeepsThePuckOverCentreIce)
     set_mode(GAME_MODE_PRACTICE);
     puck_hold_key_down = 1;
     for (int t = 0; t < 3000; t++) {
-        match_tick();
+        match_tick(host_rules_side());
         ASSERT_EQ(faceoff_clock, FACEOFF_TICKS - 1);
         ASSERT_EQ(bodies[0].position.y, 1.125f);
     }
     puck_hold_key_down = 0;
     int held = 0;
     while (faceoff_clock > 0) {
-        match_tick();
+        match_tick(host_rules_side());
         held++;
     }
     EXPECT_GE(held, 800);

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "fixtures/client_datagrams.h"
 #include "fixtures/loopback.h"
@@ -271,7 +272,7 @@ void record_stream()
     int32_t &left_tick = replay_left_tick;
     for (int step = 0; step < REPLAY_TICKS; step++) {
         if (recount_players())
-            match_reset();
+            match_reset(host_rules_side());
         for (int i = 0; i < REPLAY_PLAYERS; i++) {
             const int join_step = i < REPLAY_ON_ICE ? (i / 2) * REPLAY_JOIN_SPACING : 0;
             if (step == join_step)
@@ -316,13 +317,13 @@ void record_stream()
 void replay_frames(std::vector<ReplayFrame> &frames)
 {
     server_clear();
-    hosting_flag = 0;
-    dedicated_flag = 0;
+    host_role.hosting = false;
+    host_role.dedicated = false;
     match_number = 0;
     server_match_number = 0;
-    world_reset();
+    world_reset(host_rules_side());
     event_log_clear();
-    local_slot = -1;
+    host_role.localSlot = -1;
     client_begin(replay_client, NET_LOOPBACK_ADDRESS, replay_server_port);
     motion_view_clear(replay_view);
     motion_view_target = &replay_view;
@@ -351,7 +352,7 @@ void replay_frames(std::vector<ReplayFrame> &frames)
             client_follow_match(replay_client);
             if (match_number != match_before)
                 motion_view_clear(replay_view);
-            apply_events();
+            apply_events(host_rules_side());
         }
     }
     motion_view_target = nullptr;
@@ -397,10 +398,10 @@ protected:
         motion_view_target = nullptr;
         net_close();
         server_clear();
-        hosting_flag = 0;
-        dedicated_flag = 0;
-        player_limit = PLAYER_LIMIT_HOSTED;
-        world_reset();
+        host_role.hosting = false;
+        host_role.dedicated = false;
+        host_role.playerLimit = PLAYER_LIMIT_HOSTED;
+        world_reset(host_rules_side());
     }
 };
 

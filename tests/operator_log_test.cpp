@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "net/udp.h"
 #include "server/game_tick.h"
@@ -75,9 +76,9 @@ protected:
         server_clear();
         for (PlayerSlot &p : player_slots)
             p.inUse = 0;
-        hosting_flag = 0;
-        dedicated_flag = 0;
-        player_limit = PLAYER_LIMIT_HOSTED;
+        host_role.hosting = false;
+        host_role.dedicated = false;
+        host_role.playerLimit = PLAYER_LIMIT_HOSTED;
     }
     // One tick in which the datagrams that `arrive` sends are received (they
     // are handled after the tick's steps, as the receive pass would have
@@ -220,22 +221,22 @@ TEST_F(OperatorLog, GoalsPeriodsGameOverAndTheNextMatch)
     puck_touch_head = puck_touch_tail = 0;
     puck_touch_push(bob);
     puck_touch_push(ann);
-    credit_goal(0);
+    credit_goal(host_rules_side(), 0);
     operator_log_watch();
     goal_pause = 0;
     puck_touch_head = puck_touch_tail = 0;
-    credit_goal(1);
+    credit_goal(host_rules_side(), 1);
     operator_log_watch();
     goal_pause = 0;
     puck_touch_push(cat);
-    credit_goal(1);
+    credit_goal(host_rules_side(), 1);
     operator_log_watch();
     // The rules run on to the end of the game and the next match.
     int ticks = 0;
     while (match_number == match && ticks++ < 4 * (PERIOD_TICKS + BREAK_TICKS + FACEOFF_TICKS)) {
         goal_pause = 0;
         faceoff_clock = 0;
-        match_tick();
+        match_tick(host_rules_side());
         operator_log_watch();
     }
     EXPECT_EQ(games_ended, 1);

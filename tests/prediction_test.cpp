@@ -23,13 +23,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "fixtures/prediction_session.h"
 #include "net/prediction_wire.h"
 #include "server/prediction_source.h"
 #include "sim/physics/rink.h"
 #include "sim/rules/teams.h"
 #include "sim/skater/skater.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 
@@ -80,14 +81,14 @@ int hosted_crouch_ticks(float *drops = nullptr)
     driver.skeleton = k;
     for (int t = 0; t < STAND_TICKS; t++) {
         copy_command(driver);
-        world_step();
+        world_step(host_rules_side());
     }
     const float before = skeletons[k].segments[SEG_WAIST].position.y;
     driver.command.buttons = BUTTON_CROUCH;
     int reached = -1;
     for (int t = 1; t <= CROUCH_TRACE_TICKS && (drops != nullptr || reached < 0); t++) {
         copy_command(driver);
-        world_step();
+        world_step(host_rules_side());
         const float y = skeletons[k].segments[SEG_WAIST].position.y;
         if (drops != nullptr)
             drops[t - 1] = before - y;

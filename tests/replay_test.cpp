@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "common/host_role.h"
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
 #include "server/server_options.h"
 #include "sim/ai/ai.h"
 #include "sim/physics/rink.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
@@ -128,13 +129,13 @@ void record_match()
             send_puck_into_goal(1);
         ai_tick();
         team_tick();
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
         replay_record_tick();
         if (tick_counter % REPLAY_FRAME_TICKS == 0 && replay_recorder.open)
             recording.frames.push_back(expected_now());
         tick_counter++;
-        apply_events();
+        apply_events(host_rules_side());
     }
     recording.path = replay_recorder.path;
     replay_record_stop();
@@ -142,7 +143,7 @@ void record_match()
         recording.slotInUse[i] = player_slots[i].inUse;
         std::memcpy(recording.names[i], player_slots[i].name, PLAYER_NAME_SIZE);
     }
-    hosting_flag = 0;
+    host_role.hosting = false;
     recording.bytes = file_bytes(recording.path);
 }
 
@@ -178,11 +179,11 @@ struct ReplayMatch : ::testing::Test {
         std::memset(ai_players, 0, sizeof ai_players);
         std::memset(player_slots, 0, sizeof player_slots);
         ai_bots_wanted = -1;
-        hosting_flag = 0;
-        dedicated_flag = 0;
+        host_role.hosting = false;
+        host_role.dedicated = false;
         faceoff_clock = 0;
         break_clock = 0;
-        match_reset();
+        match_reset(host_rules_side());
     }
     static ReplayOpenResult open_prefix(size_t length)
     {
@@ -389,11 +390,11 @@ void play_recorded_ticks(int ticks)
     for (int i = 0; i < ticks; i++) {
         ai_tick();
         team_tick();
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
         replay_record_tick();
         tick_counter++;
-        apply_events();
+        apply_events(host_rules_side());
     }
 }
 
@@ -406,11 +407,11 @@ TEST_F(ReplayMatch, AMatchResetClosesTheFileWithItsOwnEventsOnly)
     const std::string first = replay_recorder.path;
     const int32_t events = event_count;
     ASSERT_GT(events, 4);
-    match_reset();
+    match_reset(host_rules_side());
     play_recorded_ticks(REPLAY_SHORTEST_TICKS + 100);
     const std::string second = replay_recorder.path;
     replay_record_stop();
-    hosting_flag = 0;
+    host_role.hosting = false;
     EXPECT_NE(first, second) << "a new match, a new file";
     ASSERT_EQ(replay_open_file(replay_reader, first.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
     EXPECT_TRUE(replay_reader.complete);
@@ -449,7 +450,7 @@ TEST_F(ReplayMatch, AMatchWithAlmostNothingInItLeavesNoFile)
     EXPECT_EQ(replay_files_in(dir), 1) << "made once the match is long enough, while it goes on";
     const std::string path = replay_recorder.path;
     replay_record_stop();
-    hosting_flag = 0;
+    host_role.hosting = false;
     ASSERT_EQ(replay_open_file(replay_reader, path.c_str()), REPLAY_OPEN_OK) << replay_reader.error;
     EXPECT_GE(replay_length_ticks(replay_reader), REPLAY_SHORTEST_TICKS);
 }

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "sim/physics/bonds.h"
 #include "sim/physics/physics_constants.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tests/physics_world.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(RigidBody, SegmentMovesBeforeGravityActs)
 TEST_F(RigidBody, PuckFallsSixteenAndAHalfIterationStepsInItsFirstTick)
 {
     int b = create_body(BODY_PUCK, Vec3{15, 5, 30}, 0);
-    world_step();
+    world_step(host_rules_side());
     EXPECT_NEAR(bodies[b].position.y, 5.0f - 16.5f * gravity_per_iteration, 2e-6f);
     EXPECT_NEAR(bodies[b].velocity.y, -gravity_per_tick, 1e-9f);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "server/server_main.h"
 #include "sim/rules/match.h"
@@ -27,9 +28,9 @@ protected:
     void TearDown() override
     {
         server_stop_requested = 0;
-        hosting_flag = 0;
-        dedicated_flag = 0;
-        player_limit = 12;
+        host_role.hosting = false;
+        host_role.dedicated = false;
+        host_role.playerLimit = 12;
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
@@ -74,10 +75,10 @@ TEST_F(ServerLoop, StartUpSetsTheDedicatedServerUp)
         player_slots[7].inUse = 1;
         server_start();
         EXPECT_EQ(team_max_active, c.active) << "teammax " << c.teammax;
-        EXPECT_STREQ(active_server_name, "North Pond");
-        EXPECT_EQ(hosting_flag, 1);
-        EXPECT_EQ(dedicated_flag, 1);
-        EXPECT_EQ(player_limit, 16);
+        EXPECT_STREQ(host_role.serverName, "North Pond");
+        EXPECT_TRUE(host_role.hosting);
+        EXPECT_TRUE(host_role.dedicated);
+        EXPECT_EQ(host_role.playerLimit, 16);
         EXPECT_EQ(player_slots[7].inUse, 0);
     }
 }
@@ -166,7 +167,7 @@ TEST_F(ServerLoop, EmptyDirectoryGivesTheDefaultNameAndPort)
     FakeClockScope clock(0);
     server_stop_requested = 1;
     EXPECT_EQ(server_main(), 0);
-    EXPECT_STREQ(active_server_name, "Skarviktown");
+    EXPECT_STREQ(host_role.serverName, "Skarviktown");
     EXPECT_EQ(settings.port, 27585);
     EXPECT_EQ(team_max_active, 5);
     EXPECT_EQ(access("config.txt", F_OK), -1) << "the server never writes the settings";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "fixtures/loopback.h"
 #include "lobby/master_web.h"
@@ -59,9 +60,9 @@ protected:
     void SetUp() override
     {
         load_settings("no-such-config.txt");
-        hosting_flag = 1;
-        dedicated_flag = 1;
-        player_limit = PLAYER_LIMIT_DEDICATED;
+        host_role.hosting = true;
+        host_role.dedicated = true;
+        host_role.playerLimit = PLAYER_LIMIT_DEDICATED;
         team_max_active = 4;
         game_mode = GAME_MODE_GAME;
         match_number = 7;
@@ -100,7 +101,7 @@ protected:
 
 TEST_F(ServerSend, InfoReplyTellsNameCountsAndEchoesTheTime)
 {
-    std::strcpy(active_server_name, "Pond");
+    std::strcpy(host_role.serverName, "Pond");
     Peer a, b;
     join(a, "first");
     server_receive();  // counts the slots in use

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "common/settings.h"
 #include "net/udp.h"
@@ -101,9 +102,9 @@ protected:
     {
         load_settings("no-such-config.txt");
         std::strcpy(settings.serverpassword, "hunter2");
-        hosting_flag = 1;
-        dedicated_flag = 1;
-        player_limit = PLAYER_LIMIT_DEDICATED;
+        host_role.hosting = true;
+        host_role.dedicated = true;
+        host_role.playerLimit = PLAYER_LIMIT_DEDICATED;
         team_max_active = 5;
         std::memset(player_slots, 0, sizeof player_slots);
         event_log_clear();
@@ -562,10 +563,10 @@ TEST_F(ServerSide, CommandsNeedAdminAndAreNeverShown)
 {
     join(CLIENT_A, 5000, "pleb");
     event_log_clear();
-    std::strcpy(active_server_name, "Home");
+    std::strcpy(host_role.serverName, "Home");
     for (const char *line : {"/servername Mine", "/kick pleb", "/clearkick", "/nonsense"})
         server_handle_chat(0, line);
-    EXPECT_STREQ(active_server_name, "Home");
+    EXPECT_STREQ(host_role.serverName, "Home");
     EXPECT_EQ(connections[0].silentTicks, 0);
     EXPECT_EQ(event_count, 0);
 }
@@ -581,7 +582,7 @@ TEST_F(ServerSide, EachCommandRunsForAnAdminOnly)
     const Case cases[] = {
         {"/startgame", [] { return period == 1; }},
         {"/resetgame", [] { return match_number == 6; }},
-        {"/servername New", [] { return std::strcmp(active_server_name, "New") == 0; }},
+        {"/servername New", [] { return std::strcmp(host_role.serverName, "New") == 0; }},
         {"/kick target", [] { return connections[1].silentTicks == KICK_SILENT_TICKS; }},
         {"/clearkick", [] { return ban_count == 0; }},
         {"/bots 2", [] { return ai_bots_wanted == 2; }},
@@ -592,7 +593,7 @@ TEST_F(ServerSide, EachCommandRunsForAnAdminOnly)
             SCOPED_TRACE(std::string(k.line) + (admin ? " from an admin" : " from a player"));
             period = 0;
             match_number = 5;
-            std::strcpy(active_server_name, "Home");
+            std::strcpy(host_role.serverName, "Home");
             ban_clear();
             ban_add(0x7f0000ffu);
             ai_bots_wanted = 0;
@@ -610,10 +611,10 @@ TEST_F(ServerSide, ServerNameKeepsThirtyOneCharacters)
     player_slots[0].admin = 1;
     event_log_clear();
     server_handle_chat(0, "/servername 0123456789012345678901234567890123456789");
-    EXPECT_STREQ(active_server_name, "0123456789012345678901234567890");
+    EXPECT_STREQ(host_role.serverName, "0123456789012345678901234567890");
     EXPECT_EQ(logged_texts(), std::vector<std::string>{"servername:0123456789012345678901234567890"});
     server_handle_chat(0, "/servername");
-    EXPECT_STREQ(active_server_name, "");
+    EXPECT_STREQ(host_role.serverName, "");
 }
 
 TEST_F(ServerSide, KickBansTheLaterNamesakeUntilClearkick)
@@ -749,7 +750,7 @@ TEST(ServerBaseline, WithinOneHundredNinetyTwoSnapshots)
 
 TEST(ServerEventWindow, WrapsAroundTheLog)
 {
-    hosting_flag = 1;
+    host_role.hosting = true;
     event_log_clear();
     for (int i = 0; i < 65536 - 6; ++i)
         event_log_append();

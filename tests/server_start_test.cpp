@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "server/server_side.h"
 #include "server/server_start.h"
@@ -50,11 +51,11 @@ TEST(ServerStart, DedicatedAndHostedGamesStartTheSameWay)
         calendar_now += 75;
 
         server_start_game(c.start);
-        EXPECT_STREQ(active_server_name, "North Pond");
+        EXPECT_STREQ(host_role.serverName, "North Pond");
         EXPECT_EQ(team_max_active, c.teamMax);
-        EXPECT_EQ(player_limit, c.playerLimit);
-        EXPECT_EQ(hosting_flag, 1);
-        EXPECT_EQ(dedicated_flag, c.start.dedicated);
+        EXPECT_EQ(host_role.playerLimit, c.playerLimit);
+        EXPECT_TRUE(host_role.hosting);
+        EXPECT_EQ(host_role.dedicated, c.start.dedicated);
         EXPECT_EQ(game_mode, c.start.gameMode);
         EXPECT_EQ(ai_bots_wanted, c.start.botsWanted);
         EXPECT_EQ(ai_players[5].active, 0);
@@ -76,8 +77,8 @@ TEST(ServerStart, DedicatedAndHostedGamesStartTheSameWay)
     host_seed_source = saved_seed_source;
     std::memset(player_slots, 0, sizeof player_slots);
     server_clear();
-    hosting_flag = dedicated_flag = 0;
-    player_limit = PLAYER_LIMIT_HOSTED;
+    host_role.hosting = host_role.dedicated = false;
+    host_role.playerLimit = PLAYER_LIMIT_HOSTED;
     ai_bots_wanted = -1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "join/client_side.h"
 #include "net/udp.h"
@@ -149,11 +150,11 @@ uint64_t hash_shown_world(uint64_t h)
 TEST(SnapshotPoseTest, RecordedStreamRebuildsTheSamePosesBitForBit)
 {
     build_skater_templates();
-    hosting_flag = 0;
-    dedicated_flag = 0;
+    host_role.hosting = false;
+    host_role.dedicated = false;
     match_number = 7;
     tick_counter = 0;
-    local_slot = -1;
+    host_role.localSlot = -1;
     std::memset(player_slots, 0, sizeof player_slots);
     std::memset(bodies, 0, sizeof bodies);
     std::memset(skeletons, 0, sizeof skeletons);

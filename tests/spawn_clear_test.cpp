@@ -7,12 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/host_role.h"
 #include "server/game_tick.h"
 #include "server/server_side.h"
 #include "server/server_start.h"
 #include "sim/ai/ai.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
@@ -34,12 +35,12 @@ struct SpawnClearTest : ::testing::Test {
     {
         std::memset(ai_players, 0, sizeof ai_players);
         ai_bots_wanted = -1;
-        hosting_flag = 0;
-        dedicated_flag = 0;
+        host_role.hosting = false;
+        host_role.dedicated = false;
         game_mode = GAME_MODE_GAME;
         team_max_active = TEAM_MAX_HOSTED;
         std::memset(player_slots, 0, sizeof player_slots);
-        match_reset();
+        match_reset(host_rules_side());
         faceoff_clock = 0;  // the match reset leaves a held puck held
     }
 
@@ -78,10 +79,10 @@ struct SpawnClearTest : ::testing::Test {
         }
         for (int k = 0; k < MAX_SKELETONS; k++)
             inUseBefore[k] = skeletons[k].inUse;
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
         advance_tick_counter();
-        apply_events();
+        apply_events(host_rules_side());
         // the person in slot 0 presses nothing once on the ice
         if (player_slots[0].inUse && !ai_players[0].active && player_slots[0].skeleton >= 0)
             player_slots[0].command.buttons = 0;
@@ -186,7 +187,7 @@ TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
             ai_fill_teams();
             start_game();
             ticks(600);
-            match_reset();
+            match_reset(host_rules_side());
             press(0, BUTTON_JOIN_RED);
             break;
         case PRACTICE_ADD:

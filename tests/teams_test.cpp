@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/physics/rink.h"
@@ -16,15 +17,15 @@ struct TeamsTest : ::testing::Test {
     {
         build_rink();
         std::memset(player_slots, 0, sizeof player_slots);
-        hosting_flag = 1;
-        dedicated_flag = 0;
+        host_role.hosting = true;
+        host_role.dedicated = false;
         team_max_active = 5;
         game_mode = GAME_MODE_GAME;
-        match_reset();
+        match_reset(host_rules_side());
     }
     void TearDown() override
     {
-        hosting_flag = 0;
+        host_role.hosting = false;
         team_max_active = 5;
         game_mode = GAME_MODE_GAME;
     }
@@ -121,7 +122,7 @@ TEST_F(TeamsTest, SkillsAndPracticeJoinRedAtOnceAndSpectatingRespawns)
 {
     for (int mode : {GAME_MODE_SKILLS, GAME_MODE_PRACTICE}) {
         game_mode = mode;
-        match_reset();
+        match_reset(host_rules_side());
         join(0);
         event_log_clear();
         team_tick();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "server/game_tick.h"
 #include "sim/rules/event_log.h"
 #include "sim/physics/face_contacts.h"
@@ -16,7 +17,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ int shot_ticks;                     // ticks the last shot took
 struct WholeMatch : ::testing::Test {
     void SetUp() override
     {
-        hosting_flag = 1;
-        dedicated_flag = 0;
+        host_role.hosting = true;
+        host_role.dedicated = false;
         team_max_active = 5;
         game_mode = GAME_MODE_GAME;
         match_random_seed(2024);
@@ -35,26 +36,26 @@ struct WholeMatch : ::testing::Test {
         build_stick_shape();
         build_rink();
         std::memset(player_slots, 0, sizeof player_slots);
-        match_reset();
+        match_reset(host_rules_side());
     }
-    void TearDown() override { hosting_flag = 0; }
+    void TearDown() override { host_role.hosting = false; }
 
     static void tick()
     {
         team_tick();
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
         tick_counter++;
-        apply_events();
+        apply_events(host_rules_side());
     }
     // Rules-only ticks until done(); returns how many ran.
     static int run_until(bool (*done)(), int limit)
     {
         int ticks = 0;
         while (!done() && ticks < limit) {
-            match_tick();
+            match_tick(host_rules_side());
             tick_counter++;
-            apply_events();
+            apply_events(host_rules_side());
             ticks++;
         }
         return ticks;
@@ -222,7 +223,7 @@ TEST_F(WholeMatch, GameFromWarmUpThroughOvertimeToTheNextMatch)
 TEST_F(WholeMatch, SkillsRunWithTheRealGoalLines)
 {
     game_mode = GAME_MODE_SKILLS;
-    match_reset();
+    match_reset(host_rules_side());
     join(A, 0);
     tick();
     ASSERT_EQ(player_slots[A].team, 0);
@@ -253,8 +254,8 @@ TEST_F(WholeMatch, SkillsRunWithTheRealGoalLines)
 
 TEST_F(WholeMatch, DedicatedServerTickSpawnsPlayersAndShortensTheWarmUp)
 {
-    dedicated_flag = 1;
-    match_reset();
+    host_role.dedicated = true;
+    match_reset(host_rules_side());
     join(A, BUTTON_JOIN_RED);
     server_tick();
     EXPECT_NE(player_slots[A].skeleton, -1);
@@ -265,7 +266,7 @@ TEST_F(WholeMatch, DedicatedServerTickSpawnsPlayersAndShortensTheWarmUp)
     EXPECT_EQ(period_clock, DEDICATED_WARMUP_TICKS - 1);
     EXPECT_EQ(event_read, event_count);  // the server reads past its own events
     EXPECT_EQ(tick_counter, 2);
-    dedicated_flag = 0;
+    host_role.dedicated = false;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fixtures/world_scenes.h"
 #include "sim/physics/bonds.h"
 #include "sim/physics/nets.h"
+#include "sim/physics/world_step.h"
 
 namespace {
 

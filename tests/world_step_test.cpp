@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "common/host_role.h"
 #include "sim/physics/bonds.h"
 #include "sim/physics/physics_constants.h"
 #include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "tests/physics_world.h"
 
 namespace {
@@ -18,14 +20,14 @@ TEST_F(WorldStep, APuckAloneFallsAndSettlesOnTheIceWithoutBonds)
 {
     int p = create_body(BODY_PUCK, Vec3{15, 1.125f, 30.5f}, 0);
     for (int t = 0; t < 600; t++) {
-        world_step();
+        world_step(host_rules_side());
         ASSERT_EQ(bond_count, 0) << "tick " << t;
     }
     const Body &b = bodies[p];
     // Resting: its lower rim a few millimetres into the ice, from tick to tick.
     EXPECT_NEAR(b.position.y, puck_half_thickness, 0.006f);
     const float y = b.position.y;
-    world_step();
+    world_step(host_rules_side());
     EXPECT_NEAR(b.position.y, y, 1e-6f);
     EXPECT_NEAR(b.position.x, 15.0f, 1e-4f);
     EXPECT_NEAR(b.position.z, 30.5f, 1e-4f);
@@ -37,7 +39,7 @@ TEST_F(WorldStep, ASlidingPuckSlowsByDragAndStaysOnTheIce)
     int p = create_body(BODY_PUCK, Vec3{15, puck_half_thickness, 20}, 0);
     bodies[p].velocity = Vec3{0, 0, 0.2f};
     for (int t = 0; t < 100; t++)
-        world_step();
+        world_step(host_rules_side());
     const Body &b = bodies[p];
     EXPECT_GT(b.position.z, 25.0f);
     EXPECT_LT(b.velocity.z, 0.2f);
@@ -50,7 +52,7 @@ TEST_F(WorldStep, APuckShotIntoGoalZeroIsReportedOnceAndCaughtByTheNet)
     bodies[p].velocity = Vec3{0, 0, -0.2f};
     float deepest = 8;
     for (int t = 0; t < 300; t++) {
-        world_step();
+        world_step(host_rules_side());
         deepest = std::fmin(deepest, bodies[p].position.z);
     }
     EXPECT_EQ(goal_reports[0], 1);
@@ -75,10 +77,10 @@ TEST_F(WorldStep, ContactsAreCutOffAndRetiredJointsAgedOut)
         j.segment = SEG_HAND1;
         j.other = SEG_HAND2;
     }
-    world_step();
+    world_step(host_rules_side());
     EXPECT_EQ(bond_count, 2);
     EXPECT_EQ(bond_count_at_step_start, 3);
-    world_step();
+    world_step(host_rules_side());
     EXPECT_EQ(bond_count, 2);
 }
 

@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "fixtures/world_scenes.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 #include "sim/physics/world_swap.h"
 
 namespace {
@@ -22,11 +23,11 @@ TEST(WorldSwap, TradesTheRecordsInUseAndTradingBackRestoresBoth)
     world_clear();
     scene_build(1, false);
     for (int t = 0; t < 20; t++)
-        world_step();
+        world_step(host_rules_side());
     other = world_state;
     scene_build(6, false);
     for (int t = 0; t < 20; t++)
-        world_step();
+        world_step(host_rules_side());
     saved_live = world_state;
     saved_other = other;
 

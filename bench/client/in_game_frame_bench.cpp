@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "client/in_game.h"
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "fixtures/client_scene.h"
 #include "sim/rules/match.h"
@@ -33,7 +34,7 @@ void BM_HostedGameFrameFourSkaters(benchmark::State &state)
         state.SkipWithError("no window (run under xvfb-run from build/run)");
         return;
     }
-    hosting_flag = 1;
+    host_role.hosting = true;
     game_mode = GAME_MODE_GAME;
     team_max_active = 5;
     in_game_enter();

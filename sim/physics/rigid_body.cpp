@@ -5,14 +5,12 @@
 
 #include "sim/physics/bonds.h"
 #include "sim/physics/physics_constants.h"
-#include "sim/skater/skater.h"
+#include "sim/physics/stick_shape.h"
 #include "sim/physics/vec_lanes.h"
 
 const int box_faces[box_face_count][4] = {
     {3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7},
 };
-
-const int stick_corner_points[8] = {1, 2, 3, 4, 7, 8, 9, 10};
 
 namespace {
 
@@ -155,7 +153,7 @@ void stick_points_full(Body &b, bool keep_bounds)
 {
     if (keep_bounds)
         reset_bounds(b);
-    for (int i = 0; i < stick_shape_points; i++) {
+    for (int i = 0; i < STICK_POINT_COUNT; i++) {
         local_to_world(b.vertices[i], b, stick_points[i]);
         if (keep_bounds)
             widen_bounds(b, b.vertices[i]);
@@ -287,7 +285,7 @@ void body_refresh_faces(int body)
     Body &b = bodies[body];
     // As stick_points_full would have done while placing the points.
     reset_bounds(b);
-    for (int i = 0; i < stick_shape_points; i++)
+    for (int i = 0; i < STICK_POINT_COUNT; i++)
         widen_bounds(b, b.vertices[i]);
     face_normals(b);
 }

@@ -20,14 +20,11 @@ constexpr float vending_machine_mass = 72.0f;
 constexpr int puck_rim_points = 48;
 constexpr int box_face_count = 6;
 constexpr int vending_machine_corners = 8;
-constexpr int stick_shape_points = 12;
 // The stick's blade centre is kept in this vertex slot (12 to 14 are unused).
 constexpr int stick_blade_vertex = 15;
 
 // Box faces: four box-corner numbers each.
 extern const int box_faces[box_face_count][4];
-// Stick collision point of each box corner.
-extern const int stick_corner_points[8];
 
 // w = sum over the member's axes i of R.row[i] * ((L . R.row[i]) * inverseInertia[i]).
 void angular_velocity_from_momentum(Segment &member);

@@ -1,7 +1,8 @@
 #include "sim/physics/rink_contacts.h"
 
+#include <cstring>
+
 #include "sim/physics/bonds.h"
-#include "sim/rules/match.h"
 #include "sim/physics/nets.h"
 #include "sim/physics/physics_constants.h"
 #include "sim/physics/rigid_body.h"
@@ -32,6 +33,20 @@ void push_point_out(Body &b, const Vec3 &q, float depth_rate, float velocity_rat
     }
 }
 
+// Counts the crossing into goal_reports and keeps it, with the touches of the
+// moment, among the step's crossings.
+void report_goal(int goal)
+{
+    goal_reports[goal]++;
+    if (goal_crossing_count < 0 || goal_crossing_count >= GOAL_CROSSINGS_PER_STEP)
+        return;
+    GoalCrossing &c = goal_crossings[goal_crossing_count++];
+    c.goal = goal;
+    std::memcpy(c.touches, puck_touches, sizeof c.touches);
+    c.touchHead = puck_touch_head;
+    c.touchTail = puck_touch_tail;
+}
+
 void goal_line_tests(const Body &b)
 {
     const Vec3 &p = b.position, &prev = b.previousPosition;
@@ -39,15 +54,13 @@ void goal_line_tests(const Body &b)
     float z0 = goal_points[goal_bars[0].first].z;
     if (prev.z > z0 && z0 >= p.z && goal_points[goal_bars[1].first].x < p.x &&
         p.x < goal_points[goal_bars[0].first].x && p.y <= goal_points[goal_bars[0].second].y) {
-        goal_reports[0]++;
-        credit_goal(0);
+        report_goal(0);
     }
     // Goal 1: crossing toward larger z.
     float z1 = goal_points[goal_bars[2].first].z;
     if (prev.z < z1 && z1 <= p.z && goal_points[goal_bars[2].second].x < p.x &&
         p.x < goal_points[goal_bars[3].second].x && p.y <= goal_points[goal_bars[2].second].y) {
-        goal_reports[1]++;
-        credit_goal(1);
+        report_goal(1);
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-// Goal-line crossings reported to the match rules, per goal, since start:
-// goal_reports, in the world's record (sim/physics/world.h).
+// Goal-line crossings, counted per goal since start in goal_reports and kept
+// for the match rules, which credit them after the step, in goal_crossings
+// (both in the world's record, sim/physics/world.h). The physics never decides
+// whether a goal counts.
 
 // Once per tick before the solver.
 void puck_update(int body);

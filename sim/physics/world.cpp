@@ -5,12 +5,7 @@
 WorldState world_state;
 PlayerSlot player_slots[MAX_PLAYER_SLOTS];
 
-int32_t hosting_flag;
-int32_t dedicated_flag;
-int32_t local_slot = -1;
-int32_t player_limit = 12;
 int32_t team_max_active = TEAM_MAX_HIGHEST;
-char active_server_name[SERVER_NAME_SIZE];
 int32_t tick_counter;
 int32_t player_count;
 

@@ -21,13 +21,14 @@ constexpr int MAX_BONDS = 16384;
 constexpr int MAX_SKELETONS = 64;
 constexpr int MAX_BODIES = 32;
 constexpr int MAX_PLAYER_SLOTS = 32;
-// player_limit: players admitted on a dedicated and on a client-hosted server.
-constexpr int32_t PLAYER_LIMIT_DEDICATED = 16, PLAYER_LIMIT_HOSTED = 12;
 // team_max_active: skaters a team fields, as config.txt's teammax= allows.
 constexpr int32_t TEAM_MAX_LOWEST = 2, TEAM_MAX_HIGHEST = 5;
 constexpr int SEGMENTS_PER_SKELETON = 15;
 constexpr int BODY_MAX_VERTICES = 64;
 constexpr int BODY_MAX_FACES = 64;
+// A puck crosses at most one goal line a step, so one crossing per body is room
+// for any step.
+constexpr int GOAL_CROSSINGS_PER_STEP = MAX_BODIES;
 
 // A bond lifetime at or above this is permanent and never aged.
 constexpr int32_t BOND_PERMANENT = 0x10000;
@@ -194,6 +195,15 @@ struct PlayerSlot {
     int32_t adminAttempts;
 };
 
+// A puck across a goal line during the step, with the puck's touches as they
+// stood at the crossing, for the match rules to credit after the step.
+struct GoalCrossing {
+    int32_t goal;  // 0 or 1
+    int32_t touches[PUCK_TOUCH_CAPACITY];
+    int32_t touchHead;
+    int32_t touchTail;
+};
+
 // ---- the tables --------------------------------------------------------------
 // The simulated world: everything the world step reads and writes, from the
 // solver's bonds to the puck's touches and the nets' cloth. One record, so a
@@ -210,7 +220,9 @@ struct WorldState {
     int32_t puckTouches[PUCK_TOUCH_CAPACITY];  // see sim/physics/face_contacts.h
     int32_t puckTouchHead;
     int32_t puckTouchTail;
-    int32_t goalReports[2];  // see sim/physics/rink_contacts.h
+    int32_t goalReports[2];                               // see sim/physics/rink_contacts.h
+    GoalCrossing goalCrossings[GOAL_CROSSINGS_PER_STEP];  // the last step's, oldest first
+    int32_t goalCrossingCount;
 };
 extern WorldState world_state;
 
@@ -226,6 +238,8 @@ inline int32_t (&puck_touches)[PUCK_TOUCH_CAPACITY] = world_state.puckTouches;
 inline int32_t &puck_touch_head = world_state.puckTouchHead;
 inline int32_t &puck_touch_tail = world_state.puckTouchTail;
 inline int32_t (&goal_reports)[2] = world_state.goalReports;
+inline GoalCrossing (&goal_crossings)[GOAL_CROSSINGS_PER_STEP] = world_state.goalCrossings;
+inline int32_t &goal_crossing_count = world_state.goalCrossingCount;
 
 // Empties the whole world record (every table zero-filled, as at start).
 void world_clear();
@@ -234,14 +248,8 @@ void world_clear();
 // the leave.
 extern PlayerSlot player_slots[MAX_PLAYER_SLOTS];
 
-// ---- flags shared across the game -------------------------------------------
-constexpr int SERVER_NAME_SIZE = 50;
-extern int32_t hosting_flag;     // this process runs the authoritative world
-extern int32_t dedicated_flag;   // no local player
-extern int32_t local_slot;       // client only: the local player's slot
-extern int32_t player_limit;     // PLAYER_LIMIT_DEDICATED or PLAYER_LIMIT_HOSTED
+// ---- counts shared across the game -------------------------------------------
 extern int32_t team_max_active;  // TEAM_MAX_LOWEST to TEAM_MAX_HIGHEST
-extern char active_server_name[SERVER_NAME_SIZE];
 extern int32_t tick_counter;
 extern int32_t player_count;
 

@@ -6,15 +6,15 @@
 #include "sim/physics/physics_constants.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/rink_contacts.h"
-#include "sim/skater/skater.h"
 #include "sim/physics/world.h"
 
-void world_step()
+void physics_step(void (*skaters_step)())
 {
     bond_count_at_step_start = bond_count;
+    goal_crossing_count = 0;
     bodies_update();
     nets_step();
-    skater_step();
+    skaters_step();
     solve();
     bonds_age();
 }

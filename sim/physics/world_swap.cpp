@@ -33,4 +33,7 @@ void world_swap_used(WorldState &other)
     std::swap(w.puckTouchHead, other.puckTouchHead);
     std::swap(w.puckTouchTail, other.puckTouchTail);
     std::swap(w.goalReports, other.goalReports);
+    std::swap_ranges(w.goalCrossings, w.goalCrossings + larger(w.goalCrossingCount, other.goalCrossingCount),
+                     other.goalCrossings);
+    std::swap(w.goalCrossingCount, other.goalCrossingCount);
 }

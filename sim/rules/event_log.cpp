@@ -56,7 +56,7 @@ static int32_t skeleton_or_none(int32_t skeleton) { return skeleton >= 0 && skel
 
 void log_slot_event(int slot)
 {
-    if (!hosting_flag || !slot_index_valid(slot))
+    if (!slot_index_valid(slot))
         return;
     const PlayerSlot &s = player_slots[slot];
     EventEntry &entry = event_log_append();
@@ -71,8 +71,6 @@ void log_slot_event(int slot)
 
 void log_goal_event(int team, int scorer, int assist)
 {
-    if (!hosting_flag)
-        return;
     EventEntry &entry = event_log_append();
     event_set_int(entry, EVENT_KIND, EVENT_GOAL);
     event_set_int(entry, GOAL_EVENT_TEAM, team);
@@ -82,8 +80,6 @@ void log_goal_event(int team, int scorer, int assist)
 
 void log_text_event(int sender, const char *text)
 {
-    if (!hosting_flag)
-        return;
     size_t length = text ? strnlen(text, EVENT_TEXT_MAX) : 0;
     EventEntry &entry = event_log_append();
     event_set_int(entry, EVENT_KIND, EVENT_TEXT);
@@ -156,15 +152,15 @@ static void apply_text_event(const EventEntry &entry)
     feed_add(0, sender, text);
 }
 
-void apply_events()
+void apply_events(const RulesSide &side)
 {
     while (event_read != event_count) {
         const EventEntry &entry = event_log[event_read];
-        if (!dedicated_flag) {
+        if (!side.unattended) {
             int32_t kind = event_get_int(entry, EVENT_KIND);
-            if (!hosting_flag && kind == EVENT_SLOT)
+            if (!side.authoritative && kind == EVENT_SLOT)
                 apply_slot_event(entry);
-            else if (!hosting_flag && kind == EVENT_GOAL)
+            else if (!side.authoritative && kind == EVENT_GOAL)
                 apply_goal_event(entry);
             else if (kind == EVENT_TEXT)
                 apply_text_event(entry);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/rules_side.h"
+
 constexpr int EVENT_LOG_CAPACITY = 65536;
 constexpr int EVENT_ENTRY_SIZE = 128;
 
@@ -51,13 +53,15 @@ EventEntry &event_log_append();
 // Empties the log: write count and read position back to 0.
 void event_log_clear();
 
-// Appending, only while hosting_flag is 1 (otherwise nothing happens).
+// Appending. Only the authoritative side's code calls these: the team and
+// computer-player rules, the server and a hosting client's chat; a rule that
+// also runs on a following side (a world reset, a goal) asks its RulesSide.
 void log_slot_event(int slot);
 void log_goal_event(int team, int scorer, int assist);
 // The text is cut to 63 bytes.
 void log_text_event(int sender, const char *text);
 
-// Reads every entry from event_read up to event_count: a dedicated server
-// skips them; a joined client applies slot and goal events to its tables; any
-// process with a local player turns text events into message feed lines.
-void apply_events();
+// Reads every entry from event_read up to event_count: an unattended side
+// skips them; a following side applies slot and goal events to its tables; any
+// attended side turns text events into message feed lines.
+void apply_events(const RulesSide &side);

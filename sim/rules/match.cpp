@@ -84,13 +84,13 @@ static bool slot_on_team(int slot, int team)
 // Scorer: the newest touch by the scoring team; assist: the next newest touch
 // by the scoring team from another player. The other team's touches are
 // passed over without breaking the chain.
-static void credit_players(GoalLogEntry &goal)
+static void credit_players(GoalLogEntry &goal, const GoalCrossing &touched)
 {
     constexpr int mask = PUCK_TOUCH_CAPACITY - 1;
-    int tail = puck_touch_tail & mask;
-    for (int i = puck_touch_head & mask; i != tail;) {
+    int tail = touched.touchTail & mask;
+    for (int i = touched.touchHead & mask; i != tail;) {
         i = (i - 1) & mask;
-        int slot = puck_touches[i];
+        int slot = touched.touches[i];
         if (!slot_on_team(slot, goal.team))
             continue;
         if (goal.scorer == -1) {
@@ -104,8 +104,10 @@ static void credit_players(GoalLogEntry &goal)
     }
 }
 
-void credit_goal(int team)
+// A goal into `touched.goal`, credited to the touches it carries.
+static void credit_crossing(const RulesSide &side, const GoalCrossing &touched)
 {
+    const int team = touched.goal;
     if (team != 0 && team != 1)
         return;
     if (game_mode == GAME_MODE_SKILLS) {
@@ -132,9 +134,26 @@ void credit_goal(int team)
     goal.team = team;
     goal.scorer = -1;
     goal.assist = -1;
-    credit_players(goal);
-    log_goal_event(goal.team, goal.scorer, goal.assist);
+    credit_players(goal, touched);
+    if (side.authoritative)
+        log_goal_event(goal.team, goal.scorer, goal.assist);
     goal_count++;
+}
+
+void credit_goal(const RulesSide &side, int team)
+{
+    GoalCrossing now;
+    now.goal = team;
+    std::memcpy(now.touches, puck_touches, sizeof now.touches);
+    now.touchHead = puck_touch_head;
+    now.touchTail = puck_touch_tail;
+    credit_crossing(side, now);
+}
+
+void credit_goal_crossings(const RulesSide &side)
+{
+    for (int i = 0; i < goal_crossing_count && i < GOAL_CROSSINGS_PER_STEP; i++)
+        credit_crossing(side, goal_crossings[i]);
 }
 
 // ---- per-tick rules ---------------------------------------------------------------
@@ -205,14 +224,14 @@ static void skills_redrop()
     }
 }
 
-static void skills_tick()
+static void skills_tick(const RulesSide &side)
 {
     if (period_clock == 0) {
         // the restart after "Time Up"; the reset clears every command, so
         // one reset serves all the players asking for it
         for (const PlayerSlot &s : player_slots)
             if (s.inUse && (s.command.buttons & BUTTON_SPECTATE))
-                match_reset();
+                match_reset(side);
     }
     if (goal_pause == 0 && period_clock > 0)
         period_clock--;
@@ -223,17 +242,17 @@ static void skills_tick()
     }
 }
 
-static void game_tick()
+static void game_tick(const RulesSide &side)
 {
     if (faceoff_clock > 0)
         puck_hold();
-    if (dedicated_flag && period == 0 && period_clock > DEDICATED_WARMUP_TICKS && team_has_player(0) &&
+    if (side.unattended && period == 0 && period_clock > DEDICATED_WARMUP_TICKS && team_has_player(0) &&
         team_has_player(1))
         period_clock = DEDICATED_WARMUP_TICKS;
     if (game_over) {
         break_clock--;
         if (break_clock <= 0)
-            match_reset();
+            match_reset(side);
         return;
     }
     if (goal_pause != 0) {
@@ -266,17 +285,17 @@ static void game_tick()
     }
 }
 
-void match_tick()
+void match_tick(const RulesSide &side)
 {
     switch (game_mode) {
     case GAME_MODE_PRACTICE:
         practice_tick();
         break;
     case GAME_MODE_SKILLS:
-        skills_tick();
+        skills_tick(side);
         break;
     case GAME_MODE_GAME:
-        game_tick();
+        game_tick(side);
         break;
     default:
         break;
@@ -294,9 +313,9 @@ void start_game()
 
 // ---- resets -------------------------------------------------------------------
 
-void match_reset()
+void match_reset(const RulesSide &side)
 {
-    match_number = hosting_flag ? match_number + 1 : server_match_number;
+    match_number = side.authoritative ? match_number + 1 : server_match_number;
     period_clock = game_mode == GAME_MODE_SKILLS ? SKILLS_TICKS : PERIOD_TICKS;
     score[0] = 0;
     score[1] = 0;
@@ -311,10 +330,10 @@ void match_reset()
         s.assists = 0;
         s.team = -1;
     }
-    world_reset();
+    world_reset(side);
 }
 
-void world_reset()
+void world_reset(const RulesSide &side)
 {
     bond_count = 0;
     bond_count_at_step_start = 0;
@@ -330,7 +349,7 @@ void world_reset()
         s.lookWrapSign = 0;
     }
     empty_puck_touches();
-    if (!hosting_flag)
+    if (!side.authoritative)
         return;
     create_body(BODY_PUCK, centre_ice(DROP_HEIGHT), 0.0f);
     if (game_mode == GAME_MODE_SKILLS) {

@@ -1,10 +1,13 @@
 // Match rules: game modes, the period clock, score, goal pause, breaks,
 // face-off, overtime and game over; goal crediting and the two resets.
-// The rules run only on the authoritative side (hosting_flag 1), once per
-// tick after the world step. All durations are in ticks of 10 ms.
+// The per-tick rules run only on the authoritative side, once per tick after
+// the world step; the resets and goal crediting run on every side, and the
+// caller says which side it is (RulesSide). All durations are in ticks of 10 ms.
 #pragma once
 
 #include <cstdint>
+
+#include "common/rules_side.h"
 
 enum GameMode {
     GAME_MODE_GAME = 0,      // full match
@@ -86,16 +89,22 @@ uint32_t match_random_next();
 extern uint32_t (*host_seed_source)();
 void match_random_seed_for_host();
 
-// Called by the puck's goal-line test: 0 for a goal into goal 0 (scores for
-// Red), 1 for goal 1 (scores for Blue). The rules decide whether it counts.
-void credit_goal(int team);
-// The per-tick rules of the current mode.
-void match_tick();
+// A goal into goal `team` with the puck's touches as they are now: 0 for goal
+// 0 (scores for Red), 1 for goal 1 (scores for Blue). The rules decide whether
+// it counts; only the authoritative side logs it.
+void credit_goal(const RulesSide &side, int team);
+// Credits the goal-line crossings of the last world step, in the order the
+// puck made them, each to the touches of its moment; right after the step.
+void credit_goal_crossings(const RulesSide &side);
+// The per-tick rules of the current mode (an unattended server shortens the
+// warm-up once both teams have a player).
+void match_tick(const RulesSide &side);
 // A new match: the clock, score and goal log, every player back to spectating,
-// and a fresh world.
-void match_reset();
+// and a fresh world. The authoritative side counts the match itself; a
+// following side takes the server's number.
+void match_reset(const RulesSide &side);
 // Empties the world tables and, on the authoritative side, places the puck
 // (body 0) and in Skills the vending machine (body 1).
-void world_reset();
+void world_reset(const RulesSide &side);
 // Ends the warm-up at once with a short "Game Starting" break; only in warm-up.
 void start_game();

@@ -1,4 +1,4 @@
-// Skaters: the articulated body template, the stick's shape, creating and
+// Skaters: the articulated body template, creating and
 // removing skaters, and the per-tick skater step that turns each owner's
 // command into skating, posture and contacts.
 //
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "sim/physics/stick_shape.h"
 #include "sim/physics/vec_math.h"
 #include "sim/physics/world.h"
 
@@ -26,19 +27,12 @@ struct SegmentTemplate {
 constexpr int SEGMENT_TEMPLATE_COUNT = 15;
 extern SegmentTemplate segment_templates[SEGMENT_TEMPLATE_COUNT];
 
-// The stick's collision points in its own frame: 0 and 5 the shaft's top
-// end, 1-4 and 7-10 the two faces of the blade, 6-11 mirror 0-5.
-constexpr int STICK_POINT_COUNT = 12;
-extern Vec3 stick_points[STICK_POINT_COUNT];
-extern Vec3 stick_blade_centre;
-
 // Skater stance heights (leg-length factors) and the stance step per tick.
 constexpr float STANCE_AT_CREATION = 1.5f;
 constexpr float STANCE_STANDING = 1.0f;  // the stance an upright skater settles to
 
 // Fill the template tables; once at program start.
 void build_skater_templates();
-void build_stick_shape();
 
 int find_free_skeleton();
 // A skeleton in its rest pose with its 28 permanent joint bonds; -1 when the

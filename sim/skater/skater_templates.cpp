@@ -1,4 +1,4 @@
-// The skater's segment template and the stick's shape, filled once at start.
+// The skater's segment template, filled once at start.
 #include <cmath>
 
 #include "common/math_constants.h"
@@ -6,8 +6,6 @@
 #include "sim/physics/world.h"
 
 SegmentTemplate segment_templates[SEGMENT_TEMPLATE_COUNT];
-Vec3 stick_points[STICK_POINT_COUNT];
-Vec3 stick_blade_centre;
 
 namespace {
 
@@ -75,30 +73,4 @@ void build_skater_templates()
         const float ez = 2.0f * t.halfExtents.z + t.inertiaPad;
         t.inverseInertia = Vec3{12.0f / (ey * ey + ez * ez), 12.0f / (ex * ex + ez * ez), 12.0f / (ex * ex + ey * ey)};
     }
-}
-
-void build_stick_shape()
-{
-    // The blade frame: the stick frame turned 45 degrees about its x axis.
-    const float c = (float)std::cos(PI_DOUBLE / 4.0);
-    const Vec3 b1{0, c, c};
-    const Vec3 b2{0, -c, c};
-    const Vec3 v{-0.0234375f, -0.05f, 0.5f * c - 0.875f};
-
-    stick_points[0] = Vec3{-0.0234375f, 0, 0.875f};
-    vec3_add_scaled(stick_points[1], v, b1, 0.125f);
-    vec3_add_scaled(stick_points[2], stick_points[1], b2, -0.5f);
-    vec3_add_scaled(stick_points[3], v, b1, -0.125f);
-    vec3_add_scaled(stick_points[3], stick_points[3], b2, -0.5f);
-    vec3_add_scaled(stick_points[4], v, b1, -0.125f);
-    stick_points[5] = Vec3{-0.0234375f, -0.1f, 0.875f};
-    for (int i = 0; i < 6; i++)
-        stick_points[6 + i] = mirrored(stick_points[i]);
-
-    // The blade centre: the average of the eight blade points.
-    Vec3 sum{0, 0, 0};
-    const int blade[8] = {1, 2, 3, 4, 7, 8, 9, 10};
-    for (int i : blade)
-        vec3_add(sum, sum, stick_points[i]);
-    vec3_scale(stick_blade_centre, sum, 0.125f);
 }

@@ -7,6 +7,7 @@
 
 #include "client/client_options.h"
 #include "client/window.h"
+#include "common/host_role.h"
 #include "sim/physics/world.h"
 
 namespace {
@@ -138,12 +139,12 @@ TEST(ClientOptions, NoOptionsAndDedicatedStartAsBefore)
     EXPECT_EQ(p.result, OPTIONS_RUN);
     EXPECT_EQ(p.err, "");
     // The flag itself is set by scan_arguments, at its place in the start-up.
-    dedicated_flag = 0;
+    host_role.dedicated = false;
     char program[] = "rinkgame", word[] = "-dedicated";
     char *argv[] = {program, word};
     scan_arguments(2, argv);
-    EXPECT_EQ(dedicated_flag, 1);
-    dedicated_flag = 0;
+    EXPECT_TRUE(host_role.dedicated);
+    host_role.dedicated = false;
 }
 
 }  // namespace

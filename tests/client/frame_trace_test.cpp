@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/drawn_view.h"
+#include "common/host_role.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/rink.h"
 #include "sim/skater/skater.h"
@@ -43,7 +44,7 @@ TEST(FrameTrace, NamesTheOwnSkaterOnceAndItsBladeEveryFrame)
     build_rink();
     build_skater_templates();
     build_stick_shape();
-    hosting_flag = 1;
+    host_role.hosting = true;
     for (PlayerSlot &s : player_slots)
         s.inUse = 0;
     player_slots[0].inUse = 1;
@@ -54,7 +55,7 @@ TEST(FrameTrace, NamesTheOwnSkaterOnceAndItsBladeEveryFrame)
     const int own = create_skater(0, Vec3{15, 1.0625f, 28}, facing);
     ASSERT_GE(other, 0);
     ASSERT_EQ(player_slots[0].skeleton, own);
-    local_slot = 0;
+    host_role.localSlot = 0;
 
     const std::string path = temp_file("frames.txt");
     ASSERT_TRUE(frame_trace_open(path.c_str()));
@@ -65,8 +66,8 @@ TEST(FrameTrace, NamesTheOwnSkaterOnceAndItsBladeEveryFrame)
     frame_trace_write(26.7, drawn);
     frame_trace_close();
     drawn_view_end_game();
-    hosting_flag = 0;
-    local_slot = -1;
+    host_role.hosting = false;
+    host_role.localSlot = -1;
 
     const std::string text = read_file(path);
     EXPECT_EQ(count(text, " own s"), 1) << text;

@@ -7,6 +7,7 @@
 #include "client/camera.h"
 #include "client/drawn_view.h"
 #include "client/hud.h"
+#include "common/host_role.h"
 #include "sim/rules/match.h"
 #include "sim/physics/world.h"
 
@@ -19,7 +20,7 @@ struct MatchState : ::testing::Test {
         period = 0;
         score[0] = score[1] = 0;
         game_over = 0;
-        hosting_flag = 0;
+        host_role.hosting = false;
         spectator_camera_mode = 0;
         std::memset(player_slots, 0, sizeof(player_slots));
     }
@@ -101,7 +102,7 @@ TEST_F(MatchState, TeamPromptOnlyForSpectatorWithoutSpectatorCamera)
 TEST_F(MatchState, HostPromptsOnlyWhileHosting)
 {
     EXPECT_EQ(host_prompt(), nullptr);
-    hosting_flag = 1;
+    host_role.hosting = true;
     EXPECT_STREQ(host_prompt(), "Press F1 to start the game");
     period = 2;
     EXPECT_EQ(host_prompt(), nullptr);
@@ -169,9 +170,10 @@ TEST_F(MatchState, JoinedWarmupSaysWhenPlayStarts)
         now += 100000;
         note_period_clock(c.clock + 1, now);  // the clock moved ...
         note_period_clock(c.clock, now + 1);  // ... to its value, then stood
-        const int32_t match[4] = {c.hosting, c.mode, c.period, c.clock};
-        int32_t *const into[4] = {&hosting_flag, &game_mode, &period, &period_clock};
-        for (int k = 0; k < 4; k++)
+        host_role.hosting = c.hosting != 0;
+        const int32_t match[3] = {c.mode, c.period, c.clock};
+        int32_t *const into[3] = {&game_mode, &period, &period_clock};
+        for (int k = 0; k < 3; k++)
             *into[k] = match[k];
         int32_t seconds = -1;
         const char *line = warmup_line(now + 1 + c.still_ms, &seconds);

@@ -10,6 +10,7 @@
 #include "client/in_game_menu.h"
 #include "client/input.h"
 #include "client/widgets.h"
+#include "common/host_role.h"
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
 #include "sim/ai/ai.h"
@@ -60,7 +61,7 @@ protected:
         fed_dx = fed_dy = 0;
         build_skater_templates();
         build_stick_shape();
-        hosting_flag = 1;
+        host_role.hosting = true;
         spectator_camera_mode = 0;
     }
     void TearDown() override
@@ -70,7 +71,7 @@ protected:
             if (skeletons[k].inUse)
                 remove_skeleton(k);
         input_source = saved_source;
-        hosting_flag = 0;
+        host_role.hosting = false;
         spectator_camera_mode = 0;
         game_mode = GAME_MODE_GAME;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/in_game.h"
+#include "common/host_role.h"
 #include "sim/rules/message_feed.h"
 #include "client/join_screen.h"
 #include "common/settings.h"
@@ -36,7 +37,7 @@ struct GameEntry : ::testing::Test {
     {
         host_seed_source = saved_seed_source;
         clock_ms_source = saved_clock_source;
-        hosting_flag = 0;
+        host_role.hosting = false;
         server_match_number = 0;
     }
     uint32_t (*saved_seed_source)() = nullptr;
@@ -50,7 +51,7 @@ TEST_F(GameEntry, JoinedGameStartsWithTheAcceptedMatchNumber)
     };
     const Case cases[] = {{7, 42}, {42, 3}, {0, 1}};
     for (const Case &c : cases) {
-        hosting_flag = 0;
+        host_role.hosting = false;
         server_match_number = c.left_over;  // from an earlier game
         match_number = c.left_over;
         joined_client_begin(0x7f000001u, 28499);
@@ -83,7 +84,7 @@ TEST_F(GameEntry, PredictionIsAskedForByTheSettingUnlessTheRunTurnedItOff)
 
 TEST_F(GameEntry, EveryHostedGameSeedsTheFaceOffSpinsFromTheCalendar)
 {
-    hosting_flag = 1;
+    host_role.hosting = true;
     calendar_now = 1765843200u;
     in_game_enter();
     const uint32_t first = match_random_state;
@@ -97,7 +98,7 @@ TEST_F(GameEntry, EveryHostedGameSeedsTheFaceOffSpinsFromTheCalendar)
 
 TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSeconds)
 {
-    hosting_flag = 0;
+    host_role.hosting = false;
     joined_client_begin(0x7f000001u, 28499);  // nobody there: the socket is closed
     joined_match_announced(5);
     in_game_enter();
@@ -134,7 +135,7 @@ TEST_F(GameEntry, SilentServerShowsConnectionLostAndEndsTheGameAfterTwelveSecond
 
 TEST_F(GameEntry, HostedGameNeverLosesItsConnection)
 {
-    hosting_flag = 1;
+    host_role.hosting = true;
     in_game_enter();
     for (int i = 0; i < 1300; i++) {
         clock_now += 10;
@@ -154,7 +155,7 @@ TEST_F(GameEntry, HostedGameSaysWhenItsPortIsInUse)
     };
     const Case cases[] = {{27585, "Port 27585 is in use: this game is not open to others"}, {0, nullptr}};
     for (const Case &c : cases) {
-        hosting_flag = 1;
+        host_role.hosting = true;
         hosted_port_in_use = c.port_in_use;
         in_game_enter();
         int lines[FEED_VISIBLE_LINES];

@@ -9,6 +9,7 @@
 
 #include "client/input.h"
 #include "client/text.h"
+#include "common/host_role.h"
 #include "fixtures/client_scene.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST_F(RenderTest, OwnHeadHiddenFromFirstPersonUnlessSideViewKeyHeld)
 {
     player_slots[0].inUse = 1;
     player_slots[0].skeleton = 0;
-    local_slot = 0;
+    host_role.localSlot = 0;
     set_rink_camera(centre_ice_camera, false, 0.35f);
     const Vec3 head = skeletons[0].segments[SEG_HEAD].position;
 
@@ -161,7 +162,7 @@ TEST_F(RenderTest, OwnHeadHiddenFromFirstPersonUnlessSideViewKeyHeld)
     draw_frame(1.0f);
     const Pixel shown = at(head);
     key_state[key_for_letter('x')] = 0;
-    local_slot = -1;
+    host_role.localSlot = -1;
     draw_frame(1.0f);
     const Pixel spectating = at(head);
     player_slots[0] = PlayerSlot{};
@@ -185,16 +186,16 @@ TEST_F(RenderTest, JoinedClientPlacesTheBladePointFromTheStickTransform)
     vec3_add(expected, b.position, offset);
 
     b.vertices[15] = Vec3{1, 2, 3};
-    hosting_flag = 1;
+    host_role.hosting = true;
     draw_frame(1.0f);
     EXPECT_EQ(b.vertices[15].x, 1.0f);  // a simulating client leaves it to the simulation
 
-    hosting_flag = 0;
+    host_role.hosting = false;
     draw_frame(1.0f);
     EXPECT_FLOAT_EQ(b.vertices[15].x, expected.x);
     EXPECT_FLOAT_EQ(b.vertices[15].y, expected.y);
     EXPECT_FLOAT_EQ(b.vertices[15].z, expected.z);
-    hosting_flag = 1;
+    host_role.hosting = true;
 }
 
 TEST_F(RenderTest, OverviewScreenshotWithHud)

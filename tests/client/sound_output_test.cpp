@@ -20,6 +20,7 @@
 
 #include "client/audio.h"
 #include "client/sound_events.h"
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "fixtures/empty_world.h"
 #include "join/motion_view.h"
@@ -29,7 +30,7 @@
 #include "sim/rules/match.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ protected:
         unsetenv("SDL_DISKAUDIOFILE");
         std::remove(pcm.c_str());
         std::remove(trace.c_str());
-        hosting_flag = 0;
+        host_role.hosting = false;
     }
 
     // Waits (polling) until the device has taken `frames` frames from the mixer.
@@ -81,7 +82,7 @@ protected:
     // camera's right. Returns the frames mixed when its velocity turned.
     uint64_t shoot_into_boards()
     {
-        hosting_flag = 1;
+        host_role.hosting = true;
         empty_world();
         match_state = MatchState{};  // no face-off holding the puck, whatever ran before
         const int puck = create_body(BODY_PUCK, Vec3{15, 0.05f, 30}, 0);
@@ -96,7 +97,7 @@ protected:
         DrawnWorld drawn;
         for (int t = 0; t < SCENE_TICKS; t++) {
             const float before = bodies[puck].velocity.x;
-            world_step();
+            world_step(host_rules_side());
             tick_counter++;
             if (contact == 0 && before > 0 && bodies[puck].velocity.x < 0)
                 contact = audio_mixer.framesMixed.load();
@@ -200,7 +201,7 @@ TEST(SoundOfAGame, ComputerPlayersMakeTheRinkSound)
     const std::string trace = ::testing::TempDir() + "rink_game_sounds_" + std::to_string(getpid()) + ".trace";
     load_settings("/nonexistent/config.txt");
     ASSERT_TRUE(sound_trace_open(trace.c_str()));
-    hosting_flag = 1;
+    host_role.hosting = true;
     uint32_t (*const calendar)() = host_seed_source;
     host_seed_source = [] { return 12345u; };
     server_start_game(ServerStart{0, TEAM_MAX_HOSTED, GAME_MODE_GAME, -1, "Listener"});
@@ -220,7 +221,7 @@ TEST(SoundOfAGame, ComputerPlayersMakeTheRinkSound)
     }
     sound_events_end_game();
     sound_trace_close();
-    hosting_flag = 0;
+    host_role.hosting = false;
     host_seed_source = calendar;
 
     std::ifstream in(trace);

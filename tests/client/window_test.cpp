@@ -5,6 +5,7 @@
 
 #include "client/scene.h"
 #include "client/window.h"
+#include "common/host_role.h"
 #include "sim/physics/world.h"
 
 namespace {
@@ -96,11 +97,11 @@ TEST(CommandLine, OnlyExactDedicatedSetsTheFlag)
         {{"rinkgame", "-dedicatedx"}, 0},
     };
     for (const Case &c : cases) {
-        dedicated_flag = 0;
+        host_role.dedicated = false;
         scan_arguments((int)c.args.size(), const_cast<char **>(c.args.data()));
-        EXPECT_EQ(dedicated_flag, c.expected) << c.args.back();
+        EXPECT_EQ(host_role.dedicated, c.expected) << c.args.back();
     }
-    dedicated_flag = 0;
+    host_role.dedicated = false;
 }
 
 TEST(ByteOrder, ProbeMatchesTheHost)

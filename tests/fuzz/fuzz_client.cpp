@@ -11,6 +11,7 @@
 // velocities) is finite.
 #include <cstring>
 
+#include "common/host_role.h"
 #include "join/client_side.h"
 #include "net/messages.h"
 #include "net/udp.h"
@@ -32,7 +33,7 @@ bool finite_frame(const Mat3 &m) { return finite3(m.row[0]) && finite3(m.row[1])
 
 void check_world()
 {
-    FUZZ_CHECK(local_slot >= -1 && local_slot < MAX_PLAYER_SLOTS);
+    FUZZ_CHECK(host_role.localSlot >= -1 && host_role.localSlot < MAX_PLAYER_SLOTS);
     FUZZ_CHECK(game_mode >= 0 && game_mode < GAME_MODE_COUNT);
     FUZZ_CHECK(client.chatEcho >= 0 && client.chatEcho < 8);
     for (const PlayerSlot &p : player_slots) {
@@ -69,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         built = true;
     }
     net_close();
-    hosting_flag = 0;
-    dedicated_flag = 0;
-    local_slot = -1;
+    host_role.hosting = false;
+    host_role.dedicated = false;
+    host_role.localSlot = -1;
     for (PlayerSlot &s : player_slots)
         s = PlayerSlot{};
     server_match_number = 3;
-    match_reset();
+    match_reset(host_rules_side());
     client_begin(client, SERVER, SERVER_PORT);
 
     FuzzCursor cursor{data, size, 0};

@@ -15,6 +15,7 @@
 // attempts never count past 5.
 #include <cstring>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "net/messages.h"
 #include "net/udp.h"
@@ -95,17 +96,17 @@ void set_up()
     }
     net_close();
     std::snprintf(settings.serverpassword, sizeof settings.serverpassword, "%s", "pass-3141-word");
-    std::snprintf(active_server_name, SERVER_NAME_SIZE, "%s", "Skarviktown");
+    std::snprintf(host_role.serverName, SERVER_NAME_SIZE, "%s", "Skarviktown");
     settings.servermaxbytespersecond = 100000;
-    hosting_flag = 1;
-    dedicated_flag = 1;
-    player_limit = PLAYER_LIMIT_DEDICATED;
+    host_role.hosting = true;
+    host_role.dedicated = true;
+    host_role.playerLimit = PLAYER_LIMIT_DEDICATED;
     team_max_active = 5;
     game_mode = GAME_MODE_GAME;
     for (PlayerSlot &s : player_slots)
         s = PlayerSlot{};
     match_number = MATCH - 1;
-    match_reset();
+    match_reset(host_rules_side());
     server_clear();
     for (int b = 0; b < 2; b++) {
         deliver_message(BYSTANDERS[b], [b](BitWriter &w) {
@@ -137,7 +138,7 @@ void run_tick()
     if (tick_counter % 2 == 0)
         server_send();
     tick_counter += 1;
-    apply_events();
+    apply_events(host_rules_side());
 }
 
 bool is_bystander_slot(int slot) { return slot == before[0].slot || slot == before[1].slot; }
@@ -146,7 +147,7 @@ void check_tables(bool stranger_admin)
 {
     FUZZ_CHECK(connection_count >= 0 && connection_count <= MAX_CONNECTIONS);
     FUZZ_CHECK(ban_count >= 0 && ban_count <= MAX_BANS);
-    FUZZ_CHECK(count_slots_in_use() <= player_limit);
+    FUZZ_CHECK(count_slots_in_use() <= host_role.playerLimit);
     bool taken[MAX_PLAYER_SLOTS] = {};
     for (int i = 0; i < connection_count; i++) {
         const Connection &c = connections[i];

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_role.h"
 #include "common/settings.h"
 #include "net/messages.h"
 #include "net/udp.h"
@@ -484,14 +485,14 @@ void write_client_stream()
     build_skater_templates();
     build_stick_shape();
     build_rink();
-    hosting_flag = 1;
-    dedicated_flag = 1;
-    player_limit = PLAYER_LIMIT_DEDICATED;
+    host_role.hosting = true;
+    host_role.dedicated = true;
+    host_role.playerLimit = PLAYER_LIMIT_DEDICATED;
     team_max_active = 5;
     game_mode = GAME_MODE_GAME;
     match_random_seed(7);
     match_number = 2;
-    match_reset();
+    match_reset(host_rules_side());
     server_clear();
     const uint32_t player = 0x7f000002u;
     const uint16_t port = 40000;
@@ -532,8 +533,8 @@ void write_replays()
         return;
     build_skater_templates();
     build_stick_shape();
-    hosting_flag = 1;
-    dedicated_flag = 0;
+    host_role.hosting = true;
+    host_role.dedicated = false;
     team_max_active = 2;
     game_mode = GAME_MODE_GAME;
     ai_bots_wanted = -1;
@@ -542,7 +543,7 @@ void write_replays()
     match_random_seed(5);
     world_clear();
     build_rink();
-    match_reset();
+    match_reset(host_rules_side());
     for (int i = 0; i < 2; i++) {
         ai_add(0);
         ai_add(1);

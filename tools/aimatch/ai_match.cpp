@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/host_role.h"
 #include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
 #include "sim/physics/face_contacts.h"
@@ -13,7 +14,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 int32_t ai_match_trace_every = 0;
 int32_t ai_match_red_only = 0;
@@ -232,8 +233,8 @@ void ai_match_prepare()
 
 void ai_match_begin(uint32_t seed, int per_side)
 {
-    hosting_flag = 1;
-    dedicated_flag = 0;
+    host_role.hosting = true;
+    host_role.dedicated = false;
     team_max_active = per_side;
     game_mode = GAME_MODE_GAME;
     ai_bots_wanted = -1;
@@ -246,7 +247,7 @@ void ai_match_begin(uint32_t seed, int per_side)
     // plays the same whatever was played before it in the process
     world_clear();
     build_rink();
-    match_reset();
+    match_reset(host_rules_side());
     if (ai_match_person != AI_MATCH_NO_PERSON) {
         PlayerSlot &p = player_slots[PERSON_SLOT];
         std::memset(&p, 0, sizeof p);
@@ -287,10 +288,10 @@ AiMatchFigures ai_match_play(uint32_t seed, int per_side, int32_t period_ticks, 
             person_command();
         ai_tick();
         team_tick();
-        world_step();
-        match_tick();
+        world_step(host_rules_side());
+        match_tick(host_rules_side());
         tick_counter++;
-        apply_events();
+        apply_events(host_rules_side());
         f.ticks++;
         if (ai_match_person != AI_MATCH_NO_PERSON)
             person.tick(f);

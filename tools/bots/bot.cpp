@@ -1,4 +1,5 @@
 // Headless bots: joined clients without a window.
+#include "common/host_role.h"
 #include "tools/bots/bots.h"
 
 #include <arpa/inet.h>
@@ -24,7 +25,7 @@ static uint8_t bot_datagram[NET_PACKET_SIZE];
 static void context_store(BotContext &k)
 {
     std::memcpy(k.slots, player_slots, sizeof k.slots);
-    k.localSlot = local_slot;
+    k.localSlot = host_role.localSlot;
     k.tickCounter = tick_counter;
     k.eventCount = event_count;
     k.eventRead = event_read;
@@ -34,7 +35,7 @@ static void context_store(BotContext &k)
 static void context_load(const BotContext &k)
 {
     std::memcpy(player_slots, k.slots, sizeof k.slots);
-    local_slot = k.localSlot;
+    host_role.localSlot = k.localSlot;
     tick_counter = k.tickCounter;
     event_count = k.eventCount;
     event_read = k.eventRead;
@@ -43,8 +44,8 @@ static void context_load(const BotContext &k)
 
 void bots_begin()
 {
-    hosting_flag = 0;
-    dedicated_flag = 0;
+    host_role.hosting = false;
+    host_role.dedicated = false;
     bot_count = 0;
 }
 
@@ -246,9 +247,9 @@ static void print_events(Bot &bot, uint16_t first)
 
 static void bot_control(Bot &bot)
 {
-    if (local_slot < 0 || local_slot >= MAX_PLAYER_SLOTS)
+    if (host_role.localSlot < 0 || host_role.localSlot >= MAX_PLAYER_SLOTS)
         return;
-    PlayerSlot &me = player_slots[local_slot];
+    PlayerSlot &me = player_slots[host_role.localSlot];
     Command &command = me.command;
     command.buttons = 0;
     command.turn = 0;
@@ -268,13 +269,13 @@ static void bot_control(Bot &bot)
     bot.lastWaist = waist.position;
     bot.hasLastWaist = 1;
     // The same computer player as in a hosted game or on the dedicated server.
-    AiPlayer &ai = ai_players[local_slot];
+    AiPlayer &ai = ai_players[host_role.localSlot];
     if (!ai.active || ai.team != me.team) {
         std::memset(&ai, 0, sizeof ai);
         ai.active = 1;
         ai.team = me.team;
     }
-    ai_command(local_slot, ai_role(local_slot), command);
+    ai_command(host_role.localSlot, ai_role(host_role.localSlot), command);
 }
 
 // Every skater the bot sees, and how many of them are on the move.

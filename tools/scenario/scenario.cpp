@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "sim/physics/face_contacts.h"
 #include "sim/physics/rigid_body.h"
@@ -27,7 +28,7 @@
 #include "sim/skater/skater.h"
 #include "sim/rules/teams.h"
 #include "sim/physics/world.h"
-#include "sim/physics/world_step.h"
+#include "sim/rules/world_tick.h"
 
 bool write_png(const char *path, int width, int height, const unsigned char *rgb);
 
@@ -275,7 +276,7 @@ int main(int argc, char **argv)
                 apply_event(e, player_slots[slots[e.skater]].command);
         for (int k = 0; k < sc.skaterCount; k++)
             copy_command(player_slots[slots[k]]);
-        world_step();
+        world_step(host_rules_side());
         tick_counter++;
 
         const Body &pk = bodies[puck];
