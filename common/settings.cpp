@@ -30,7 +30,7 @@ struct SettingKey {
 // extra key contains none of the fourteen keys' texts, so their search never
 // stops inside its line.
 constexpr int FILE_KEY_COUNT = 14;
-constexpr int EXTRA_KEY_COUNT = 6;
+constexpr int EXTRA_KEY_COUNT = 7;
 constexpr int SETTING_KEY_COUNT = FILE_KEY_COUNT + EXTRA_KEY_COUNT;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
@@ -54,6 +54,7 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"crowdvolume=", &settings.crowdvolume, nullptr, 70, nullptr},
     {"mutewhenunfocused=", &settings.mutewhenunfocused, nullptr, 0, nullptr},
     {"replayskept=", &settings.replayskept, nullptr, REPLAYS_KEPT_DEFAULT, nullptr},
+    {"computerlevel=", nullptr, settings.computerlevel, 0, COMPUTER_LEVEL_DEFAULT},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }
@@ -192,7 +193,8 @@ void save_settings(const char *path)
         return;
     for (int i = 0; i < SETTING_KEY_COUNT; i++) {
         const SettingKey &row = setting_keys[i];
-        if (i >= FILE_KEY_COUNT && row.number && *row.number == row.defaultNumber)
+        if (i >= FILE_KEY_COUNT &&
+            (row.number ? *row.number == row.defaultNumber : std::strcmp(row.text, row.defaultText) == 0))
             continue;
         if (row.number)
             std::fprintf(file, "%s%d\r\n", row.key, (int)*row.number);

@@ -46,10 +46,14 @@ struct Settings {
     int32_t crowdvolume;        // 0..100
     int32_t mutewhenunfocused;  // 0 or 1: silent while the window lacks the focus
     int32_t replayskept;        // a hosted game's replays/ keeps the last this many (0: every one)
+    // The computer players' level chosen last on the way into Play vs
+    // Computer: "easy", "normal" or "hard" (an extra setting too).
+    char computerlevel[SETTINGS_TEXT_SIZE];
 };
 
 constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;
 constexpr int32_t REPLAYS_KEPT_DEFAULT = 10;
+constexpr const char *COMPUTER_LEVEL_DEFAULT = "normal";
 
 extern Settings settings;
 
