@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "client/client_options.h"
@@ -72,6 +73,20 @@ static void host_game(int mode, bool versus_computer = false)
 
 // On the way into Play vs Computer: how well the computer players play.
 // Returns the AiLevelId, or -1 for back to the menu.
+int saved_computer_level()
+{
+    const int level = ai_level_by_name(settings.computerlevel);
+    return level >= 0 ? level : AI_LEVEL_NORMAL;
+}
+
+void keep_computer_level(int level)
+{
+    if (level >= 0 && level < AI_LEVEL_COUNT)
+        std::snprintf(settings.computerlevel, SETTINGS_TEXT_SIZE, "%s", ai_level_names[level]);
+}
+
+// The level screen on the way into Play vs Computer: the level chosen last
+// is lit, and Enter plays it.
 static int choose_level()
 {
     struct LevelButton {
@@ -86,27 +101,37 @@ static int choose_level()
         {"Back", -1, KEY_ESCAPE},
     };
     constexpr int count = (int)(sizeof buttons / sizeof buttons[0]);
+    int32_t last = saved_computer_level();
     clear_widget_selection();
     while (quit_requested == 0) {
         begin_widgets();
         for (int i = 0; i < count; i++) {
             add_widget(buttons[i].label, 512, 408.0f + 26.0f * (float)i, 160, 26, 24, TEXT_CENTRE_X, 0, 0, 0, 1);
             widget_set_shortcut(buttons[i].key);
+            if (buttons[i].level >= 0)
+                widget_set_choice(&last, buttons[i].level);
         }
+        add_blank_widget();
+        widget_set_shortcut(KEY_ENTER);
         pump_events();
         read_keys();
         read_mouse_absolute();
         update_widgets();
         draw_title();
-        draw_text("Computer players: E easy, N normal, H hard", 512, 370, 20, TEXT_CENTRE_X, 0, 0, 0, 1);
+        draw_text("Computer players: E easy, N normal, H hard", 512, 358, 20, TEXT_CENTRE_X, 0, 0, 0, 1);
+        draw_text("Enter: the lit one, chosen last time", 512, 384, 16, TEXT_CENTRE_X, 0, 0, 0, 1);
         draw_widgets();
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
         show_menu_frame();
+        int chosen = widgets[count].selected ? last : -2;
         for (int i = 0; i < count; i++)
-            if (widgets[i].selected) {
-                clear_widget_selection();
-                return buttons[i].level;
-            }
+            if (widgets[i].selected)
+                chosen = buttons[i].level;
+        if (chosen != -2) {
+            clear_widget_selection();
+            keep_computer_level(chosen);
+            return chosen;
+        }
     }
     return -1;
 }

@@ -3,3 +3,9 @@
 #pragma once
 
 void front_end_run();
+
+// The computer players' level chosen last, kept in config.txt
+// (settings.computerlevel): its AiLevelId, normal for a name it does not know.
+int saved_computer_level();
+// Keeps `level` (an AiLevelId) as the one chosen last.
+void keep_computer_level(int level);

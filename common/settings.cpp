@@ -30,7 +30,7 @@ struct SettingKey {
 // extra key contains none of the fourteen keys' texts, so their search never
 // stops inside its line.
 constexpr int FILE_KEY_COUNT = 14;
-constexpr int EXTRA_KEY_COUNT = 8;
+constexpr int EXTRA_KEY_COUNT = 9;
 constexpr int SETTING_KEY_COUNT = FILE_KEY_COUNT + EXTRA_KEY_COUNT;
 
 const SettingKey setting_keys[SETTING_KEY_COUNT] = {
@@ -56,6 +56,7 @@ const SettingKey setting_keys[SETTING_KEY_COUNT] = {
     {"replayskept=", &settings.replayskept, nullptr, REPLAYS_KEPT_DEFAULT, nullptr},
     {"prediction=", &settings.prediction, nullptr, 1, nullptr},
     {"goalreplay=", &settings.goalreplay, nullptr, 1, nullptr},
+    {"computerlevel=", nullptr, settings.computerlevel, 0, COMPUTER_LEVEL_DEFAULT},
 };
 
 void copy_text(char *out, const char *in) { std::snprintf(out, SETTINGS_TEXT_SIZE, "%s", in); }
@@ -194,7 +195,8 @@ void save_settings(const char *path)
         return;
     for (int i = 0; i < SETTING_KEY_COUNT; i++) {
         const SettingKey &row = setting_keys[i];
-        if (i >= FILE_KEY_COUNT && row.number && *row.number == row.defaultNumber)
+        if (i >= FILE_KEY_COUNT &&
+            (row.number ? *row.number == row.defaultNumber : std::strcmp(row.text, row.defaultText) == 0))
             continue;
         if (row.number)
             std::fprintf(file, "%s%d\r\n", row.key, (int)*row.number);

@@ -48,10 +48,14 @@ struct Settings {
     int32_t replayskept;        // a hosted game's replays/ keeps the last this many (0: every one)
     int32_t prediction;         // 0 or 1: a joined game predicts the own skater (--no-prediction: off for a run)
     int32_t goalreplay;         // 0 or 1: the last seconds before a goal shown again in the goal pause
+    // The computer players' level chosen last on the way into Play vs
+    // Computer: "easy", "normal" or "hard" (an extra setting too).
+    char computerlevel[SETTINGS_TEXT_SIZE];
 };
 
 constexpr int32_t CLIENTS_PER_ADDRESS_DEFAULT = 3;
 constexpr int32_t REPLAYS_KEPT_DEFAULT = 10;
+constexpr const char *COMPUTER_LEVEL_DEFAULT = "normal";
 
 extern Settings settings;
 

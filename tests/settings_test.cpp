@@ -196,8 +196,9 @@ const char *const fourteen_keys[14] = {
     "fullscreen=",  "joystick=",     "sound=",      "port=",          "servermaxbytespersecond=",
     "teammax=",     "name=",         "servername=", "serverpassword="};
 // The keys added after them, written only when changed from their defaults.
-const char *const added_keys[8] = {"clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=",
-                                   "mutewhenunfocused=", "replayskept=",  "prediction=",    "goalreplay="};
+const char *const added_keys[9] = {
+    "clientsperaddress=", "mastervolume=", "effectsvolume=", "crowdvolume=",  "mutewhenunfocused=",
+    "replayskept=",       "prediction=",   "goalreplay=",    "computerlevel="};
 
 TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
 {
@@ -278,6 +279,27 @@ TEST_F(SettingsFile, AddedKeysLeaveTheFourteenAsAnOlderReaderFindsThem)
     EXPECT_STREQ(settings.serverpassword, "pw");
     expect_sound_defaults();
     EXPECT_EQ(settings.prediction, 1) << "an older file predicts, as before the setting existed";
+    EXPECT_STREQ(settings.computerlevel, COMPUTER_LEVEL_DEFAULT);
+}
+
+// The computer players' level chosen last is a word, written after the
+// fourteen only when it is not the default, and read back whole.
+TEST_F(SettingsFile, ComputerLevelIsWrittenOnlyWhenNotNormal)
+{
+    load_settings(path.c_str());
+    EXPECT_STREQ(settings.computerlevel, "normal");
+    window_state = WindowState{1024, 640, 32, 24, 8, 0};
+    std::strcpy(settings.computerlevel, "hard");
+    save_settings(path.c_str());
+    const std::string text = read();
+    EXPECT_NE(text.find("\r\ncomputerlevel=hard\r\n"), std::string::npos) << text;
+    EXPECT_GT(text.find("computerlevel="), text.find("serverpassword=")) << "not after the fourteen";
+    std::strcpy(settings.computerlevel, "easy");
+    load_settings(path.c_str());
+    EXPECT_STREQ(settings.computerlevel, "hard");
+    std::strcpy(settings.computerlevel, "normal");
+    save_settings(path.c_str());
+    EXPECT_EQ(read().find("computerlevel="), std::string::npos);
 }
 
 // A setting beyond the fourteen keys: read when the file names it, written

@@ -22,15 +22,17 @@ namespace {
 // By AiLevelId. Normal: the goalie shuffling at most half the skating speed
 // is a tuning choice: at full speed the goalies of ten whole Games saved 63 %
 // of the shots on goal and the Games had 3.2 goals each; at half speed 51 %
-// and 4.3 goals. Easy sees the puck 0.5 s late, skates at 0.65 of the
-// speed, aims up to 2 m off, shoots slap shots only from 10 m and its goalie
-// hardly shuffles (at 0.3 s late, 3/4 speed, 1.2 m, 12 m and 0.3 hard beat
-// it 2-1 in seed 1, too close); hard's goalie shuffles faster and it shoots
-// slap shots from 20 m.
+// and 4.3 goals. Easy sees the puck 0.7 s late, skates at half the speed,
+// aims up to 3 m off, shoots slap shots only from 8 m and its goalie hardly
+// shuffles; hard's goalie shuffles at the full skating speed and it shoots
+// slap shots from 20 m. Hard beat the easy of before (0.5 s late, 0.65 of
+// the speed, 2 m, 10 m, goalie 0.15; its own goalie at 0.7) by only 1.25
+// goals a Game in seeds 1 to 4, its goalie saving none of easy's 3 shots on
+// goal.
 const Level levels[AI_LEVEL_COUNT] = {
-    {0, 0.0f, 1.0f, 0.5f, 18.0f},     // normal
-    {50, 2.0f, 0.65f, 0.15f, 10.0f},  // easy
-    {0, 0.0f, 1.0f, 0.7f, 20.0f},     // hard
+    {0, 0.0f, 1.0f, 0.5f, 18.0f},  // normal
+    {70, 3.0f, 0.5f, 0.1f, 8.0f},  // easy
+    {0, 0.0f, 1.0f, 1.0f, 20.0f},  // hard
 };
 
 // Where the puck was on each of the last PUCK_SEEN_TICKS ticks (a ring), for

@@ -1,10 +1,15 @@
-// Pure choices of the join and options screens: version text, paging and the
-// display modes offered.
+// Pure choices of the join, options and level screens: version text, paging,
+// the display modes offered and the computer players' level kept.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "client/front_end.h"
 #include "client/join_screen.h"
 #include "client/options_screen.h"
 #include "client/window.h"
+#include "common/settings.h"
+#include "sim/ai/ai.h"
 
 namespace {
 
@@ -20,6 +25,29 @@ TEST(JoinScreen, VersionDigitsAndPaging)
     EXPECT_TRUE(join_has_next_page(0, 17));   // 17 servers: page 0 shows 16
     EXPECT_FALSE(join_has_next_page(1, 17));  // page 1 shows the last one
     EXPECT_FALSE(join_has_next_page(0, 16));
+}
+
+// The level screen after C starts on the level kept in config.txt; a word
+// it does not know (an edited file) starts it on normal. Choosing a level
+// keeps its word.
+TEST(LevelScreen, StartsOnTheLevelChosenLast)
+{
+    struct Case {
+        const char *kept;
+        int level;
+    } cases[] = {{"easy", AI_LEVEL_EASY},   {"normal", AI_LEVEL_NORMAL}, {"hard", AI_LEVEL_HARD},
+                 {"Hard", AI_LEVEL_NORMAL}, {"", AI_LEVEL_NORMAL},       {"hard ", AI_LEVEL_NORMAL}};
+    for (const Case &k : cases) {
+        std::strcpy(settings.computerlevel, k.kept);
+        EXPECT_EQ(saved_computer_level(), k.level) << '"' << k.kept << '"';
+    }
+    for (int level : {AI_LEVEL_HARD, AI_LEVEL_EASY, AI_LEVEL_NORMAL}) {
+        keep_computer_level(level);
+        EXPECT_STREQ(settings.computerlevel, ai_level_names[level]);
+        EXPECT_EQ(saved_computer_level(), level);
+    }
+    keep_computer_level(-1);  // Back keeps what was kept
+    EXPECT_STREQ(settings.computerlevel, "normal");
 }
 
 struct ModeList : ::testing::Test {
