@@ -59,7 +59,8 @@ static void draw_ice()
 // The local player's own head is hidden from their first-person camera.
 static bool head_hidden(int skeleton)
 {
-    if (scene_shows_replay || play_key_held(key_for_letter('x')) || host_role.localSlot < 0 || host_role.localSlot >= MAX_PLAYER_SLOTS)
+    if (scene_shows_replay || play_key_held(key_for_letter('x')) || host_role.localSlot < 0 ||
+        host_role.localSlot >= MAX_PLAYER_SLOTS)
         return false;
     return player_slots[host_role.localSlot].skeleton == skeleton;
 }
