@@ -375,7 +375,7 @@ static void command_server_name(int, const char *rest)
     log_text_event(-1, reply);
 }
 
-static void command_reset_game(int, const char *) { match_reset(); }
+static void command_reset_game(int, const char *) { match_reset(host_rules_side()); }
 
 // "/kick NAME": the last connection whose player has the name.
 static void command_kick(int, const char *target)

@@ -439,7 +439,7 @@ TEST_F(ReplayMatch, AMatchWithAlmostNothingInItLeavesNoFile)
     for (int t = 0; t < REPLAY_SHORTEST_TICKS && !replay_recorder.open; t++)
         play_recorded_ticks(1);
     ASSERT_TRUE(replay_recorder.open) << "a skater came on the ice";
-    match_reset();
+    match_reset(host_rules_side());
     play_recorded_ticks(REPLAY_SHORTEST_TICKS - 2 * REPLAY_FRAME_TICKS);
     EXPECT_EQ(replay_files_in(dir), 0);
     replay_record_stop();

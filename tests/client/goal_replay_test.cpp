@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/host_role.h"
 #include "client/goal_replay.h"
 #include "sim/physics/rink.h"
 #include "sim/physics/world.h"
@@ -29,7 +30,7 @@ struct GoalReplayTicks : ::testing::Test {
     {
         std::memset(skeletons, 0, sizeof skeletons);
         std::memset(bodies, 0, sizeof bodies);
-        match_reset();
+        match_reset(host_rules_side());
         match_number = 5;
         tick_counter = 1000;
         clock = 1000;
@@ -49,7 +50,7 @@ struct GoalReplayTicks : ::testing::Test {
     void TearDown() override
     {
         goal_replay_clear(goal_replay);
-        match_reset();
+        match_reset(host_rules_side());
         std::memset(skeletons, 0, sizeof skeletons);
         std::memset(bodies, 0, sizeof bodies);
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/host_role.h"
 #include "client/replay_viewer.h"
 #include "replay/replay_writer.h"
 #include "sim/physics/rink.h"
@@ -39,7 +40,7 @@ struct ReplayViewMoments : ::testing::Test {
         build_rink();
         std::memset(skeletons, 0, sizeof skeletons);
         std::memset(bodies, 0, sizeof bodies);
-        match_reset();
+        match_reset(host_rules_side());
         directory = temp_file("replay_view");
         ASSERT_TRUE(replay_record_start(directory.c_str(), 0));
         Skeleton &s = skeletons[0];
@@ -67,7 +68,7 @@ struct ReplayViewMoments : ::testing::Test {
         std::filesystem::remove_all(directory);
         std::memset(skeletons, 0, sizeof skeletons);
         std::memset(bodies, 0, sizeof bodies);
-        match_reset();
+        match_reset(host_rules_side());
     }
 };
 std::string ReplayViewMoments::directory;
