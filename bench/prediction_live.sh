@@ -9,10 +9,11 @@
 # own skater) gives, for each press, the time from the key to the first drawn
 # frame with the own waist 3 cm lower. Prints the median of the six.
 #
-#   bench/prediction_live.sh RUN_DIR OUT_DIR RTT_MS [BOTS] [on|off]
+#   bench/prediction_live.sh RUN_DIR OUT_DIR RTT_MS [BOTS] [on|off|hosted]
 #
 # RUN_DIR holds rinkgame, rinkserver, rinkbots and the assets (build/run);
-# "off" runs the game with --no-prediction.
+# "off" runs the game with --no-prediction; "hosted" runs a hosted Practice
+# instead of joining (the server and bots still run beside it, for the same load).
 set -u
 
 run_dir=$(cd "$1" && pwd)
@@ -98,7 +99,10 @@ sleep 3
 trace="$out/trace_${rtt}_${mode}.txt"
 extra=()
 [ "$mode" = off ] && extra=(--no-prediction)
-(cd "$play_dir/game" && exec ./rinkgame --connect 127.0.0.1:$relay_port --frame-trace "$trace" "${extra[@]}") \
+# "hosted": the game hosts Practice itself (key A on the menu), the figure
+# the joined game is compared with.
+[ "$mode" != hosted ] && extra+=(--connect 127.0.0.1:$relay_port)
+(cd "$play_dir/game" && exec ./rinkgame --frame-trace "$trace" "${extra[@]}") \
     2>"$out/game_${rtt}_${mode}.log" &
 game=$!
 pids+=($game)
@@ -106,6 +110,10 @@ sleep 8
 window=$(xdotool search --name Skarvik 2>/dev/null | head -1)
 [ -n "$window" ] || { echo "prediction_live: no game window"; exit 1; }
 xdotool windowfocus "$window" 2>/dev/null
+if [ "$mode" = hosted ]; then
+    xdotool keydown a; sleep 0.3; xdotool keyup a
+    sleep 5
+fi
 # Red, or Blue when Red is full.
 xdotool keydown 1; sleep 0.3; xdotool keyup 1
 sleep 0.5
