@@ -237,7 +237,9 @@ namespace {
 // Every server added or removed counts as a change of the list.
 TEST(DiscoveryForgetting, ServersSilentWhileAskedLeaveTheList)
 {
-    const uint32_t lan_server = 0xC0A80107u, typed = 0x0A000007u, dropped = 0x0A000008u, master_given = 0x0A000009u;
+    // Loopback networks stand for the LAN and the wider world: nothing here
+    // may name an address beyond this machine.
+    const uint32_t lan_server = 0x7f010107u, typed = 0x7f0a0007u, dropped = 0x7f0a0008u, master_given = 0x7f0a0009u;
     struct Entry {
         const char *what;
         uint32_t address;
@@ -252,8 +254,8 @@ TEST(DiscoveryForgetting, ServersSilentWhileAskedLeaveTheList)
         {"on the LAN, silent", lan_server + 1, SERVER_FORGET_MS + 1, false},
     };
     discovery_reset();
-    const uint32_t lan[] = {0xC0A80102u};
-    add_lan_addresses_from(lan, 1, 27585);  // asks 192.168.1.255
+    const uint32_t lan[] = {0x7f010102u};
+    add_lan_addresses_from(lan, 1, 27585);  // asks 127.1.1.255
     query_address_add(typed, 27585);
     query_address_add(master_given, 27585);
     const int32_t now = 100000;

@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         built = true;
     }
     net_close();
+    net_loopback_only = 1;  // were a socket open, nothing would leave this machine
     host_role.hosting = false;
     host_role.dedicated = false;
     host_role.localSlot = -1;

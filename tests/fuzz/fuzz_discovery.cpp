@@ -43,7 +43,8 @@ void check_lists()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    net_close();  // nothing leaves the process: steps build packets but send nothing
+    net_close();            // nothing leaves the process: steps build packets but send nothing
+    net_loopback_only = 1;  // were a socket open, nothing would leave this machine
     discovery_reset();
     add_lan_addresses_from(LAN, 2, SERVER_PORT);
     master_address = MASTER;

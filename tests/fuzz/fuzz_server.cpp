@@ -95,6 +95,7 @@ void set_up()
         built = true;
     }
     net_close();
+    net_loopback_only = 1;  // were a socket open, nothing would leave this machine
     std::snprintf(settings.serverpassword, sizeof settings.serverpassword, "%s", "pass-3141-word");
     std::snprintf(host_role.serverName, SERVER_NAME_SIZE, "%s", "Skarviktown");
     settings.servermaxbytespersecond = 100000;
