@@ -79,7 +79,8 @@ protected:
     }
 
     // Runs the scene: the puck slides from centre ice into the boards on the
-    // camera's right. Returns the frames mixed when its velocity turned.
+    // camera's right. Returns the frames mixed when the tick in which its
+    // velocity turned had been stepped and its sounds handed to the mixer.
     uint64_t shoot_into_boards()
     {
         host_role.hosting = true;
@@ -99,10 +100,14 @@ protected:
             const float before = bodies[puck].velocity.x;
             world_step(host_rules_side());
             tick_counter++;
-            if (contact == 0 && before > 0 && bodies[puck].velocity.x < 0)
-                contact = audio_mixer.framesMixed.load();
+            const bool turned = contact == 0 && before > 0 && bodies[puck].velocity.x < 0;
             drawn_world_from_tables(drawn);
             sound_events_frame(drawn, (double)tick_counter * MOTION_TICK_MS, camera, looking_along_minus_z);
+            // Counted once the tick's work is done: the device plays on in
+            // real time, and a descheduled test thread must not count as the
+            // mixer's delay.
+            if (turned)
+                contact = audio_mixer.framesMixed.load();
         }
         EXPECT_GT(contact, 0u) << "the puck never reached the boards";
         EXPECT_TRUE(mixed_at_least(contact + 4 * LATENCY_LIMIT_FRAMES));

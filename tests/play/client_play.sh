@@ -129,9 +129,13 @@ leave_question_shown() {
     share=$(colour_share "$play_dir/probe.png" 200x26+412+204 '#FFD933')
     awk "BEGIN { exit !($share > 0.02) }"
 }
-# From the in-game menu back to the main menu: E, then E again.
+# From the in-game menu back to the main menu: E, then E again. The game
+# samples its keys once a frame, so between the two a frame must see E up
+# (the in-game menu has a pointer: frame_sync waits for that frame), or the
+# second press reads as the first one still held.
 leave_game() {
     hold_until e 30 leave_question_shown || fail "E did not ask before leaving"
+    frame_sync
     hold_until e 30 menu_shown || fail "$1"
 }
 # The main menu: the name field is black, the title picture around it is not.
