@@ -44,7 +44,7 @@ MixerVoice &free_place(Mixer &m)
 
 void start_voice(Mixer &m, MixerVoice &v, const MixerCommand &c)
 {
-    (void)m;
+    m.newestStartFrame.store(m.framesMixed.load(std::memory_order_relaxed), std::memory_order_release);
     v.state = VOICE_PLAYING;
     v.handle = c.handle;
     v.clip = c.clip;
@@ -238,6 +238,7 @@ void mixer_reset(Mixer &m)
     }
     m.master = 1;
     m.framesMixed.store(0);
+    m.newestStartFrame.store(0);
     m.soundsDropped.store(0);
 }
 

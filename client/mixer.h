@@ -84,6 +84,10 @@ struct Mixer {
     float master;  // the volumes reached
     float bus[BUS_COUNT];
     std::atomic<uint64_t> framesMixed;
+    // framesMixed as the newest clip was started: the index, in the mixer's
+    // output, of the clip's first frame (how long a sound took to start is
+    // told by this, whatever the driver buffers on its way to the speaker).
+    std::atomic<uint64_t> newestStartFrame;
     std::atomic<uint32_t> soundsDropped;  // not started, or cut short, for a louder sound
     float busMix[BUS_COUNT][MIXER_CHUNK_FRAMES * MIXER_CHANNELS];
 };

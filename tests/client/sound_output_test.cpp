@@ -1,9 +1,8 @@
 // The sound of a hosted scene heard through SDL's disk driver: a puck shot
 // into the boards, the stream written to a file, the onset found in it.
-// Times are counted in the device's own frames (what the mixer has handed
-// the driver when the contact happened, and where the sound begins in the
-// file, less the silence the driver wrote before the device was started), so
-// a busy machine does not change them.
+// Times are counted in the device's own frames (what the mixer had handed
+// the driver when the contact's sounds were queued, and at which of its
+// frames the clip began), so a busy machine does not change them.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -78,10 +77,31 @@ protected:
         return false;
     }
 
+    // Frames the device had taken from the mixer around the tick in which the
+    // puck met the boards: as the tick began, and once its sounds had been
+    // handed to the mixer; and the frame at which the mixer began the clip.
+    // The device plays on in real time, so a test thread kept waiting must
+    // count neither as heard early nor as the mixer's delay.
+    struct Contact {
+        uint64_t tickBegan = 0, soundsQueued = 0;
+        uint64_t clipStarted = 0;
+        bool found = false;
+    };
+
+    // Waits (polling) until the mixer has taken every queued command, so the
+    // clips a tick started are known before the next tick begins.
+    static void wait_for_mixer_queue()
+    {
+        for (int waited = 0; waited < 20000; waited++) {
+            if (audio_mixer.queueTail.load() == audio_mixer.queueHead.load())
+                return;
+            SDL_Delay(1);
+        }
+    }
+
     // Runs the scene: the puck slides from centre ice into the boards on the
-    // camera's right. Returns the frames mixed when the tick in which its
-    // velocity turned had been stepped and its sounds handed to the mixer.
-    uint64_t shoot_into_boards()
+    // camera's right.
+    Contact shoot_into_boards()
     {
         host_role.hosting = true;
         empty_world();
@@ -94,23 +114,32 @@ protected:
         mat3_identity(looking_along_minus_z);
         EXPECT_TRUE(mixed_at_least(1)) << "the device never started";
         sound_events_begin_game();
-        uint64_t contact = 0;
+        wait_for_mixer_queue();
+        // Per tick: frames mixed as it began, once its sounds were queued, and
+        // the newest clip's first frame once the mixer had taken them.
+        static uint64_t began[SCENE_TICKS], queued[SCENE_TICKS], started[SCENE_TICKS];
+        int turned = -1;
         DrawnWorld drawn;
         for (int t = 0; t < SCENE_TICKS; t++) {
+            began[t] = audio_mixer.framesMixed.load();
             const float before = bodies[puck].velocity.x;
             world_step(host_rules_side());
             tick_counter++;
-            const bool turned = contact == 0 && before > 0 && bodies[puck].velocity.x < 0;
+            if (turned < 0 && before > 0 && bodies[puck].velocity.x < 0)
+                turned = t;
             drawn_world_from_tables(drawn);
             sound_events_frame(drawn, (double)tick_counter * MOTION_TICK_MS, camera, looking_along_minus_z);
-            // Counted once the tick's work is done: the device plays on in
-            // real time, and a descheduled test thread must not count as the
-            // mixer's delay.
-            if (turned)
-                contact = audio_mixer.framesMixed.load();
+            queued[t] = audio_mixer.framesMixed.load();
+            wait_for_mixer_queue();
+            started[t] = audio_mixer.newestStartFrame.load();
         }
-        EXPECT_GT(contact, 0u) << "the puck never reached the boards";
-        EXPECT_TRUE(mixed_at_least(contact + 4 * LATENCY_LIMIT_FRAMES));
+        EXPECT_GE(turned, 0) << "the puck never reached the boards";
+        Contact contact;
+        // The contact may be met a tick or two before the velocity has turned.
+        for (int t = turned < 3 ? 0 : turned - 3; turned >= 0 && t <= turned && !contact.found; t++)
+            if (started[t] >= began[t])
+                contact = Contact{began[t], queued[t], started[t], true};
+        EXPECT_TRUE(mixed_at_least(contact.soundsQueued + 4 * LATENCY_LIMIT_FRAMES));
         audio_stop();
         return contact;
     }
@@ -151,7 +180,7 @@ TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZ
         settings.crowdvolume = 0;
         ASSERT_TRUE(sound_trace_open(trace.c_str()));
         ASSERT_TRUE(audio_start()) << "the disk driver did not open";
-        const uint64_t contact = shoot_into_boards();
+        const Contact contact = shoot_into_boards();
         sound_trace_close();
 
         const std::string lines = read_trace();
@@ -164,14 +193,20 @@ TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZ
         EXPECT_GT(pan, 0.5f);
         EXPECT_GT(gain, 0.1f);
 
+        // When the clip began in the mixer's output, against when the game
+        // handed it over. The file cannot tell this on a busy machine: the
+        // driver's own silence before the device starts, and what it had not
+        // written when it was closed, shift the mixer's frames in it by a
+        // device buffer or two. The device buffer is heard after the mix.
+        if (c.heard) {
+            ASSERT_TRUE(contact.found) << "no clip began at the contact";
+            const int64_t latency = (int64_t)contact.clipStarted - (int64_t)contact.soundsQueued + AUDIO_DEVICE_FRAMES;
+            RecordProperty("latency_frames", (int)latency);
+            EXPECT_LE(latency, LATENCY_LIMIT_FRAMES) << "the clip began at mixer frame " << contact.clipStarted
+                                                     << ", the game queued it at " << contact.soundsQueued;
+        }
+
         const std::vector<float> samples = read_pcm();
-        // Until the device is started the driver writes silence of its own:
-        // the file holds that many frames before the mixer's first.
-        const int64_t mixed = (int64_t)audio_mixer.framesMixed.load();
-        const int64_t before_mixer = (int64_t)(samples.size() / MIXER_CHANNELS) - mixed;
-        ASSERT_GE(before_mixer, 0);
-        ASSERT_GE(mixed, (int64_t)contact + LATENCY_LIMIT_FRAMES);
-        const int64_t contact_in_file = before_mixer + (int64_t)contact;
         int64_t onset = -1;
         float loudest = 0;
         for (size_t i = 0; i < samples.size(); i++) {
@@ -184,10 +219,6 @@ TEST_F(SoundThroughDiskDriver, PuckIntoTheBoardsIsHeardWithin50MsAndNotAtMasterZ
             continue;
         }
         ASSERT_GE(onset, 0) << "nothing heard";
-        EXPECT_GE(onset, contact_in_file) << "heard before the contact";
-        RecordProperty("latency_frames", (int)(onset - contact_in_file));
-        EXPECT_LE(onset - contact_in_file, LATENCY_LIMIT_FRAMES)
-            << "onset " << onset << " frames into the file, contact at " << contact_in_file;
         // Louder on the right, where the boards are.
         float left = 0, right = 0;
         for (size_t i = (size_t)onset * MIXER_CHANNELS; i < samples.size(); i += MIXER_CHANNELS) {

@@ -13,7 +13,10 @@
 
 namespace {
 
-const int WAIT_MS = 8000;
+// Only bounds a wait for something that comes: the programs are polled, so a
+// passing test takes no longer for it. The sanitizer build on a busy machine
+// takes seconds to start a program.
+const int WAIT_MS = 30000;
 
 class EndToEnd : public ::testing::Test {
 protected:
