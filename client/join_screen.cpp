@@ -108,6 +108,8 @@ static bool receive_answer(ConnectWait &wait)
             wait.info_seen = 1;
             wait.info_version = info.version;
             wait.info_players = info.playerCount;
+            std::memcpy(wait.serverName, info.serverName, sizeof info.serverName);
+            wait.serverName[sizeof info.serverName - 1] = 0;
         }
     }
     return answered;
@@ -199,6 +201,7 @@ JoinOutcome connecting_screen_run()
         show_frame();
         // What the server sends is recorded as a hosted game records itself.
         replay_record_start(REPLAY_HOSTED_DIRECTORY, settings.replayskept);
+        replay_record_server_name(wait.serverName);
         in_game_frame();
         replay_record_stop();
         outcome = connection_lost ? JOIN_CONNECTION_LOST : JOIN_DONE;

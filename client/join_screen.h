@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/host_role.h"
+
 constexpr int JOIN_ROWS_PER_PAGE = 16;
 constexpr int DIRECT_IP_CAPACITY = 24;
 
@@ -33,6 +35,7 @@ struct ConnectWait {
     int32_t info_seen;  // an InfoReply came from the server
     int32_t info_version;
     int32_t info_players;
+    char serverName[SERVER_NAME_SIZE];  // as its InfoReply named it
 };
 
 // The connecting screen's verdict at now_ms (no MatchNotice yet): another

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/host_role.h"
 #include "common/math_constants.h"
 #include "net/codecs.h"
 #include "sim/physics/rigid_body.h"
@@ -678,14 +677,14 @@ int replay_read_event(BitReader &r, EventEntry &entry)
 
 // ---- public: header -------------------------------------------------------------------------
 
-void replay_header_from_match(ReplayHeader &out, const char *date)
+void replay_header_from_match(ReplayHeader &out, const char *date, const char *server_name)
 {
     std::memset(&out, 0, sizeof out);
     std::snprintf(out.gameVersion, sizeof out.gameVersion, "%d.%d%da", protocol_version / 100,
                   (protocol_version / 10) % 10, protocol_version % 10);
     out.protocolVersion = protocol_version;
     std::snprintf(out.date, sizeof out.date, "%s", date);
-    std::snprintf(out.serverName, sizeof out.serverName, "%s", host_role.serverName);
+    std::snprintf(out.serverName, sizeof out.serverName, "%s", server_name);
     out.gameMode = game_mode;
     out.matchNumber = match_number;
     out.frameTicks = REPLAY_FRAME_TICKS;

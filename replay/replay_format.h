@@ -174,7 +174,7 @@ struct ReplayHeader {
 };
 
 // The header of the match as it stands (the date given by the caller).
-void replay_header_from_match(ReplayHeader &out, const char *date);
+void replay_header_from_match(ReplayHeader &out, const char *date, const char *server_name);
 int replay_write_header(BitWriter &w, const ReplayHeader &header);
 int replay_read_header(BitReader &r, ReplayHeader &header);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/host_role.h"
 #include "sim/rules/match.h"
 
 ReplayRecorder replay_recorder = {};
@@ -150,7 +151,7 @@ void begin_file(ReplayRecorder &r)
     r.buffered = REPLAY_PREAMBLE_SIZE;
     r.fileBytes = REPLAY_PREAMBLE_SIZE;
     static ReplayHeader header;
-    replay_header_from_match(header, date);
+    replay_header_from_match(header, date, r.serverName);
     BitWriter w;
     begin_payload(r, w);
     end_payload(r, w, REPLAY_TAG_HEADER, replay_write_header(w, header));
@@ -256,6 +257,7 @@ bool replay_record_start(const char *directory, int32_t keep)
     std::memset(r.error, 0, sizeof r.error);
     std::snprintf(r.directory, sizeof r.directory, "%s", directory);
     r.keep = keep < 0 ? 0 : keep;
+    std::snprintf(r.serverName, sizeof r.serverName, "%s", host_role.serverName);
     r.fd = -1;
     r.open = 0;
     r.enabled = 0;
@@ -270,6 +272,11 @@ bool replay_record_start(const char *directory, int32_t keep)
     }
     r.enabled = 1;
     return true;
+}
+
+void replay_record_server_name(const char *name)
+{
+    std::snprintf(replay_recorder.serverName, sizeof replay_recorder.serverName, "%s", name);
 }
 
 void replay_record_close_file()

@@ -48,6 +48,9 @@ struct ReplayRecorder {
     int32_t firstTick;  // of the match's first frame
     char path[REPLAY_FILE_PATH_SIZE];
     int32_t matchNumber;
+    // Named in each file's header: this program's own name, or that of the
+    // server a joined client is on.
+    char serverName[SERVER_NAME_SIZE];
     int32_t nextKeyframeTick;
     uint16_t eventsRecorded;  // the next event log entry to record
     int64_t fileBytes;        // written and buffered
@@ -71,6 +74,9 @@ extern ReplayRecorder replay_recorder;
 // `keep` files there (0: all). False, with the reason on stderr and in
 // replay_recorder.error, when the directory cannot be made.
 bool replay_record_start(const char *directory, int32_t keep);
+// A joined client: the files name this server (as its InfoReply named it)
+// instead of this program's own name.
+void replay_record_server_name(const char *name);
 // After every authoritative tick's steps, before tick_counter advances: on
 // even ticks, a frame of the world as the snapshots of this tick show it.
 void replay_record_tick();

@@ -463,6 +463,7 @@ TEST_F(ReplayMatch, AJoinedClientRecordsTheSnapshotsItReceives)
     ASSERT_EQ(open_prefix(recording.bytes.size()), REPLAY_OPEN_OK);
     const std::string dir = scratch_directory("joined");
     ASSERT_TRUE(replay_record_start(dir.c_str(), 0));
+    replay_record_server_name("Friday Night Rink");
     const int steps[] = {1, 2, 1, 3, 0, 1, 5};  // frames between the snapshots received
     std::vector<size_t> received;
     size_t at = 0;
@@ -478,6 +479,7 @@ TEST_F(ReplayMatch, AJoinedClientRecordsTheSnapshotsItReceives)
     ReplayReader &joined = replay_reader;
     ASSERT_EQ(replay_open_file(joined, path.c_str()), REPLAY_OPEN_OK) << joined.error;
     ASSERT_EQ(joined.frameCount, (int32_t)received.size());
+    EXPECT_STREQ(joined.header.serverName, "Friday Night Rink") << "the joined server, not this program";
     for (int32_t f = 0; f < joined.frameCount; f++) {
         ASSERT_TRUE(replay_seek(joined, f));
         expect_frame_matches(joined, recording.frames[received[(size_t)f]], "joined recording");
