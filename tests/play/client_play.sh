@@ -298,6 +298,7 @@ port_refused() { probe; awk "BEGIN { exit !($(colour_share "$play_dir/probe.png"
 wait_until 20 port_refused || { shot options_port_refused; fail "no word that port 70000 was not taken"; }
 shot options_port_refused
 hold_until Escape 30 menu_shown || fail "Escape did not leave the options"
+frame_sync  # a frame sees Escape up before it goes down again
 xdotool keydown Escape
 wait_until 30 eval '! game_running' || fail "Escape on the menu did not exit"
 xdotool keyup Escape
