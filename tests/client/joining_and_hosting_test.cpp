@@ -188,7 +188,7 @@ TEST(ConnectingScreen, VerdictsAndTheirSentences)
         {"full, early", 1, 62, 16, 1000, JOIN_WAITING, ""},
     };
     for (const Case &c : cases) {
-        ConnectWait wait{start, c.seen, c.version, c.players};
+        ConnectWait wait{start, c.seen, c.version, c.players, ""};
         const JoinOutcome outcome = connect_verdict(wait, start + c.waited);
         EXPECT_EQ(outcome, c.outcome) << c.what;
         char text[96];
