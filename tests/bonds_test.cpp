@@ -9,17 +9,10 @@
 
 namespace {
 
-void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f) { expect_vec_near(v, x, y, z, tol); }
 
-class Bonds : public ::testing::Test {
+class Bonds : public PhysicsWorldTest {
 protected:
-    void SetUp() override { clear_physics_world(); }
-
     Bond &contact(int kind, int segment, const Vec3 &normal, float depth)
     {
         Bond &b = bonds[bond_add()];
