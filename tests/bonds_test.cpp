@@ -26,6 +26,18 @@ protected:
         b.friction = 1.0f;
         return b;
     }
+
+    // A permanent joint of that kind between segments 0 and 1 of skeleton 0.
+    Bond &joint(int kind)
+    {
+        Bond &j = bonds[bond_add()];
+        j.kind = kind;
+        j.lifetime = BOND_PERMANENT;
+        j.skeleton = 0;
+        j.segment = 0;
+        j.other = 1;
+        return j;
+    }
 };
 
 TEST(FrictionClamp, LimitsTheTangentialPartToTheCone)
@@ -94,12 +106,7 @@ TEST_F(Bonds, BallJointSharesCorrectionsByTheOtherMembersMass)
 {
     Segment &a = make_segment(0, 0, Vec3{15, 1, 30}, 1);
     Segment &b = make_segment(0, 1, Vec3{15, 1, 30.5f}, 3);
-    Bond &j = bonds[bond_add()];
-    j.kind = BOND_BALL_JOINT;
-    j.lifetime = BOND_PERMANENT;
-    j.skeleton = 0;
-    j.segment = 0;
-    j.other = 1;
+    joint(BOND_BALL_JOINT);
     bonds_prepare();
     EXPECT_FLOAT_EQ(bond_scratch[0].shareFirst, 0.75f);
     EXPECT_FLOAT_EQ(bond_scratch[0].shareSecond, 0.25f);
@@ -116,12 +123,7 @@ TEST_F(Bonds, BallJointClosesAnOffCentreGap)
 {
     make_segment(0, 0, Vec3{15, 1, 30}, 1);
     make_segment(0, 1, Vec3{15.3f, 1.6f, 30.1f}, 1);
-    Bond &j = bonds[bond_add()];
-    j.kind = BOND_BALL_JOINT;
-    j.lifetime = BOND_PERMANENT;
-    j.skeleton = 0;
-    j.segment = 0;
-    j.other = 1;
+    Bond &j = joint(BOND_BALL_JOINT);
     j.anchorA = Vec3{0, 0.25f, 0};
     j.anchorB = Vec3{0, -0.25f, 0};
     auto gap = [&] {
@@ -166,12 +168,7 @@ TEST_F(Bonds, AngularJointErrorAndCorrectionTurnTheSecondSegmentBack)
     Segment &a = make_segment(0, 0, Vec3{15, 1, 30}, 1);
     Segment &b = make_segment(0, 1, Vec3{15, 1.5f, 30}, 1);
     mat3_rotate_about_axis(b.orientation, Vec3{1, 0, 0}, 0.3f);
-    Bond &j = bonds[bond_add()];
-    j.kind = BOND_ANGULAR_JOINT;
-    j.lifetime = BOND_PERMANENT;
-    j.skeleton = 0;
-    j.segment = 0;
-    j.other = 1;
+    Bond &j = joint(BOND_ANGULAR_JOINT);
     j.stiffness = 1.0f / 16;
     j.damping = 1.0f / 4;
     bonds_prepare();
