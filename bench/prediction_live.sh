@@ -16,42 +16,19 @@
 # instead of joining (the server and bots still run beside it, for the same load).
 set -u
 
-run_dir=$(cd "$1" && pwd)
 out=$2
 rtt=$3
 bots=${4:-15}
 mode=${5:-on}
 
-if [ -z "${PREDICTION_LIVE_STAGE:-}" ]; then
-    for tool in xvfb-run xdotool unshare ip python3; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "prediction_live: $tool is missing"; exit 77; }
-    done
-    mkdir -p "$out"
-    out=$(cd "$out" && pwd)
-    export PREDICTION_LIVE_STAGE=namespace
-    if [ "$(id -u)" = 0 ]; then unshare -n "$0" "$run_dir" "$out" "$rtt" "$bots" "$mode"
-    else unshare -rn "$0" "$run_dir" "$out" "$rtt" "$bots" "$mode"; fi
-    exit $?
-fi
-if [ "$PREDICTION_LIVE_STAGE" = namespace ]; then
-    ip link set lo up || exit 1
-    export PREDICTION_LIVE_STAGE=display
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$run_dir" "$out" "$rtt" "$bots" "$mode"
-fi
+play_name=prediction_live
+play_keep_out=1
+play_stage_tools="xvfb-run xdotool python3"
+source "$(dirname "$0")/../tests/play/play_stage.sh" "$0" "$@"
 
 server_port=27585
 relay_port=27600
-play_dir=$(mktemp -d /tmp/prediction_live.XXXXXX)
-mkdir -p "$play_dir/server" "$play_dir/game"
-for item in rinkgame data texture skarvik.bmp; do ln -s "$run_dir/$item" "$play_dir/game/$item"; done
-printf 'name=Predictor\r\n' > "$play_dir/game/config.txt"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$play_dir"
-}
-trap cleanup EXIT
+printf 'name=Predictor\r\n' > "$game_dir/config.txt"
 
 # The relay: the game talks to relay_port; each datagram goes on after half
 # the round trip, to the server from the game and back to the game from the server.

@@ -14,39 +14,16 @@
 # RUN_DIR holds rinkgame, rinkserver, rinkbots and the assets (build/run).
 set -u
 
-run_dir=$(cd "$1" && pwd)
 out=$2
 bots=${3:-15}
 seconds=${4:-30}
 
-if [ -z "${SMOOTH_LIVE_STAGE:-}" ]; then
-    for tool in xvfb-run xdotool xwd convert unshare ip python3; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "smooth_live: $tool is missing"; exit 77; }
-    done
-    mkdir -p "$out"
-    out=$(cd "$out" && pwd)
-    export SMOOTH_LIVE_STAGE=namespace
-    if [ "$(id -u)" = 0 ]; then unshare -n "$0" "$run_dir" "$out" "$bots" "$seconds"
-    else unshare -rn "$0" "$run_dir" "$out" "$bots" "$seconds"; fi
-    exit $?
-fi
-if [ "$SMOOTH_LIVE_STAGE" = namespace ]; then
-    ip link set lo up || exit 1
-    export SMOOTH_LIVE_STAGE=display
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$run_dir" "$out" "$bots" "$seconds"
-fi
+play_name=smooth_live
+play_keep_out=1
+play_stage_tools="xvfb-run xdotool xwd convert python3"
+source "$(dirname "$0")/../tests/play/play_stage.sh" "$0" "$@"
 
-play_dir=$(mktemp -d /tmp/smooth_live.XXXXXX)
-mkdir -p "$play_dir/server" "$play_dir/game"
-for item in rinkgame data texture skarvik.bmp; do ln -s "$run_dir/$item" "$play_dir/game/$item"; done
-printf 'name=Watcher\r\n' > "$play_dir/game/config.txt"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$play_dir"
-}
-trap cleanup EXIT
+printf 'name=Watcher\r\n' > "$game_dir/config.txt"
 
 (cd "$play_dir/server" && exec "$run_dir/rinkserver" 2>server.log) &
 pids+=($!)

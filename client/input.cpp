@@ -113,6 +113,18 @@ static const char shifted_digits[10] = {')', '!', '@', '#', '$', '%', '^', '&', 
 static int digit_key(int digit) { return digit == 0 ? KEY_0 : KEY_1 + digit - 1; }
 static int keypad_key(int digit) { return digit == 0 ? KEY_KEYPAD_0 : KEY_KEYPAD_1 + digit - 1; }
 
+void clamp_caret(int length)
+{
+    if (anchor < 0)
+        anchor = 0;
+    if (anchor > length)
+        anchor = length;
+    if (caret < 0)
+        caret = 0;
+    if (caret > length)
+        caret = length;
+}
+
 int read_typed_key(int classes)
 {
     const bool shift = key_held(KEY_LEFT_SHIFT);
@@ -186,13 +198,6 @@ int read_typed_key(int classes)
     if (moved && !shift)
         anchor = caret;
 
-    if (anchor < 0)
-        anchor = 0;
-    if (anchor > length)
-        anchor = length;
-    if (caret < 0)
-        caret = 0;
-    if (caret > length)
-        caret = length;
+    clamp_caret(length);
     return code;
 }

@@ -92,6 +92,8 @@ extern char edit_buffer[EDIT_BUFFER_SIZE];
 extern int32_t caret;
 extern int32_t anchor;
 extern int32_t overwrite;
+// Caret and anchor kept within the `length` characters of the edit buffer.
+void clamp_caret(int length);
 
 // Where the samples come from: the window system, unless a test feeds its own.
 struct InputSource {

@@ -289,14 +289,7 @@ static void edit_text_field()
     }
     const int key = read_typed_key(TYPED_ALL);
     const int length = edit_length();
-    if (anchor < 0)
-        anchor = 0;
-    if (anchor > length)
-        anchor = length;
-    if (caret < 0)
-        caret = 0;
-    if (caret > length)
-        caret = length;
+    clamp_caret(length);
 
     // Only an edit writes the buffer back: a field that is merely selected
     // keeps its text even when that is longer than the field's capacity (a

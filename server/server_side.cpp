@@ -489,12 +489,7 @@ static void admit_join(uint32_t address, uint16_t port, const JoinRequest &join,
     if (!valid_slot(slot))
         return;
     // A reused slot must not keep the last player's name, goals or buttons.
-    PlayerSlot &p = player_slots[slot];
-    std::memset(&p, 0, sizeof p);
-    p.inUse = 1;
-    p.unusedMarker = -1;
-    p.skeleton = -1;
-    p.team = -1;
+    PlayerSlot &p = claim_slot(slot);
     std::memcpy(p.name, join.playerName, PLAYER_NAME_SIZE);
     p.name[PLAYER_NAME_SIZE - 1] = 0;
     server_slots_in_use += 1;

@@ -9,17 +9,10 @@
 
 namespace {
 
-void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f) { expect_vec_near(v, x, y, z, tol); }
 
-class Bonds : public ::testing::Test {
+class Bonds : public PhysicsWorldTest {
 protected:
-    void SetUp() override { clear_physics_world(); }
-
     Bond &contact(int kind, int segment, const Vec3 &normal, float depth)
     {
         Bond &b = bonds[bond_add()];
@@ -32,6 +25,18 @@ protected:
         b.damping = 1.0f / 16;
         b.friction = 1.0f;
         return b;
+    }
+
+    // A permanent joint of that kind between segments 0 and 1 of skeleton 0.
+    Bond &joint(int kind)
+    {
+        Bond &j = bonds[bond_add()];
+        j.kind = kind;
+        j.lifetime = BOND_PERMANENT;
+        j.skeleton = 0;
+        j.segment = 0;
+        j.other = 1;
+        return j;
     }
 };
 
@@ -101,12 +106,7 @@ TEST_F(Bonds, BallJointSharesCorrectionsByTheOtherMembersMass)
 {
     Segment &a = make_segment(0, 0, Vec3{15, 1, 30}, 1);
     Segment &b = make_segment(0, 1, Vec3{15, 1, 30.5f}, 3);
-    Bond &j = bonds[bond_add()];
-    j.kind = BOND_BALL_JOINT;
-    j.lifetime = BOND_PERMANENT;
-    j.skeleton = 0;
-    j.segment = 0;
-    j.other = 1;
+    joint(BOND_BALL_JOINT);
     bonds_prepare();
     EXPECT_FLOAT_EQ(bond_scratch[0].shareFirst, 0.75f);
     EXPECT_FLOAT_EQ(bond_scratch[0].shareSecond, 0.25f);
@@ -123,12 +123,7 @@ TEST_F(Bonds, BallJointClosesAnOffCentreGap)
 {
     make_segment(0, 0, Vec3{15, 1, 30}, 1);
     make_segment(0, 1, Vec3{15.3f, 1.6f, 30.1f}, 1);
-    Bond &j = bonds[bond_add()];
-    j.kind = BOND_BALL_JOINT;
-    j.lifetime = BOND_PERMANENT;
-    j.skeleton = 0;
-    j.segment = 0;
-    j.other = 1;
+    Bond &j = joint(BOND_BALL_JOINT);
     j.anchorA = Vec3{0, 0.25f, 0};
     j.anchorB = Vec3{0, -0.25f, 0};
     auto gap = [&] {
@@ -173,12 +168,7 @@ TEST_F(Bonds, AngularJointErrorAndCorrectionTurnTheSecondSegmentBack)
     Segment &a = make_segment(0, 0, Vec3{15, 1, 30}, 1);
     Segment &b = make_segment(0, 1, Vec3{15, 1.5f, 30}, 1);
     mat3_rotate_about_axis(b.orientation, Vec3{1, 0, 0}, 0.3f);
-    Bond &j = bonds[bond_add()];
-    j.kind = BOND_ANGULAR_JOINT;
-    j.lifetime = BOND_PERMANENT;
-    j.skeleton = 0;
-    j.segment = 0;
-    j.other = 1;
+    Bond &j = joint(BOND_ANGULAR_JOINT);
     j.stiffness = 1.0f / 16;
     j.damping = 1.0f / 4;
     bonds_prepare();

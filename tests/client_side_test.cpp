@@ -7,38 +7,25 @@
 #include <cstring>
 
 #include "common/host_role.h"
+#include "fixtures/empty_world.h"
 #include "join/client_side.h"
 #include "net/udp.h"
 #include "server/event_window.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
 #include "sim/skater/skater.h"
+#include "tests/datagram_buffer.h"
 
 namespace {
 
 ClientSide client;
 BodyHistory sender_history;
 
-struct Packet {
-    uint8_t bytes[8192];
-    BitWriter w;
-    Packet()
-    {
-        bit_writer_init(w, bytes, sizeof bytes);
-        net_write_bytes(w, net_magic, 1, 4);
-    }
+struct Packet : DatagramBuffer<8192> {
     void apply()
     {
-        bit_writer_flush(w);
-        BitReader r;
-        bit_reader_init(r, bytes, w.length);
-        r.position = 4;
+        BitReader r = arrived();
         client_handle_datagram(client, r);
-    }
-    int size()
-    {
-        bit_writer_flush(w);
-        return w.length;
     }
     // Only the first `length` bytes arrive.
     void apply_cut(int length)
@@ -57,16 +44,7 @@ protected:
 
     void SetUp() override
     {
-        build_skater_templates();
-        host_role.hosting = false;
-        host_role.dedicated = false;
-        match_number = 4;
-        tick_counter = 0;
-        host_role.localSlot = -1;
-        std::memset(player_slots, 0, sizeof player_slots);
-        std::memset(bodies, 0, sizeof bodies);
-        std::memset(skeletons, 0, sizeof skeletons);
-        event_log_clear();
+        empty_joined_world(4);
         client_begin(client, 0x7f000001u, 27585);
         std::memset(&header, 0, sizeof header);
         std::memset(&world, 0, sizeof world);

@@ -7,17 +7,10 @@
 
 namespace {
 
-void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-5f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-5f) { expect_vec_near(v, x, y, z, tol); }
 
-class FaceContacts : public ::testing::Test {
+class FaceContacts : public PhysicsWorldTest {
 protected:
-    void SetUp() override { clear_physics_world(); }
-
     // A vending machine whose box spans x 14.625..15.375, y 0..1.5, z 29.625..30.375.
     int machine()
     {

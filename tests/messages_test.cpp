@@ -4,27 +4,20 @@
 
 #include "net/codecs.h"
 #include "net/messages.h"
+#include "tests/datagram_buffer.h"
 
 namespace {
 
-// A datagram as the transport builds it: magic first.
-struct Datagram {
-    uint8_t data[8192];
-    BitWriter w;
+// A datagram as the transport builds it: magic first, unwritten bytes 0xcd.
+struct Datagram : DatagramBuffer<8192> {
     BitReader r;
-    Datagram()
-    {
-        memset(data, 0xcd, sizeof data);
-        bit_writer_init(w, data, sizeof data);
-        net_write_bytes(w, "Skar", 1, 4);
-    }
+    Datagram() : DatagramBuffer(0xcd) {}
     int size() const { return bit_writer_size(w); }
     // Reader positioned behind the kind byte; `cut` drops trailing bytes.
     BitReader &reader(int expected_kind, int cut = 0)
     {
         bit_writer_flush(w);
-        bit_reader_init(r, data, w.length - cut);
-        r.position = 4;
+        r = arrived(w.length - cut);
         int32_t kind = -1;
         EXPECT_TRUE(read_message_kind(r, kind));
         EXPECT_EQ(kind, expected_kind);
@@ -67,8 +60,8 @@ TEST(Messages, SmallMessageSizes)
             break;
         }
         EXPECT_EQ(d.size(), c.size) << "kind " << c.kind;
-        EXPECT_EQ(d.data[4], c.kind);
-        EXPECT_EQ(0, memcmp(d.data, "Skar", 4));
+        EXPECT_EQ(d.bytes[4], c.kind);
+        EXPECT_EQ(0, memcmp(d.bytes, "Skar", 4));
     }
 }
 
@@ -78,10 +71,10 @@ TEST(Messages, InfoReplyLayout)
     InfoReply m{62, 0x11223344, 7, 2, 4, "Rink One"};
     write_info_reply(d.w, m);
     const uint8_t head[] = {'S', 'k', 'a', 'r', 1, 62, 0x44, 0x33, 0x22, 0x11, 7, 0x42};
-    EXPECT_EQ(0, memcmp(d.data, head, sizeof head));
-    EXPECT_STREQ((const char *)d.data + 12, "Rink One");
+    EXPECT_EQ(0, memcmp(d.bytes, head, sizeof head));
+    EXPECT_STREQ((const char *)d.bytes + 12, "Rink One");
     for (int i = 12 + 8; i < 44; ++i)
-        EXPECT_EQ(d.data[i], 0) << i;
+        EXPECT_EQ(d.bytes[i], 0) << i;
 
     InfoReply back;
     memset(&back, 0, sizeof back);
@@ -97,7 +90,7 @@ TEST(Messages, ReceivedNamesAreCutTo31Characters)
 {
     Datagram d;
     write_join_request(d.w, JoinRequest{62, ""});
-    memset(d.data + 6, 'A', 32);  // a peer that sends no terminator
+    memset(d.bytes + 6, 'A', 32);  // a peer that sends no terminator
     JoinRequest back;
     EXPECT_TRUE(read_join_request(d.reader(MSG_JOIN_REQUEST), back));
     EXPECT_EQ(back.version, 62);
@@ -109,7 +102,7 @@ TEST(Messages, ReceivedNamesAreCutTo31Characters)
     forty.version = 62;
     memset(forty.playerName, 'B', sizeof forty.playerName);  // unterminated
     write_join_request(e.w, forty);
-    EXPECT_EQ(e.data[6 + 31], 0);
+    EXPECT_EQ(e.bytes[6 + 31], 0);
 }
 
 TEST(Messages, ControlInputLayoutWithoutChat)
@@ -127,22 +120,22 @@ TEST(Messages, ControlInputLayoutWithoutChat)
     m.eventAck = 0xabcd;
     write_control_input(d.w, m);
     ASSERT_EQ(d.size(), 52);
-    EXPECT_EQ(d.data[4], 4);
-    EXPECT_EQ(le32(d.data + 5), 9);
+    EXPECT_EQ(d.bytes[4], 4);
+    EXPECT_EQ(le32(d.bytes + 5), 9);
     float f;
-    memcpy(&f, d.data + 9, 4);
+    memcpy(&f, d.bytes + 9, 4);
     EXPECT_EQ(f, 1.0f);
-    memcpy(&f, d.data + 29, 4);
+    memcpy(&f, d.bytes + 29, 4);
     EXPECT_EQ(f, -2.0f);
-    memcpy(&f, d.data + 33, 4);
+    memcpy(&f, d.bytes + 33, 4);
     EXPECT_EQ(f, 0.5f);
-    memcpy(&f, d.data + 37, 4);
+    memcpy(&f, d.bytes + 37, 4);
     EXPECT_EQ(f, 0.25f);
-    EXPECT_EQ(le32(d.data + 41), 0x41);
-    EXPECT_EQ(le32(d.data + 45), -1);
-    EXPECT_EQ(d.data[49], 0xcd);
-    EXPECT_EQ(d.data[50], 0xab);
-    EXPECT_EQ(d.data[51], 0);
+    EXPECT_EQ(le32(d.bytes + 41), 0x41);
+    EXPECT_EQ(le32(d.bytes + 45), -1);
+    EXPECT_EQ(d.bytes[49], 0xcd);
+    EXPECT_EQ(d.bytes[50], 0xab);
+    EXPECT_EQ(d.bytes[51], 0);
 }
 
 TEST(Messages, ControlInputChatRoundTrip)
@@ -156,7 +149,7 @@ TEST(Messages, ControlInputChatRoundTrip)
     m.chatLength = 10;
     write_control_input(d.w, m);
     EXPECT_EQ(d.size(), 53 + 10);
-    EXPECT_EQ(d.data[51], 1 | 5 << 1 | (10 & 0xf) << 4);
+    EXPECT_EQ(d.bytes[51], 1 | 5 << 1 | (10 & 0xf) << 4);
 
     ControlInput back;
     memset(&back, 0x55, sizeof back);
@@ -256,10 +249,10 @@ TEST_F(SnapshotFixture, HeaderPutsSnapshotNumberAtByte24)
     world.baselineNumber = -1;
     Datagram d;
     ASSERT_TRUE(write_snapshot(d.w, header, world, server_history, events));
-    EXPECT_EQ(le32(d.data + 5), 3);
-    EXPECT_EQ(le32(d.data + 9), 1234);
-    EXPECT_EQ(le32(d.data + 24), 0x01020304);
-    EXPECT_EQ(le32(d.data + 28), -1);
+    EXPECT_EQ(le32(d.bytes + 5), 3);
+    EXPECT_EQ(le32(d.bytes + 9), 1234);
+    EXPECT_EQ(le32(d.bytes + 24), 0x01020304);
+    EXPECT_EQ(le32(d.bytes + 28), -1);
     // Empty world: 16 + 32 flag bits, then 4 + 16 event bits.
     EXPECT_EQ(d.size(), 32 + (48 + 20 + 7) / 8);
 
@@ -499,7 +492,7 @@ struct RawEvents {
         got.count = 9;
         bit_writer_flush(d.w);
         BitReader r;
-        bit_reader_init(r, d.data, d.w.length);
+        bit_reader_init(r, d.bytes, d.w.length);
         r.position = 4;
         ok = read_snapshot_events(r, got);
         return got;
@@ -573,8 +566,8 @@ TEST(MasterList, ReplyLayout)
     write_master_list_reply(d.w, m);
     EXPECT_EQ(d.size(), 5 + 4 + 12);
     const uint8_t entry0[] = {2, 1, 168, 192, 0xc1, 0x6b};
-    EXPECT_EQ(le32(d.data + 5), 2);
-    EXPECT_EQ(0, memcmp(d.data + 9, entry0, 6));
+    EXPECT_EQ(le32(d.bytes + 5), 2);
+    EXPECT_EQ(0, memcmp(d.bytes + 9, entry0, 6));
     EXPECT_TRUE(read_master_list_reply(d.reader(MSG_MASTER_LIST), back));
     ASSERT_EQ(back.count, 2);
     EXPECT_EQ(back.entries[1].address, 0x7f000001u);

@@ -1,6 +1,8 @@
 // Test helpers: an empty physics world on a freshly built rink.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "sim/physics/face_contacts.h"
@@ -16,6 +18,20 @@ inline void clear_physics_world()
     world_clear();
     build_stick_shape();
     build_rink();
+}
+
+// Every test of a physics fixture starts on an empty world and a fresh rink.
+class PhysicsWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { clear_physics_world(); }
+};
+
+// Each component of v within tol of (x, y, z).
+inline void expect_vec_near(const Vec3 &v, float x, float y, float z, float tol)
+{
+    EXPECT_NEAR(v.x, x, tol);
+    EXPECT_NEAR(v.y, y, tol);
+    EXPECT_NEAR(v.z, z, tol);
 }
 
 // A segment with unit inertia figures, at rest with identity orientation.

@@ -11,25 +11,25 @@
 
 namespace {
 
-void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f) { expect_vec_near(v, x, y, z, tol); }
 
-class RigidBody : public ::testing::Test {
-protected:
-    void SetUp() override { clear_physics_world(); }
-};
+using RigidBody = PhysicsWorldTest;
+
+// A body of that kind at (15, 1, 30) with the given inverse inertia and
+// angular momentum, its angular velocity taken from them; its index.
+int spinning_body(int kind, const Vec3 &inverse_inertia, const Vec3 &momentum)
+{
+    const int b = create_body(kind, Vec3{15, 1, 30}, 0);
+    bodies[b].inverseInertia = inverse_inertia;
+    bodies[b].angularMomentum = momentum;
+    angular_velocity_from_momentum(bodies[b]);
+    return b;
+}
 
 TEST_F(RigidBody, AngularVelocityFollowsMomentumThroughTheBodyAxes)
 {
-    int b = create_body(BODY_PUCK, Vec3{15, 1, 30}, 0);
+    int b = spinning_body(BODY_PUCK, Vec3{2, 4, 8}, Vec3{0, 1, 0});
     Body &body = bodies[b];
-    body.inverseInertia = Vec3{2, 4, 8};
-    body.angularMomentum = Vec3{0, 1, 0};
-    angular_velocity_from_momentum(body);
     expect_vec(body.angularVelocity, 0, 4, 0);
 
     // Turned a quarter about y, the body's own x axis lies along world z.
@@ -44,11 +44,8 @@ TEST_F(RigidBody, AngularVelocityFollowsMomentumThroughTheBodyAxes)
 // impulse against that point's motion, applied as d x r, slows the spin.
 TEST_F(RigidBody, PointVelocityTurningAndImpulsesShareOneRotationSense)
 {
-    int b = create_body(BODY_VENDING_MACHINE, Vec3{15, 1, 30}, 0);
+    int b = spinning_body(BODY_VENDING_MACHINE, Vec3{1, 1, 1}, Vec3{0, 0.01f, 0});
     Body &body = bodies[b];
-    body.inverseInertia = Vec3{1, 1, 1};
-    body.angularMomentum = Vec3{0, 0.01f, 0};
-    angular_velocity_from_momentum(body);
     const Vec3 arm{1, 0, 0};
     Vec3 q;
     vec3_add(q, body.position, arm);

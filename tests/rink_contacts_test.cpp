@@ -7,17 +7,10 @@
 
 namespace {
 
-void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-6f) { expect_vec_near(v, x, y, z, tol); }
 
-class RinkContacts : public ::testing::Test {
+class RinkContacts : public PhysicsWorldTest {
 protected:
-    void SetUp() override { clear_physics_world(); }
-
     int puck_at(const Vec3 &previous, const Vec3 &now, const Vec3 &velocity)
     {
         int p = create_body(BODY_PUCK, now, 0);

@@ -6,17 +6,9 @@
 
 namespace {
 
-void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-5f)
-{
-    EXPECT_NEAR(v.x, x, tol);
-    EXPECT_NEAR(v.y, y, tol);
-    EXPECT_NEAR(v.z, z, tol);
-}
+void expect_vec(const Vec3 &v, float x, float y, float z, float tol = 1e-5f) { expect_vec_near(v, x, y, z, tol); }
 
-class Rink : public ::testing::Test {
-protected:
-    void SetUp() override { clear_physics_world(); }
-};
+using Rink = PhysicsWorldTest;
 
 TEST_F(Rink, LayoutIsRebuiltWholeEachTime)
 {

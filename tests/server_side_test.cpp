@@ -17,33 +17,19 @@
 #include "sim/ai/ai.h"
 #include "sim/rules/event_log.h"
 #include "sim/rules/match.h"
+#include "tests/datagram_buffer.h"
 
 namespace {
 
 constexpr uint32_t CLIENT_A = 0x7f000002u;
 constexpr uint32_t CLIENT_B = 0x7f000003u;
 
-struct Datagram {
-    uint8_t bytes[2048];
-    BitWriter w;
-    Datagram()
-    {
-        bit_writer_init(w, bytes, sizeof bytes);
-        net_write_bytes(w, net_magic, 1, 4);
-    }
+struct Datagram : DatagramBuffer<2048> {
     // Delivers the first `cut` bytes (all when negative) to the server.
     void deliver(uint32_t address, uint16_t port, int cut = -1)
     {
-        bit_writer_flush(w);
-        BitReader r;
-        bit_reader_init(r, bytes, cut < 0 ? w.length : cut);
-        r.position = 4;
+        BitReader r = arrived(cut);
         server_handle_datagram(address, port, r);
-    }
-    int size()
-    {
-        bit_writer_flush(w);
-        return w.length;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/settings.h"
+#include "tests/file_text.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ protected:
         std::fwrite(content.data(), 1, content.size(), f);
         std::fclose(f);
     }
-    std::string read()
-    {
-        std::string content;
-        std::FILE *f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return content;
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            content.append(buffer, got);
-        std::fclose(f);
-        return content;
-    }
+    std::string read() { return read_file_text(path); }
 };
 
 bool is_ten_digit_number(const char *text)
@@ -52,6 +41,17 @@ bool is_ten_digit_number(const char *text)
         if (text[i] < '0' || text[i] > '9')
             return false;
     return true;
+}
+
+// The six display keys as loaded: size, colour, depth and stencil bits, full screen.
+void expect_display(int32_t width, int32_t height, int32_t colour, int32_t depth, int32_t stencil, int32_t fullscreen)
+{
+    EXPECT_EQ(settings.screenwidth, width);
+    EXPECT_EQ(settings.screenheight, height);
+    EXPECT_EQ(settings.colordepth, colour);
+    EXPECT_EQ(settings.depthbits, depth);
+    EXPECT_EQ(settings.stencilbits, stencil);
+    EXPECT_EQ(settings.fullscreen, fullscreen);
 }
 
 void expect_sound_defaults()
@@ -65,12 +65,7 @@ void expect_sound_defaults()
 TEST_F(SettingsFile, MissingFileGivesEveryDefault)
 {
     load_settings(path.c_str());
-    EXPECT_EQ(settings.screenwidth, 1024);
-    EXPECT_EQ(settings.screenheight, 640);
-    EXPECT_EQ(settings.colordepth, 32);
-    EXPECT_EQ(settings.depthbits, 24);
-    EXPECT_EQ(settings.stencilbits, 8);
-    EXPECT_EQ(settings.fullscreen, 0);
+    expect_display(1024, 640, 32, 24, 8, 0);
     EXPECT_EQ(settings.joystick, 1);
     EXPECT_EQ(settings.sound, 1);
     EXPECT_EQ(settings.port, 27585);
@@ -218,12 +213,7 @@ TEST_F(SettingsFile, SaveWritesFourteenLinesInTableOrderAndReadsBack)
     std::string password = settings.serverpassword;
     save_settings(path.c_str());
     load_settings(path.c_str());
-    EXPECT_EQ(settings.screenwidth, 1280);
-    EXPECT_EQ(settings.screenheight, 720);
-    EXPECT_EQ(settings.colordepth, 16);
-    EXPECT_EQ(settings.depthbits, 16);
-    EXPECT_EQ(settings.stencilbits, 0);
-    EXPECT_EQ(settings.fullscreen, 1);
+    expect_display(1280, 720, 16, 16, 0, 1);
     EXPECT_EQ(settings.port, 30001);
     EXPECT_STREQ(settings.name, "  Skater 9");
     EXPECT_EQ(password, settings.serverpassword);

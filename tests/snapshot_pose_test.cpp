@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/host_role.h"
+#include "fixtures/empty_world.h"
 #include "common/math_constants.h"
 #include "join/client_side.h"
 #include "net/udp.h"
@@ -149,17 +150,8 @@ uint64_t hash_shown_world(uint64_t h)
 
 TEST(SnapshotPoseTest, RecordedStreamRebuildsTheSamePosesBitForBit)
 {
-    build_skater_templates();
-    host_role.hosting = false;
-    host_role.dedicated = false;
-    match_number = 7;
-    tick_counter = 0;
-    host_role.localSlot = -1;
-    std::memset(player_slots, 0, sizeof player_slots);
-    std::memset(bodies, 0, sizeof bodies);
-    std::memset(skeletons, 0, sizeof skeletons);
+    empty_joined_world(7);
     std::memset(&pose_sender_history, 0, sizeof pose_sender_history);
-    event_log_clear();
     client_begin(pose_client, NET_LOOPBACK_ADDRESS, 27585);
 
     uint32_t state = 0x2545f491u;

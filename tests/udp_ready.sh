@@ -1,5 +1,11 @@
-# Readiness of a UDP program for the test scripts: sourced, not run.
+# Helpers of the UDP test scripts: sourced, not run.
 #
+#   in_own_netns MARKER STATUS MESSAGE SCRIPT ARGS...
+#                             runs SCRIPT ARGS again with bash inside a network
+#                             namespace of its own, MARKER=1 set there; returns
+#                             at once where MARKER is set already. Where no
+#                             namespace can be made, prints MESSAGE and exits
+#                             with STATUS.
 #   wait_udp_bound PORT PID   waits (at most 30 s) until PORT is bound in this
 #                             network namespace; fails at once when PID ends first.
 udp_bound() { grep -qi ":$(printf '%04X' "$1") " /proc/net/udp; }
@@ -11,4 +17,14 @@ wait_udp_bound() {
     sleep 0.05
   done
   return 1
+}
+in_own_netns() {
+  local marker=$1 status=$2 message=$3
+  shift 3
+  [ -n "${!marker:-}" ] && return 0
+  if ! unshare -n true 2>/dev/null; then
+    echo "$message"
+    exit "$status"
+  fi
+  exec unshare -n env "$marker=1" bash "$@"
 }

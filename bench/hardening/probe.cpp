@@ -93,12 +93,24 @@ int input(Sock &s, int32_t match, const char *chat = nullptr, int sequence = 0)
     return s.send([&](BitWriter &w) { write_control_input(w, m); });
 }
 
+void usage(FILE *out)
+{
+    std::fprintf(out, "usage: rink_hardening_probe amplify|slots|admin PORT\n"
+                      "       rink_hardening_probe up PORT SECONDS\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
+    if (argc == 2 && !strcmp(argv[1], "--help")) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc < 3 || (!strcmp(argv[1], "up") && argc < 4)) {
+        usage(stderr);
         return 2;
+    }
     port_to = atoi(argv[2]);
     if (!strcmp(argv[1], "up")) {
         Sock q(0x7f000001u);
@@ -180,5 +192,6 @@ int main(int argc, char **argv)
         printf("admin: tries said at 0, 5, ... %d s\n", (said - 1) * 5);
         return 0;
     }
+    usage(stderr);
     return 2;
 }

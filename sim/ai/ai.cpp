@@ -278,12 +278,7 @@ int ai_add(int team)
     const int slot = find_free_slot();
     if (slot < 0)
         return -1;
-    PlayerSlot &p = player_slots[slot];
-    std::memset(&p, 0, sizeof p);
-    p.inUse = 1;
-    p.unusedMarker = -1;
-    p.skeleton = -1;
-    p.team = -1;
+    PlayerSlot &p = claim_slot(slot);
     AiPlayer &ai = ai_players[slot];
     std::memset(&ai, 0, sizeof ai);
     ai.active = 1;

@@ -18,6 +18,17 @@ int find_free_slot()
     return -1;
 }
 
+PlayerSlot &claim_slot(int slot)
+{
+    PlayerSlot &p = player_slots[slot];
+    std::memset(&p, 0, sizeof p);
+    p.inUse = 1;
+    p.unusedMarker = -1;
+    p.skeleton = -1;
+    p.team = -1;
+    return p;
+}
+
 namespace {
 
 // Spots tried in turn when a skater would appear within SPAWN_CLEARANCE of

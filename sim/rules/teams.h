@@ -32,6 +32,8 @@ bool clear_spot_near(const Vec3 &want, float back_sign, int ignore_skeleton, Vec
 
 // Lowest slot whose in-use word is 0, or -1 when all 32 are taken.
 int find_free_slot();
+// Slot `slot` zero-filled and taken: in use, no skater, no team yet.
+PlayerSlot &claim_slot(int slot);
 // The player in `slot` leaves: its skater is removed, the slot freed, and the
 // leave is logged ("NAME Exited") as every player's leave is.
 void slot_leave(int slot);

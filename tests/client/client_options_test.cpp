@@ -9,6 +9,7 @@
 #include "client/window.h"
 #include "common/host_role.h"
 #include "sim/physics/world.h"
+#include "tests/file_text.h"
 
 namespace {
 
@@ -20,13 +21,7 @@ struct Parsed {
 std::string read_all(FILE *f)
 {
     std::rewind(f);
-    std::string text;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
+    return read_rest_and_close(f);
 }
 
 Parsed parse(std::vector<std::string> words)

@@ -13,22 +13,9 @@
 #include "sim/physics/world.h"
 #include "tests/client/temp_file.h"
 #include "net/prediction_wire.h"
+#include "tests/file_text.h"
 
 namespace {
-
-std::string read_file(const std::string &path)
-{
-    std::string text;
-    FILE *f = std::fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
 
 int count(const std::string &text, const std::string &word)
 {
@@ -69,7 +56,7 @@ TEST(FrameTrace, NamesTheOwnSkaterOnceAndItsBladeEveryFrame)
     host_role.hosting = false;
     host_role.localSlot = -1;
 
-    const std::string text = read_file(path);
+    const std::string text = read_file_text(path);
     EXPECT_EQ(count(text, " own s"), 1) << text;
     EXPECT_NE(text.find("10.000 own s" + std::to_string(own) + "\n"), std::string::npos) << text;
     EXPECT_EQ(count(text, " blade "), 2) << text;

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/command_line.h"
 #include "sim/skater/skater.h"
 #include "tools/bots/bots.h"
 
@@ -167,22 +168,19 @@ int main(int argc, char **argv)
     int player_port = 0, server_port = 0, count = 4, seconds = 30, silent = -1;
     double silent_at = 3.0;
     const char *password = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-p"))
-            player_port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-sp"))
-            server_port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-n"))
-            count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t"))
-            seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-silent"))
-            silent = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-silent-at"))
-            silent_at = std::atof(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-admin"))
-            password = argv[i + 1];
-    }
+    const CommandLineOption options[] = {
+        {"-p", nullptr, OPTION_INT, &player_port, "PORT", "the players join 127.0.0.1:PORT (the relay)"},
+        {"-sp", nullptr, OPTION_INT, &server_port, "PORT", "the onlooker joins the server itself on PORT"},
+        {"-n", nullptr, OPTION_INT, &count, "COUNT", "players"},
+        {"-t", nullptr, OPTION_INT, &seconds, "SECONDS", "how long (12 to 600)"},
+        {"-silent", nullptr, OPTION_INT, &silent, "I", "player I falls silent"},
+        {"-silent-at", nullptr, OPTION_REAL, &silent_at, "SECONDS", "when it falls silent"},
+        {"-admin", nullptr, OPTION_TEXT, &password, "PASSWORD", "the server's admin password"},
+    };
+    const int status = command_line_options(argc, argv, "usage: rink_fault_players [OPTION VALUE]...", options,
+                                            (int)(sizeof options / sizeof options[0]));
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
     if (count < 1 || count > MAX_PLAYERS || seconds < 12 || seconds > 600 || player_port <= 0 || player_port > 65535 ||
         server_port <= 0 || server_port > 65535 || password == nullptr || silent >= count) {
         std::fprintf(stderr, "rink_fault_players: bad arguments\n");

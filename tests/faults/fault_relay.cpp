@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/command_line.h"
+
 namespace {
 
 constexpr int RELAY_PLAYER_CAPACITY = 32;
@@ -239,22 +241,21 @@ int main(int argc, char **argv)
 {
     int listen_port = 0, seconds = 60;
     long delay_ms = 0, jitter_ms = 0, seed = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-listen"))
-            listen_port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-server"))
-            server_port = (uint16_t)std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-delay"))
-            delay_ms = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-jitter"))
-            jitter_ms = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-reorder"))
-            reorder_percent = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-seed"))
-            seed = std::atol(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t"))
-            seconds = std::atoi(argv[i + 1]);
-    }
+    int server = 0;
+    const CommandLineOption options[] = {
+        {"-listen", nullptr, OPTION_INT, &listen_port, "PORT", "the players' side, on 127.0.0.1"},
+        {"-server", nullptr, OPTION_INT, &server, "PORT", "the server's port on 127.0.0.1"},
+        {"-delay", nullptr, OPTION_LONG, &delay_ms, "MS", "each datagram's delay"},
+        {"-jitter", nullptr, OPTION_LONG, &jitter_ms, "MS", "up to this much more or less (at most the delay)"},
+        {"-reorder", nullptr, OPTION_INT, &reorder_percent, "PERCENT", "datagrams let past the one before"},
+        {"-seed", nullptr, OPTION_LONG, &seed, "N", "the random sequence"},
+        {"-t", nullptr, OPTION_INT, &seconds, "SECONDS", "how long"},
+    };
+    const int status = command_line_options(argc, argv, "usage: rink_fault_relay [OPTION VALUE]...", options,
+                                            (int)(sizeof options / sizeof options[0]));
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
+    server_port = (uint16_t)server;
     if (listen_port <= 0 || listen_port > 65535 || server_port == 0 || delay_ms < 0 || jitter_ms < 0 ||
         jitter_ms > delay_ms || reorder_percent < 0 || reorder_percent > 100 || seconds < 1) {
         std::fprintf(stderr, "rink_fault_relay: bad arguments\n");

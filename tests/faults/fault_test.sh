@@ -17,13 +17,8 @@
 # that the faults were really made (nftables counters, the relay's figures).
 # It needs root (unshare -n, nft) and fails, saying so, without it.
 set -uo pipefail
-if [ -z "${RINK_FAULTS_NETNS:-}" ]; then
-  if ! unshare -n true 2>/dev/null; then
-    echo "FAILED: cannot make a network namespace (unshare -n needs root); the fault tests cannot run"
-    exit 1
-  fi
-  exec unshare -n env RINK_FAULTS_NETNS=1 bash "$0" "$@"
-fi
+source "$(dirname "$0")/../udp_ready.sh"
+in_own_netns RINK_FAULTS_NETNS 1 "FAILED: cannot make a network namespace (unshare -n needs root); the fault tests cannot run" "$0" "$@"
 profile=$1
 server_dir=$2
 tools=$3
@@ -103,7 +98,6 @@ server_pid=$!
 "${rt_relay[@]}" "$tools/rink_fault_relay" -listen $relay_port -server $port -delay $delay -jitter $jitter \
   -reorder $reorder -seed 27 -t $((seconds + 3)) >"$work/relay.txt" &
 relay_pid=$!
-source "$(dirname "$0")/../udp_ready.sh"
 wait_udp_bound $port "$server_pid" || { echo "FAILED: the server never bound port $port"; exit 1; }
 wait_udp_bound $relay_port "$relay_pid" || { echo "FAILED: the relay never bound port $relay_port"; exit 1; }
 if [ $outage = 1 ]; then

@@ -20,6 +20,7 @@
 #include "sim/skater/skater.h"
 #include "sim/physics/world.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
 
 namespace {
 
@@ -28,35 +29,26 @@ constexpr uint16_t SERVER_PORT = 27585;
 
 ClientSide client;
 
-bool finite3(const Vec3 &v) { return fuzz_finite(v.x) && fuzz_finite(v.y) && fuzz_finite(v.z); }
-bool finite_frame(const Mat3 &m) { return finite3(m.row[0]) && finite3(m.row[1]) && finite3(m.row[2]); }
-
 void check_world()
 {
     FUZZ_CHECK(host_role.localSlot >= -1 && host_role.localSlot < MAX_PLAYER_SLOTS);
     FUZZ_CHECK(game_mode >= 0 && game_mode < GAME_MODE_COUNT);
     FUZZ_CHECK(client.chatEcho >= 0 && client.chatEcho < 8);
-    for (const PlayerSlot &p : player_slots) {
-        if (!p.inUse)
-            continue;
-        FUZZ_CHECK(p.team >= -1 && p.team <= 1);
-        FUZZ_CHECK(p.skeleton >= -1 && p.skeleton < MAX_SKELETONS);
-        FUZZ_CHECK(fuzz_terminated(p.name, sizeof p.name));
-    }
+    fuzz_check_slots();
     for (const Skeleton &s : skeletons) {
         if (!s.inUse)
             continue;
         for (const Segment &seg : s.segments) {
-            FUZZ_CHECK(finite3(seg.position));
-            FUZZ_CHECK(finite_frame(seg.orientation));
+            FUZZ_CHECK(fuzz_finite3(seg.position));
+            FUZZ_CHECK(fuzz_finite_frame(seg.orientation));
         }
     }
     for (const Body &b : bodies) {
         if (!b.inUse)
             continue;
         FUZZ_CHECK(b.kind == BODY_PUCK || b.kind == BODY_STICK || b.kind == BODY_VENDING_MACHINE);
-        FUZZ_CHECK(finite3(b.position) && finite3(b.velocity) && finite3(b.previousPosition));
-        FUZZ_CHECK(finite_frame(b.orientation));
+        FUZZ_CHECK(fuzz_finite3(b.position) && fuzz_finite3(b.velocity) && fuzz_finite3(b.previousPosition));
+        FUZZ_CHECK(fuzz_finite_frame(b.orientation));
     }
 }
 

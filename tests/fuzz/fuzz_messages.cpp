@@ -10,6 +10,7 @@
 #include "net/udp.h"
 #include "sim/physics/world.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ template <typename Record, typename Write, typename Read> void check_round_trip(
     FUZZ_CHECK(std::memcmp(&first, &again, sizeof first) == 0);
 }
 
-bool finite3(const Vec3 &v) { return fuzz_finite(v.x) && fuzz_finite(v.y) && fuzz_finite(v.z); }
 bool slot_or_none(int32_t v) { return v >= -1 && v < MAX_PLAYER_SLOTS; }
 bool known_mode(int32_t v) { return v >= 0 && v < GAME_MODE_COUNT; }
 
@@ -136,9 +136,9 @@ void check_body(const NetBody &b)
     // Positions are plain numbers (a delta may step outside the range an honest
     // server sends); what matters is that they turn into finite metres.
     net_body_to_world(scratch_body, b);
-    FUZZ_CHECK(finite3(scratch_body.position));
+    FUZZ_CHECK(fuzz_finite3(scratch_body.position));
     for (const Vec3 &axis : scratch_body.orientation.row)
-        FUZZ_CHECK(finite3(axis));
+        FUZZ_CHECK(fuzz_finite3(axis));
 }
 
 void check_snapshot(BitReader &r)
@@ -153,7 +153,7 @@ void check_snapshot(BitReader &r)
     for (const NetSkeleton &s : world.skeletons) {
         if (!s.inUse)
             continue;
-        FUZZ_CHECK(finite3(s.position) && finite3(s.axisY) && finite3(s.axisZ));
+        FUZZ_CHECK(fuzz_finite3(s.position) && fuzz_finite3(s.axisY) && fuzz_finite3(s.axisZ));
         FUZZ_CHECK(s.position.x >= 0 && s.position.y >= 0 && s.position.z >= 0);
         FUZZ_CHECK(s.position.x <= 64 && s.position.y <= 64 && s.position.z <= 64);
         for (int seg = 1; seg < SEGMENTS_PER_SKELETON; seg++)

@@ -10,35 +10,28 @@
 #include "sim/rules/match.h"
 #include "sim/physics/world.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
 
 namespace {
 
 constexpr int32_t FRAMES_DECODED_MOST = 4000;  // keeps one input quick
 
-bool finite3(const Vec3 &v) { return fuzz_finite(v.x) && fuzz_finite(v.y) && fuzz_finite(v.z); }
-
 void check_tables()
 {
     FUZZ_CHECK(game_mode >= 0 && game_mode < GAME_MODE_COUNT);
     FUZZ_CHECK(score[0] >= 0 && score[1] >= 0 && period >= 0);
-    for (const PlayerSlot &p : player_slots) {
-        if (!p.inUse)
-            continue;
-        FUZZ_CHECK(p.team >= -1 && p.team <= 1);
-        FUZZ_CHECK(p.skeleton >= -1 && p.skeleton < MAX_SKELETONS);
-        FUZZ_CHECK(fuzz_terminated(p.name, sizeof p.name));
-    }
+    fuzz_check_slots();
     for (const Skeleton &s : skeletons) {
         if (!s.inUse)
             continue;
         FUZZ_CHECK(s.slot >= -1 && s.slot < MAX_PLAYER_SLOTS);
         for (const Segment &seg : s.segments)
-            FUZZ_CHECK(finite3(seg.position));
+            FUZZ_CHECK(fuzz_finite3(seg.position));
     }
     for (const Body &b : bodies)
         if (b.inUse) {
             FUZZ_CHECK(b.kind >= BODY_PUCK && b.kind <= BODY_VENDING_MACHINE);
-            FUZZ_CHECK(finite3(b.position) && finite3(b.orientation.row[0]));
+            FUZZ_CHECK(fuzz_finite3(b.position) && fuzz_finite3(b.orientation.row[0]));
         }
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/command_line.h"
 #include "fixtures/loopback.h"
 
 namespace {
@@ -88,20 +89,20 @@ int main(int argc, char **argv)
 {
     int port = 27585, rate = 20000, seconds = 10, sources = 256, measure_queries = 0;
     unsigned seed = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-p"))
-            port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-r"))
-            rate = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t"))
-            seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-s"))
-            sources = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-seed"))
-            seed = (unsigned)std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-measure"))
-            measure_queries = std::atoi(argv[i + 1]);
-    }
+    int seed_number = 1;
+    const CommandLineOption options[] = {
+        {"-p", nullptr, OPTION_INT, &port, "PORT", "the server's port on 127.0.0.1"},
+        {"-r", nullptr, OPTION_INT, &rate, "N", "queries a second"},
+        {"-t", nullptr, OPTION_INT, &seconds, "SECONDS", "how long"},
+        {"-s", nullptr, OPTION_INT, &sources, "N", "source addresses"},
+        {"-seed", nullptr, OPTION_INT, &seed_number, "N", "the random sequence"},
+        {"-measure", nullptr, OPTION_INT, &measure_queries, "N", "send N queries one at a time and count the replies"},
+    };
+    const int status = command_line_options(argc, argv, "usage: rink_flood [OPTION VALUE]...", options,
+                                            (int)(sizeof options / sizeof options[0]));
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
+    seed = (unsigned)seed_number;
     if (port <= 0 || port > 65535 || seconds < 1 || seconds > 600 || rate < 1 || rate > 200000) {
         std::fprintf(stderr, "rink_flood: bad arguments\n");
         return 2;

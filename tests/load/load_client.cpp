@@ -23,6 +23,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/command_line.h"
 #include "sim/skater/skater.h"
 #include "tools/bots/bots.h"
 
@@ -93,20 +94,18 @@ int main(int argc, char **argv)
     int port = 27585, count = 16, seconds = 30, warmup = 5;
     const char *password = nullptr;
     int server_pid = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-p"))
-            port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-n"))
-            count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-t"))
-            seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-w"))
-            warmup = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-admin"))
-            password = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-server-pid"))
-            server_pid = std::atoi(argv[i + 1]);
-    }
+    const CommandLineOption options[] = {
+        {"-p", nullptr, OPTION_INT, &port, "PORT", "the server's port on 127.0.0.1"},
+        {"-n", nullptr, OPTION_INT, &count, "COUNT", "players"},
+        {"-t", nullptr, OPTION_INT, &seconds, "SECONDS", "how long"},
+        {"-w", nullptr, OPTION_INT, &warmup, "SECONDS", "left out of the figures at the start"},
+        {"-admin", nullptr, OPTION_TEXT, &password, "PASSWORD", "the server's admin password"},
+        {"-server-pid", nullptr, OPTION_INT, &server_pid, "PID", "the server's process, for its processor time"},
+    };
+    const int status = command_line_options(argc, argv, "usage: rink_load_client [OPTION VALUE]...", options,
+                                            (int)(sizeof options / sizeof options[0]));
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
     if (count < 1 || count > MAX_BOTS || seconds < 1 || seconds > 600 || port <= 0 || port > 65535) {
         std::fprintf(stderr, "rink_load_client: bad arguments\n");
         return 2;

@@ -21,13 +21,8 @@
 # sender stay within the per-address limit. The tick rate against the wall
 # clock is printed as a figure.
 set -uo pipefail
-if [ -z "${RINK_LOAD_NETNS:-}" ]; then
-  if ! unshare -n true 2>/dev/null; then
-    echo "cannot make a network namespace (unshare -n); skipped"
-    exit 77
-  fi
-  exec unshare -n env RINK_LOAD_NETNS=1 bash "$0" "$@"
-fi
+source "$(dirname "$0")/../udp_ready.sh"
+in_own_netns RINK_LOAD_NETNS 77 "cannot make a network namespace (unshare -n); skipped" "$0" "$@"
 ip link set lo up
 server_dir=$1
 tools=$2
@@ -61,7 +56,6 @@ fi
 (cd "$work" && exec "${rt[@]}" "$server_dir/rinkserver" >"$work/server.out" 2>"$work/server.err") &
 server_pid=$!
 # Ready once its game port is bound.
-source "$(dirname "$0")/../udp_ready.sh"
 wait_udp_bound $port "$server_pid" || { echo "FAILED: the server never bound port $port"; exit 1; }
 rss() { awk '/VmRSS/{print $2}' "/proc/$server_pid/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }

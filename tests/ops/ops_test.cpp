@@ -25,11 +25,12 @@ struct Finished {
 };
 
 // Runs a command line (fixed program paths and our own arguments only) and
-// collects what it prints.
-Finished run_command(const std::string &command)
+// collects what it prints; `streams` redirects them (by default stderr joins
+// stdout).
+Finished run_command(const std::string &command, const char *streams = " 2>&1")
 {
     Finished r{-1, ""};
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE *pipe = popen((command + streams).c_str(), "r");
     if (pipe == nullptr)
         return r;
     char buffer[512];
@@ -132,6 +133,65 @@ TEST_F(Operations, CommandLineMistakesGiveTheUsageAndStatusTwo)
         Finished r = run_command(std::string(RINK_QUERY_PROGRAM) + " " + c.arguments);
         EXPECT_EQ(r.status, c.status) << c.arguments;
         EXPECT_NE(r.output.find("usage: rinkquery"), std::string::npos) << c.arguments;
+    }
+}
+
+// Every program: --help prints the usage on stdout and succeeds; an option
+// it does not know prints the usage on stderr (after a line naming the
+// option, where the program says why) and ends with status 2.
+TEST(CommandLines, HelpOnStdoutAndUnknownOptionsOnStderrWithStatusTwo)
+{
+    struct Program {
+        const char *path;
+        const char *usage;
+    } programs[] = {
+        {RINK_SERVER_PROGRAM, "usage: rinkserver"},
+        {RINK_QUERY_PROGRAM, "usage: rinkquery"},
+        {RINK_BOTS_PROGRAM, "usage: rinkbots"},
+        {RINK_MASTER_PROGRAM, "usage: rinkmaster"},
+        {RINK_AIMATCH_PROGRAM, "usage: rink_aimatch"},
+        {RINK_ASSETGEN_PROGRAM, "usage: rink_assetgen"},
+        {RINK_PREVIEW_PROGRAM, "usage: rink_asset_preview"},
+        {RINK_SCENARIO_PROGRAM, "usage: scenario"},
+        {RINK_STEP_COUNT_PROGRAM, "usage: world_step_count"},
+#ifdef RINK_GAME_PROGRAM
+        {RINK_GAME_PROGRAM, "usage: rinkgame"},
+#endif
+    };
+    for (const Program &p : programs) {
+        Finished help = run_command(std::string(p.path) + " --help", " 2>/dev/null");
+        EXPECT_EQ(help.status, 0) << p.path;
+        EXPECT_EQ(help.output.find(p.usage), 0u) << p.path << ": " << help.output;
+        Finished unknown = run_command(std::string(p.path) + " --no-such-option", " 2>&1 >/dev/null");
+        EXPECT_EQ(unknown.status, 2) << p.path;
+        EXPECT_NE(unknown.output.find(p.usage), std::string::npos) << p.path << ": " << unknown.output;
+    }
+}
+
+// Every short and long option is taken (the run then ends at the address no
+// bot can use, before joining), and a missing value or stray word is refused.
+TEST(CommandLines, RinkbotsTakesShortAndLongOptionsAndRefusesAMissingValue)
+{
+    const char *const taken = "rinkbots: bad address or port\n";
+    const char *const refused = "usage: rinkbots";
+    struct Case {
+        const char *arguments;
+        const char *output;
+    } cases[] = {
+        {"-a 300.1.1.1 -p 27585 -n 2 -name B -t 1 -from 127.0.0.2 -ticks 1 -report 1 -watch 1", taken},
+        {"--address 300.1.1.1 --port 27585 --count 2 --name B --seconds 1 --from 127.0.0.2 --ticks 1 --report 1 "
+         "--watch 1",
+         taken},
+        {"-a 127.0.0.1 -p 0", taken},
+        {"-n", refused},
+        {"-a 127.0.0.1 --seconds", refused},
+        {"-a 127.0.0.1 stray", refused},
+        {"-a 127.0.0.1 -x 1", refused},
+    };
+    for (const Case &c : cases) {
+        Finished r = run_command(std::string(RINK_BOTS_PROGRAM) + " " + c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_EQ(r.output.find(c.output), 0u) << c.arguments << ": " << r.output;
     }
 }
 

@@ -9,28 +9,14 @@
 #
 # RUN_DIR holds rinkgame, rinkserver and the generated assets (build/run).
 # Exit status 77 means a needed tool is missing (the test is skipped).
-set -u
-
-run_dir=$(cd "$1" && pwd)
 bots=${2:-}
-out=${3:-$run_dir/client_play}
+out=${3:-}
 
-say() { echo "client_play: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
+play_name=client_play
+play_shots=numbered
 play_stage_tools="xvfb-run xdotool import convert compare"
 source "$(dirname "$0")/play_stage.sh" "$0" "$@"
 
-step=0
-window=""
-shot() {
-    step=$((step + 1))
-    local file
-    file=$(printf '%s/%02d_%s.png' "$out" "$step" "$1")
-    import -window "$window" "$file" 2>/dev/null || fail "no screenshot of $1"
-    last_shot=$file
-}
-probe() { import -window "$window" "$play_dir/probe.png" 2>/dev/null; }
 # Colour of one pixel of the last probe, as #RRGGBB.
 pixel() {
     convert "$play_dir/probe.png" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
@@ -158,11 +144,7 @@ game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
 # 1. A fresh run directory shows the title and the menu.
 [ -e "$game_dir/config.txt" ] && fail "the run directory is not fresh"
-(cd "$game_dir" && exec ./rinkgame >"$play_dir/game.log" 2>&1) &
-game_pid=$!
-pids+=("$game_pid")
-find_window() { window=$(xdotool search --name "Skarvik" 2>/dev/null | head -1); [ -n "$window" ]; }
-wait_until 30 find_window || fail "no game window"
+start_game
 xdotool windowfocus "$window" 2>/dev/null
 xdotool mousemove --window "$window" 900 600
 wait_until 60 menu_shown || fail "the menu did not appear"

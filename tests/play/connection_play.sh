@@ -12,23 +12,14 @@
 #   connection_play.sh RUN_DIR [OUTPUT_DIR]
 #
 # Exit status 77 means a needed tool is missing (the test is skipped).
-set -u
+out=${2:-}
 
-run_dir=$(cd "$1" && pwd)
-out=${2:-$run_dir/connection_play}
-
-say() { echo "connection_play: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
+play_name=connection_play
 play_stage_tools="xvfb-run xdotool import convert od"
 source "$(dirname "$0")/play_stage.sh" "$0" "$@"
 
 port=27585
 
-window=""
-shot() {
-    import -window "$window" "$out/$1.png" 2>/dev/null || fail "no screenshot of $1"
-}
 # The window as a binary PPM: its pixels are read straight from the file, so
 # a probe costs one capture however many pixels are looked at.
 probe_header=0
@@ -51,7 +42,6 @@ is_red() {
     [ -n "$r" ] && [ "$r" -ge 70 ] && [ "$g" -le 50 ] && [ "$b" -le 50 ]
 }
 is_black() { [ "$(rgb "$1" "$2")" = "0 0 0" ]; }
-find_window() { window=$(xdotool search --name "Skarvik" 2>/dev/null | head -1); [ -n "$window" ]; }
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 # A 3D frame of the joined game: neither black nor the title picture (its
 # pixels are taken once the title shows).

@@ -12,21 +12,13 @@
 #   goal_replay_play.sh RUN_DIR [OUTPUT_DIR]
 #
 # Exit status 77 means a needed tool is missing (the test is skipped).
-set -u
+out=${2:-}
 
-run_dir=$(cd "$1" && pwd)
-out=${2:-$run_dir/goal_replay_play}
-
-say() { echo "goal_replay_play: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
+play_name=goal_replay_play
 play_stage_tools="xvfb-run xdotool import"
 source "$(dirname "$0")/play_stage.sh" "$0" "$@"
 
 trace="$play_dir/frames.log"
-window=""
-shot() { import -window "$window" "$out/$1.png" 2>/dev/null || fail "no screenshot of $1"; }
-find_window() { window=$(xdotool search --name "Skarvik" 2>/dev/null | head -1); [ -n "$window" ]; }
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 count_lines() { awk -v word=" $1 " 'index($0, word) { n++ } END { print n + 0 }' "$trace" 2>/dev/null; }
 replay_lines() { count_lines replay; }
@@ -37,11 +29,7 @@ replay_tick() { grep ' replay ' "$trace" | tail -1 | awk '{ print $3 }'; }
 frames_now() { count_lines puck; }
 frames_past() { [ "$(frames_now)" -gt "$1" ]; }
 
-cd "$game_dir" || fail "no game directory"
-LP_NUM_THREADS=0 ./rinkgame --frame-trace "$trace" >"$play_dir/game.log" 2>&1 &
-game_pid=$!
-pids+=("$game_pid")
-wait_until 120 find_window || fail "no window"
+LP_NUM_THREADS=0 start_game --frame-trace "$trace"
 sleep 8
 shot 01_menu
 press g

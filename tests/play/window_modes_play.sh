@@ -9,24 +9,13 @@
 #
 #   window_modes_play.sh RUN_DIR [OUTPUT_DIR]
 # Exit status 77 means a needed tool is missing (the test is skipped).
-set -u
+out=${2:-}
 
-run_dir=$(cd "$1" && pwd)
-out=${2:-$run_dir/window_modes_play}
-
-say() { echo "window_modes_play: $*"; }
-fail() { say "FAILED: $*"; exit 1; }
-
+play_name=window_modes_play
+play_shots=numbered
 play_stage_tools="xvfb-run xdotool import convert compare xwininfo"
 source "$(dirname "$0")/play_stage.sh" "$0" "$@"
 
-window=""
-step=0
-shot() {
-    step=$((step + 1))
-    import -window "$window" "$(printf '%s/%02d_%s.png' "$out" "$step" "$1")" 2>/dev/null || fail "no screenshot of $1"
-}
-probe() { import -window "$window" "$play_dir/probe.png" 2>/dev/null; }
 window_size() { xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 # Window pixel of a UI point (1024 x 640), for the window's size now.
 to_pixels() {
@@ -81,10 +70,7 @@ fullscreen_box_filled() { probe; [ "$(ui_pixel 190 74)" = "#FFFFFF" ]; }
 fullscreen_box_empty() { ! fullscreen_box_filled; }
 window_is() { [ "$(window_size)" = "$1" ]; }
 
-(cd "$game_dir" && exec ./rinkgame) >"$play_dir/game.log" 2>&1 &
-pids+=($!)
-wait_until 60 xdotool search --name "Skarvik" >/dev/null || fail "no game window"
-window=$(xdotool search --name "Skarvik" | head -1)
+start_game
 wait_until 120 menu_shown || fail "the main menu did not show"
 shot menu_at_start
 

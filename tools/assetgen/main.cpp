@@ -2,9 +2,11 @@
 // game runs from (the first argument). Everything is made here from code, the
 // same bytes on every run.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "common/command_line.h"
 #include "tools/assetgen/font_grid.h"
 #include "tools/assetgen/models.h"
 #include "tools/assetgen/sounds.h"
@@ -25,10 +27,9 @@ bool write_png(const std::string &dir, const char *name, const Image &img)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rink_assetgen <run directory>\n");
-        return 2;
-    }
+    const int status = command_line_words(argc, argv, 1, 1, "usage: rink_assetgen <run directory>\n");
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
     std::string dir = argv[1];
     std::error_code ec;
     for (const char *sub : {"texture", "data/model/player1", "data/model/player2"})

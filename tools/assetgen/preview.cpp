@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "tools/assetgen/image.h"
 #include "tools/assetgen/mesh_builder.h"
 
@@ -366,10 +367,10 @@ void copy_frame(Image &out, const Frame &fb, int ox, int oy)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: rink_asset_preview <run directory> <picture.png> rink|ice|skaters|props\n");
-        return 2;
-    }
+    const int status = command_line_words(
+        argc, argv, 3, 3, "usage: rink_asset_preview <run directory> <picture.png> rink|ice|skaters|props\n");
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
     Assets a;
     load_assets(a, argv[1]);
     std::string view = argv[3];

@@ -4,6 +4,11 @@
 //            [-ticks 1] [-watch 1]
 //   rinkbots -discover 1 [-a ADDRESS] [-p PORT] [-t SECONDS]
 //   rinkbots -discover 2 [-p PORT] [-t SECONDS]
+//   rinkbots --help
+//
+// Every option also has a long form (--address, --port, --count, --name,
+// --seconds, --from, --discover, --report, --watch, --ticks); an unknown
+// option, or one without its value, prints the usage on stderr (status 2).
 //
 // Joins the server at ADDRESS (dotted IPv4, default 127.0.0.1) and PORT
 // (default 27585) with COUNT bots (default 1) named PREFIX0, PREFIX1, ...
@@ -43,6 +48,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/command_line.h"
 #include "lobby/discovery.h"
 #include "lobby/master_web.h"
 #include "net/udp.h"
@@ -137,28 +143,27 @@ int main(int argc, char **argv)
     int discovery = 0;
     int report = 0;
     int watch = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "-a"))
-            address_text = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-p"))
-            port = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-n"))
-            count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-name"))
-            prefix = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-t"))
-            seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-from"))
-            from_text = argv[i + 1];
-        else if (!std::strcmp(argv[i], "-discover"))
-            discovery = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-report"))
-            report = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-watch"))
-            watch = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "-ticks"))
-            bot_print_ticks = std::atoi(argv[i + 1]) != 0;
-    }
+    int ticks = 0;
+    const CommandLineOption options[] = {
+        {"--address", "-a", OPTION_TEXT, &address_text, "ADDRESS",
+         "the server's dotted IPv4 address (default 127.0.0.1)"},
+        {"--port", "-p", OPTION_INT, &port, "PORT", "the server's UDP port (default 27585)"},
+        {"--count", "-n", OPTION_INT, &count, "COUNT", "how many bots join (default 1)"},
+        {"--name", "-name", OPTION_TEXT, &prefix, "PREFIX", "the bots are named PREFIX0, PREFIX1, ... (default Bot)"},
+        {"--seconds", "-t", OPTION_INT, &seconds, "SECONDS", "run that long (default 60, at most 3600) or until quit"},
+        {"--from", "-from", OPTION_TEXT, &from_text, "LOCAL", "bot I sends from the loopback address LOCAL + I"},
+        {"--discover", "-discover", OPTION_INT, &discovery, "1|2",
+         "list the servers found: 1 the master list and ADDRESS, 2 the local network"},
+        {"--report", "-report", OPTION_INT, &report, "1", "every bot prints a summary line at the end"},
+        {"--watch", "-watch", OPTION_INT, &watch, "1", "the bots stay spectators and only print what they see"},
+        {"--ticks", "-ticks", OPTION_INT, &ticks, "1",
+         "event lines end in \" at T\", the server tick that brought them"},
+    };
+    const int status = command_line_options(argc, argv, "usage: rinkbots [OPTION VALUE]...", options,
+                                            (int)(sizeof options / sizeof options[0]));
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
+    bot_print_ticks = ticks != 0;
     if (seconds < 1)
         seconds = 1;
     if (seconds > 3600)

@@ -1,7 +1,7 @@
 // rinkmaster: the master list service for rink servers and players.
 //
 //   rinkmaster [--web-port N] [--udp-port N] [--bind A.B.C.D] [--announce A.B.C.D]
-//              [--forget-seconds S] [--run-seconds S]
+//              [--forget-seconds S] [--run-seconds S] [--help]
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -22,10 +22,16 @@ static int parse_address(const char *text, uint32_t &out)
     return 1;
 }
 
+static void print_usage(FILE *out)
+{
+    fprintf(out, "usage: rinkmaster [--web-port N] [--udp-port N] [--bind A.B.C.D] [--announce A.B.C.D]\n"
+                 "                  [--forget-seconds S] [--run-seconds S] [--help]\n");
+}
+
+// A mistake on the command line: the usage on stderr, status 2.
 static int usage()
 {
-    fprintf(stderr, "usage: rinkmaster [--web-port N] [--udp-port N] [--bind A.B.C.D] [--announce A.B.C.D]\n"
-                    "                  [--forget-seconds S] [--run-seconds S]\n");
+    print_usage(stderr);
     return 2;
 }
 
@@ -34,6 +40,10 @@ int main(int argc, char **argv)
     MasterServiceConfig config{0, MASTER_DEFAULT_WEB_PORT, MASTER_DEFAULT_UDP_PORT, 0, MASTER_DEFAULT_FORGET_MS};
     double run_seconds = 0;
     for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0) {
+            print_usage(stdout);
+            return 0;
+        }
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value)
             return usage();

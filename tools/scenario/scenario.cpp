@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/host_role.h"
 #include "common/math_constants.h"
 #include "sim/physics/face_contacts.h"
@@ -233,10 +234,9 @@ void draw_frame(Image &img, const Frame &f, int row)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s script trace.csv [sheet.png]\n", argv[0]);
-        return 2;
-    }
+    const int status = command_line_words(argc, argv, 2, 3, "usage: scenario script trace.csv [sheet.png]\n");
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
     Script sc;
     if (!read_script(argv[1], sc)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/command_line.h"
 #include "fixtures/world_scenes.h"
 
 namespace {
@@ -25,11 +26,15 @@ extern "C" __attribute__((noinline)) void counted_ticks(int first, int count, in
 
 int main(int argc, char **argv)
 {
+    const char *const usage = "usage: world_step_count [skaters 0-64] [idle|skating] [ticks]\n";
+    const int status = command_line_words(argc, argv, 0, 3, usage);
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
     const int skaters = argc > 1 ? std::atoi(argv[1]) : 16;
     const SceneMotion motion = (argc > 2 && std::strcmp(argv[2], "skating") == 0) ? SCENE_SKATING : SCENE_IDLE;
     const int ticks = argc > 3 ? std::atoi(argv[3]) : 100;
     if (skaters < 0 || skaters > MAX_SKELETONS || ticks < 1) {
-        std::fprintf(stderr, "usage: world_step_count [skaters 0-64] [idle|skating] [ticks]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     scene_build(skaters, false);
