@@ -219,7 +219,7 @@ TEST_P(SpawnClearPath, IsClearOfOtherSkaters)
             player_slots[0].team = 0;
             ai_fill_teams();
             start_game();
-            ticks(600);
+            ticks(250);  // everyone on the ice (the last computer player joins after 2 s)
             match_reset(host_rules_side());
             press(0, BUTTON_JOIN_RED);
             break;
