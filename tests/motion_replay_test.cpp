@@ -1,13 +1,17 @@
 // A joined client's drawn motion, measured on a recorded stream.
 //
 // The recording comes from the dedicated server's own code run in this
-// process: 16 players join (ten skate after the puck, six watch), the server
-// ticks, and every datagram it sends to the last watcher (one client of 16 at
-// the default byte budget) is taken off a loopback socket together with the
+// process: 16 players join (ten take the ice, six watch), the server ticks,
+// and every datagram it sends to the last watcher (one client of 16 at the
+// default byte budget) is taken off a loopback socket together with the
 // server's true positions of every tick. That client acknowledges what it
-// receives, except one snapshot it "loses". On the way the game starts (a
-// face-off drops the puck at centre ice) and player 0 goes to the stands and
-// straight back (a respawn at the Red spawn point).
+// receives, except one snapshot it "loses". Eight skaters chase the puck; two
+// skate circles at full stride in their own ends, clear of the others and of
+// the boards, so that what is drawn of them is the interpolation alone and
+// not a collision between two snapshots. Everyone takes the ice clear of the
+// others, as every skater does. On the way the game starts (a face-off drops
+// the puck at centre ice) and player 0, one of the circling two, goes to the
+// stands and straight back (a respawn beside the Red spawn point).
 //
 // The stream is then fed to a joined client with arrival times (the send tick,
 // a little latency and seeded jitter), the frame loop runs at 60 frames a
@@ -17,7 +21,8 @@
 //       the 99th percentile at most 3x;
 //   (c) a skater at full stride (3.5 to 6.5 m/s; the skaters here top out near
 //       5 m/s) is drawn within 10 cm of where it truly was at the render time,
-//       in every such frame;
+//       in every such frame drawn between two snapshots, and within 20 cm in
+//       those carried on past the newest one across the lost snapshot;
 //   (d) the face-off drop and the respawn are drawn as one jump, not a slide.
 // Everything is counted in ticks and frames of a made-up clock: the figures do
 // not depend on the machine.
@@ -49,10 +54,17 @@
 namespace {
 
 constexpr int REPLAY_PLAYERS = 16;
-constexpr int REPLAY_ON_ICE = 10;  // players 0..9 pick sides (five a side); the rest watch
-constexpr int REPLAY_RECORDED = 15;
-constexpr int REPLAY_CRUISER = 3;           // skates a wide circle instead of chasing the puck
-constexpr float REPLAY_CRUISE_TURN = 0.1f;  // the client whose datagrams are replayed
+constexpr int REPLAY_ON_ICE = 10;    // players 0..9 pick sides (five a side); the rest watch
+constexpr int REPLAY_RECORDED = 15;  // the client whose datagrams are replayed
+// Players 0 (Red) and 3 (Blue) skate circles at full stride in their own
+// ends instead of chasing the puck, clear of the others and of the boards:
+// the interpolation is measured on them, and player 0 is far enough from the
+// spawn point when it goes to the stands for its respawn to be a jump.
+constexpr int REPLAY_CIRCLERS[] = {0, 3};
+constexpr float REPLAY_CIRCLE_OUT = 16.5f;  // circle centres this far from centre ice along the rink
+constexpr float REPLAY_CIRCLE_RADIUS = 7.0f;
+constexpr float REPLAY_CIRCLE_LEAD = 0.6f;  // steering for the point this far round the circle (radians)
+constexpr float REPLAY_STEER_GAIN = 2.0f;   // turn per radian off that point's bearing
 constexpr int REPLAY_TICKS = 1500;
 constexpr int REPLAY_JOIN_SPACING = 25;          // a Red and a Blue player join every 25 ticks
 constexpr int REPLAY_START_TICK = 260;           // the game starts ...
@@ -70,6 +82,13 @@ constexpr float REPLAY_MOVING_SPEED = 1.0f;  // metres a second
 // Skaters at full stride: the skaters of this recording top out near 5 m/s.
 constexpr float REPLAY_FAST_LOW = 3.5f;
 constexpr float REPLAY_FAST_HIGH = 6.5f;
+// How far from the truth a skater at full stride is drawn, at most: between
+// two snapshots, and carried on past the newest one across the lost snapshot
+// (along the velocity of the last two for up to the render delay, about
+// 200 ms here, which a skater turning on a 7 m circle leaves by v^2 t^2 / 2r,
+// some 6 cm at 4.5 m/s, and one speeding up or turning harder by more).
+constexpr float REPLAY_CLOSE_BOUND = 0.10f;
+constexpr float REPLAY_CARRIED_BOUND = 0.20f;
 
 struct ReplayPlayer {
     int handle;
@@ -95,6 +114,7 @@ struct ReplayTruth {
 
 struct ReplayFrame {
     double renderTick;
+    int32_t newestTick;  // of the newest snapshot the client had: drawn past it, the motion is carried on
     int32_t inUse[NET_SKELETON_COUNT];
     Vec3 waist[NET_SKELETON_COUNT];
     int32_t puckInUse;
@@ -142,6 +162,29 @@ int player_slot(const ReplayPlayer &p)
 
 Vec3 red_spawn() { return Vec3{rink_width / 2, 0, rink_length / 2 + SPAWN_OFFSET}; }
 
+bool circler(int index)
+{
+    for (int c : REPLAY_CIRCLERS)
+        if (c == index)
+            return true;
+    return false;
+}
+
+// The turn command of a skater circling in its own end (Red's is the high-z
+// end): toward the point REPLAY_CIRCLE_LEAD further round the circle than
+// it is, anticlockwise seen from above.
+float circle_turn(int skeleton, int team)
+{
+    const Segment &waist = skeletons[skeleton].segments[SEG_WAIST];
+    const Vec3 centre{rink_width / 2, 0, rink_length / 2 + (team == 0 ? REPLAY_CIRCLE_OUT : -REPLAY_CIRCLE_OUT)};
+    const float round = std::atan2(waist.position.z - centre.z, waist.position.x - centre.x) + REPLAY_CIRCLE_LEAD;
+    const Vec3 to{centre.x + REPLAY_CIRCLE_RADIUS * std::cos(round) - waist.position.x, 0,
+                  centre.z + REPLAY_CIRCLE_RADIUS * std::sin(round) - waist.position.z};
+    const float side = vec3_dot(to, waist.orientation.row[0]);
+    const float ahead = -vec3_dot(to, waist.orientation.row[2]);
+    return std::fmax(-1.0f, std::fmin(1.0f, REPLAY_STEER_GAIN * std::atan2(side, ahead)));
+}
+
 // Skaters chase the puck with a swinging stick; player 0 leaves for the stands
 // and comes straight back at `respawn`.
 void player_input(ReplayPlayer &p, int index, int tick, int respawn)
@@ -163,9 +206,7 @@ void player_input(ReplayPlayer &p, int index, int tick, int respawn)
             m.command.forward = 1.0f;
             m.command.stickYaw = 1.2f * std::sin(0.05f * (float)tick + (float)index);
             m.command.stickPitch = 0.3f * std::sin(0.03f * (float)tick + 2.0f * (float)index);
-            m.command.turn = scene_turn_to_puck(me.skeleton);
-            if (index == REPLAY_CRUISER)
-                m.command.turn = REPLAY_CRUISE_TURN;  // a wide circle at full speed
+            m.command.turn = circler(index) ? circle_turn(me.skeleton, me.team) : scene_turn_to_puck(me.skeleton);
         }
     }
     BitWriter w;
@@ -226,7 +267,8 @@ void take_recorded_datagram(ReplayPlayer &p, int32_t debt_before, int32_t server
     int32_t kind = -1;
     read_message_kind(r, kind);
     if (kind == MSG_SNAPSHOT && ++snapshots == REPLAY_LOST_SNAPSHOT)
-        return;  // lost on the way: neither stored nor acknowledged
+        return;  // lost on the way: neither stored nor acknowledged  // lost on the way: neither stored nor
+                 // acknowledged
     recorded_client_reads(p, d.bytes, (int)n);
     d.tick = server_tick;
     d.length = (int32_t)n;
@@ -295,6 +337,7 @@ void record_stream()
         const int32_t faceoff_before = faceoff_clock;
         server_tick();
         record_truth(sent_tick);
+
         if (replay_faceoff_tick < 0 && faceoff_before == 0 && faceoff_clock > 0 && period > 0)
             replay_faceoff_tick = sent_tick;
         if (respawn >= 0 && left_tick < 0 && !skeletons[0].inUse)
@@ -335,6 +378,7 @@ void replay_frames(std::vector<ReplayFrame> &frames)
             motion_view_draw(replay_view, clock, replay_drawn);
             ReplayFrame f;
             f.renderTick = motion_view_render_tick(replay_view);
+            f.newestTick = replay_view.snapshots[replay_view.newest].tick;
             for (int k = 0; k < NET_SKELETON_COUNT; k++) {
                 f.inUse[k] = replay_drawn.skeletonInUse[k];
                 f.waist[k] = replay_drawn.segments[k][SEG_WAIST].position;
@@ -429,7 +473,7 @@ TEST_F(MotionReplay, JoinedClientDrawsSmoothCloseMotionAndSnapsTeleports)
     // of the smoothness figures for half a second either side.
     auto near_respawn = [](double tick) { return std::fabs(tick - replay_respawn_tick) < 50.0; };
     int moving = 0, frozen = 0;
-    std::vector<float> ratios, close_errors;
+    std::vector<float> ratios, close_errors, carried_errors;
     for (int k = 0; k < NET_SKELETON_COUNT; k++) {
         std::vector<float> step(frames.size(), -1.0f);  // drawn displacement, -1 where not drawn in both
         for (size_t i = 1; i < frames.size(); i++)
@@ -458,22 +502,26 @@ TEST_F(MotionReplay, JoinedClientDrawsSmoothCloseMotionAndSnapsTeleports)
             }
             Vec3 truth;
             if (speed >= REPLAY_FAST_LOW && speed <= REPLAY_FAST_HIGH && truth_at(tick, k, truth))
-                close_errors.push_back(vec3_distance(truth, frames[i].waist[k]));
+                (tick > frames[i].newestTick ? carried_errors : close_errors)
+                    .push_back(vec3_distance(truth, frames[i].waist[k]));
         }
     }
     const double frozen_share = (double)frozen / moving;
     const float ratio99 = percentile(ratios, 0.99);
     std::printf("frames %zu (%zu skater frames at full stride), moving skater frames %d, frozen %.2f %%, 99th "
                 "percentile step / mean %.2f, "
-                "error at 3.5-6.5 m/s: median %.3f m, 95th percentile %.3f m, largest %.3f m, delay %.1f ms\n",
+                "error at 3.5-6.5 m/s: median %.3f m, 95th percentile %.3f m, largest %.3f m; carried on past the "
+                "newest snapshot (%zu frames): largest %.3f m; delay %.1f ms\n",
                 frames.size(), close_errors.size(), moving, 100.0 * frozen_share, ratio99,
                 percentile(close_errors, 0.5), percentile(close_errors, 0.95), percentile(close_errors, 1.0),
-                replay_view.delayMs);
+                carried_errors.size(), percentile(carried_errors, 1.0), replay_view.delayMs);
     ASSERT_GT(moving, 2000);
     ASSERT_GT(close_errors.size(), 200u);
-    EXPECT_LE(frozen_share, 0.05);                    // (a)
-    EXPECT_LE(ratio99, 3.0f);                         // (b)
-    EXPECT_LE(percentile(close_errors, 1.0), 0.10f);  // (c) every such frame
+    ASSERT_FALSE(carried_errors.empty()) << "the lost snapshot was not carried across at full stride";
+    EXPECT_LE(frozen_share, 0.05);                                     // (a)
+    EXPECT_LE(ratio99, 3.0f);                                          // (b)
+    EXPECT_LE(percentile(close_errors, 1.0), REPLAY_CLOSE_BOUND);      // (c) every such frame
+    EXPECT_LE(percentile(carried_errors, 1.0), REPLAY_CARRIED_BOUND);  // (c) across the lost snapshot
 
     // (d) The puck at the face-off, skater 0 at its respawn: drawn first where
     // the snapshot before had them, then at once where they land; never in

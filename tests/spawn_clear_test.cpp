@@ -1,11 +1,13 @@
-// Every way a skater takes the ice puts it clear of the others: at the tick
-// a skater appears no other skater's waist is within SPAWN_CLEARANCE, and a
-// person standing still at the spawn point is neither spawned into nor run
-// over while the computer players line up.
+// Every way a skater takes the ice puts it clear of the others, in games with
+// computer players and in games of people only: at the tick a skater appears
+// no other skater's waist is within SPAWN_CLEARANCE, and a person standing
+// still at the spawn point is neither spawned into nor run over while the
+// computer players line up.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "common/host_role.h"
 #include "server/game_tick.h"
@@ -26,10 +28,17 @@ float waist_gap(int a, int b)
     return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z));
 }
 
-struct SpawnClearTest : ::testing::Test {
+// Ticks a path is watched after its last skater appeared: long enough for a
+// skater spawned into another to be knocked over (that takes under a second).
+constexpr int SETTLE_TICKS = 300;
+constexpr int WATCH_TICKS_MOST = 1500;
+
+struct SpawnClearFixture : ::testing::Test {
     int32_t inUseBefore[MAX_SKELETONS] = {};
     float closestAtSpawn = 1e9f;
     int appeared = 0;
+    int lastAppeared = 0;  // ticks() count of the tick the last skater appeared
+    int ticked = 0;
 
     void TearDown() override
     {
@@ -67,12 +76,14 @@ struct SpawnClearTest : ::testing::Test {
     // at team handling are measured against every other skater there.
     void tick()
     {
+        ticked++;
         ai_tick();
         team_tick();
         for (int k = 0; k < MAX_SKELETONS; k++) {
             if (!skeletons[k].inUse || inUseBefore[k])
                 continue;
             appeared++;
+            lastAppeared = ticked;
             for (int o = 0; o < MAX_SKELETONS; o++)
                 if (o != k && skeletons[o].inUse)
                     closestAtSpawn = std::fmin(closestAtSpawn, waist_gap(k, o));
@@ -101,6 +112,7 @@ struct SpawnClearTest : ::testing::Test {
     }
     static void press(int slot, int buttons) { player_slots[slot].command.buttons = buttons; }
 };
+struct SpawnClearTest : SpawnClearFixture {};
 
 enum Path {
     PLAY_VS_COMPUTER,  // C on the main menu: the host on Red, both teams filled, the Game started
@@ -112,30 +124,51 @@ enum Path {
     PEOPLE_JOIN,       // three people press 1 on the same tick, a computer player on Blue
     NEW_GAME,          // the match reset: everyone back on the ice again
     PRACTICE_ADD,      // Practice: R adds computer players beside the host
+    PEOPLE_ONLY,       // no computer players: a person at Red's spawn point, five more join on one tick
+    PEOPLE_RESPAWN,    // no computer players: a person goes to the stands and back onto the others
+    PEOPLE_NEW_GAME,   // no computer players: the match reset, six people join again on one tick
+    PRACTICE_PEOPLE,   // Practice, no computer players: four people arrive on one tick
 };
 
-TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
+struct SpawnCase {
+    const char *name;
+    Path path;
+    int skatersAfter;
+};
+const SpawnCase spawn_cases[] = {
+    {"PlayVsComputer", PLAY_VS_COMPUTER, 10},
+    {"FillKey", FILL_KEY, 10},
+    {"RedAndBlueKeys", ADD_KEYS, 7},
+    {"BotsCommand", BOTS_COMMAND, 10},
+    {"BotsOption", BOTS_OPTION, 10},
+    {"PersonJoinsOntoAComputerPlayer", PERSON_JOINS, 2},
+    {"ThreePeopleAtOnceBesideAComputerPlayer", PEOPLE_JOIN, 4},
+    {"NewGame", NEW_GAME, 10},
+    {"PracticeRedKey", PRACTICE_ADD, 4},
+    {"PeopleOnlySixJoin", PEOPLE_ONLY, 6},
+    {"PeopleOnlyRespawn", PEOPLE_RESPAWN, 6},
+    {"PeopleOnlyNewGame", PEOPLE_NEW_GAME, 6},
+    {"PeopleOnlyPractice", PRACTICE_PEOPLE, 4},
+};
+
+void PrintTo(const SpawnCase &c, std::ostream *out) { *out << c.name; }
+
+struct SpawnClearPath : SpawnClearFixture, ::testing::WithParamInterface<SpawnCase> {
+    // Slots 0 to 5 taken by people; 0, 1, 2 and 3 press 1 (Red), 4 and 5 press 2.
+    void six_people_join(int first)
+    {
+        for (int s = first; s < 6; s++) {
+            if (s > 0)
+                take_slot(s);
+            press(s, s < 4 ? BUTTON_JOIN_RED : BUTTON_JOIN_BLUE);
+        }
+    }
+};
+
+TEST_P(SpawnClearPath, IsClearOfOtherSkaters)
 {
-    struct Case {
-        const char *what;
-        Path path;
-        int skatersAfter;
-    } cases[] = {
-        {"Play vs Computer", PLAY_VS_COMPUTER, 10},
-        {"F fills the teams", FILL_KEY, 10},
-        {"R and B", ADD_KEYS, 7},
-        {"/bots 10", BOTS_COMMAND, 10},
-        {"--bots 10", BOTS_OPTION, 10},
-        {"a person joins", PERSON_JOINS, 2},
-        {"three people join at once beside a computer player", PEOPLE_JOIN, 4},
-        {"a new Game", NEW_GAME, 10},
-        {"Practice, R", PRACTICE_ADD, 4},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.what);
-        closestAtSpawn = 1e9f;
-        appeared = 0;
-        std::memset(inUseBefore, 0, sizeof inUseBefore);
+    const SpawnCase &k = GetParam();
+    {
         switch (k.path) {
         case PLAY_VS_COMPUTER:
             start(false, GAME_MODE_GAME, -1, true);
@@ -186,7 +219,7 @@ TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
             player_slots[0].team = 0;
             ai_fill_teams();
             start_game();
-            ticks(600);
+            ticks(250);  // everyone on the ice (the last computer player joins after 2 s)
             match_reset(host_rules_side());
             press(0, BUTTON_JOIN_RED);
             break;
@@ -196,8 +229,36 @@ TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
             for (int i = 0; i < 3; i++)
                 ai_add(0);
             break;
+        case PEOPLE_ONLY:
+            start(false, GAME_MODE_GAME, -1, true);
+            press(0, BUTTON_JOIN_RED);
+            ticks(50);
+            six_people_join(1);
+            break;
+        case PEOPLE_RESPAWN:
+            start(true, GAME_MODE_GAME, -1, true);
+            six_people_join(0);
+            ticks(50);
+            press(1, BUTTON_SPECTATE);
+            tick();
+            press(1, BUTTON_JOIN_RED);
+            break;
+        case PEOPLE_NEW_GAME:
+            start(false, GAME_MODE_GAME, -1, true);
+            six_people_join(0);
+            ticks(300);
+            match_reset(host_rules_side());
+            six_people_join(0);
+            break;
+        case PRACTICE_PEOPLE:
+            start(false, GAME_MODE_PRACTICE, -1, true);
+            for (int s = 1; s < 4; s++)
+                take_slot(s);
+            break;
         }
-        ticks(1500);
+        // watched until every skater is on and a while after
+        while (ticked < WATCH_TICKS_MOST && (skaters() < k.skatersAfter || ticked < lastAppeared + SETTLE_TICKS))
+            tick();
         EXPECT_EQ(skaters(), k.skatersAfter);
         EXPECT_GE(appeared, k.skatersAfter);
         EXPECT_GE(closestAtSpawn, SPAWN_CLEARANCE);
@@ -205,9 +266,11 @@ TEST_F(SpawnClearTest, EveryWayOntoTheIceIsClearOfOtherSkaters)
             // whoever came on, the person standing still is on its feet
             EXPECT_FALSE(ai_skater_down(player_slots[0].skeleton));
         }
-        TearDown();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOntoTheIce, SpawnClearPath, ::testing::ValuesIn(spawn_cases),
+                         [](const ::testing::TestParamInfo<SpawnCase> &info) { return std::string(info.param.name); });
 
 // A person standing at Red's spawn point through a face-off: the computer
 // players line up around it, none within SPAWN_CLEARANCE, and it stays up.

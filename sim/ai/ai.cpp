@@ -413,7 +413,6 @@ void ai_tick()
         any = any || ai_players[i].active;
     }
     hear_calls();
-    spawn_people_clear = any;
     if (!any)
         return;
     make_room_for_people();

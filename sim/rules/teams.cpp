@@ -78,8 +78,6 @@ bool clear_spot_near(const Vec3 &want, float back_sign, int ignore_skeleton, Vec
 
 // The team's spawn point, or the first clear spot near it; no clear spot
 // (or no free skeleton): try again next tick.
-bool spawn_people_clear = false;
-
 static void spawn_skater(int slot)
 {
     PlayerSlot &s = player_slots[slot];
@@ -87,8 +85,8 @@ static void spawn_skater(int slot)
     mat3_identity(facing);
     if (s.team != 0)
         mat3_rotate_about_axis(facing, vec3(0, 1, 0), PI);
-    Vec3 pos = team_spawn_point(s.team);
-    if (spawn_people_clear && !clear_spot_near(team_spawn_point(s.team), s.team == 0 ? 1.0f : -1.0f, -1, pos))
+    Vec3 pos;
+    if (!clear_spot_near(team_spawn_point(s.team), s.team == 0 ? 1.0f : -1.0f, -1, pos))
         return;
     if (create_skater(slot, pos, facing) != -1)
         log_slot_event(slot);

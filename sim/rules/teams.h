@@ -18,11 +18,6 @@ Vec3 team_spawn_point(int team);
 // Which skaters (by skeleton) a clearance counts; nullptr: all of them.
 using SkaterFilter = bool (*)(int skeleton);
 
-// Whether people who join are placed clear of the skaters already on the ice
-// (the first clear spot near their team's spawn point). The computer players
-// turn it on while any of them plays, since they crowd the spawn points; a
-// game of people only spawns everyone at the spawn point as always.
-extern bool spawn_people_clear;
 // No skater other than `ignore_skeleton` (-1: none) has its waist within
 // SPAWN_CLEARANCE of `pos` across the ice.
 bool spot_clear(const Vec3 &pos, int ignore_skeleton, SkaterFilter counts = nullptr);
