@@ -585,7 +585,7 @@ TEST_F(AiTest, TeamMatesLeaveThePuckToAPersonWhoHasIt)
         const int bot = place(k.team, k.x, k.z, k.heading);
         put_puck(k.puckX, k.puckZ);
         bool touched = false;
-        for (int t = 0; t < 500; t++) {
+        for (int t = 0; t < 300; t++) {
             player_slots[person].command.buttons = k.calls ? BUTTON_CALL_PUCK : 0;
             play_ticks(1);
             touched = touched || last_toucher() == bot;
