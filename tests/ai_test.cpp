@@ -555,28 +555,92 @@ TEST_F(AiTest, TeamMatePassesToAPersonWhoCallsOrIsBetterPlaced)
     }
 }
 
-// A person of Red with the puck on its blade: the Red computer player
-// beside it, nearer the puck, leaves it alone; a Blue one comes for it.
+// A person of Red (standing at (15, 40) facing Red's attacking end) with the
+// puck within reach: a Red computer player about it leaves it alone wherever
+// it starts (ahead facing the person, nearer the puck than the person with
+// the puck in front of the person or behind it where nothing stands between,
+// behind and skating past to its place ahead, whether the person calls or
+// not); a Blue one comes for it.
 TEST_F(AiTest, TeamMatesLeaveThePuckToAPersonWhoHasIt)
 {
     struct Case {
         const char *what;
         int team;
+        float x, z, heading;  // the computer player
+        float puckX, puckZ;
+        bool calls;
         bool touches;
-    } cases[] = {{"team-mate", 0, false}, {"opponent", 1, true}};
+    } cases[] = {
+        {"team-mate ahead, 3 m from the puck", 0, 15.0f, 35.5f, PI, 14.6f, 38.6f, false, false},
+        {"team-mate beside the puck, nearer it", 0, 13.7f, 37.9f, 0.0f, 14.6f, 38.6f, false, false},
+        {"team-mate nearer a puck behind the person", 0, 13.6f, 42.6f, 0.0f, 14.6f, 41.4f, false, false},
+        {"team-mate behind, skating past", 0, 13.5f, 45.0f, 0.0f, 14.6f, 38.6f, false, false},
+        {"team-mate ahead, the person calling", 0, 15.0f, 35.5f, PI, 14.6f, 38.6f, true, false},
+        {"opponent ahead, 3 m from the puck", 1, 15.0f, 35.5f, PI, 14.6f, 38.6f, false, true},
+    };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         fresh_play();
         const int person = place_person(0, 15.0f, 40.0f);
-        const int bot = place(k.team, 15.0f, 35.5f, PI);  // facing the person, 3 m from the puck
-        put_puck(14.6f, 38.6f);
+        const int bot = place(k.team, k.x, k.z, k.heading);
+        put_puck(k.puckX, k.puckZ);
         bool touched = false;
-        for (int t = 0; t < 500; t++) {
+        for (int t = 0; t < 300; t++) {
+            player_slots[person].command.buttons = k.calls ? BUTTON_CALL_PUCK : 0;
             play_ticks(1);
             touched = touched || last_toucher() == bot;
         }
         EXPECT_EQ(touched, k.touches);
-        (void)person;
+    }
+}
+
+// A Red computer player standing with the puck on its blade (facing goal 0,
+// 35 m from it), Red's goalie and another Red skater far off, nobody on
+// Blue, and a Red person standing still 7 to 14 m away calling for the puck
+// the whole time: the pass should reach the person's stick (the person is
+// the next to touch the puck) within PASS_ARRIVES ticks wherever the person
+// stands round the carrier. Not met yet: the carrier's push is a carry, and
+// none of these arrives in PASS_WATCH ticks (docs/ai-alone.md, "Why passes
+// rarely reach a person standing still"). Run it with
+// --gtest_also_run_disabled_tests to try a pass against it; a failure says
+// how near the puck came to the person's blade.
+TEST_F(AiTest, DISABLED_APassReachesAPersonStandingStillWhoCalls)
+{
+    constexpr int PASS_ARRIVES = 150;
+    constexpr int PASS_WATCH = 400;
+    struct Case {
+        const char *what;
+        float x, z;  // the person
+    } cases[] = {
+        {"ahead", 15.0f, 28.0f},
+        {"ahead to the left", 7.0f, 30.0f},
+        {"ahead to the right", 24.0f, 31.0f},
+        {"far ahead", 15.0f, 25.0f},
+        {"to the left", 6.0f, 39.0f},
+        {"to the right", 23.0f, 38.0f},
+        {"behind to the left", 9.0f, 48.0f},
+        {"behind to the right", 22.0f, 47.0f},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        fresh_play();
+        place(0, 15.0f, 57.0f, 0.0f);  // in goal: the team's lowest computer slot
+        place(0, 15.0f, 40.0f, 0.0f);
+        place(0, 26.0f, 55.0f, 0.0f);
+        const int person = place_person(0, k.x, k.z);
+        put_puck(14.6f, 38.6f);
+        int arrived = PASS_WATCH + 1;
+        float closest = 1e9f;  // of the puck to the person's blade
+        for (int t = 1; t <= PASS_WATCH && arrived > PASS_WATCH; t++) {
+            player_slots[person].command.buttons = BUTTON_CALL_PUCK;
+            play_ticks(1);
+            if (last_toucher() == person)
+                arrived = t;
+            const Vec3 blade = blade_of_slot(person);
+            closest = std::fmin(closest, std::hypot(blade.x - bodies[0].position.x, blade.z - bodies[0].position.z));
+        }
+        EXPECT_LE(arrived, PASS_ARRIVES) << "ticks to the person's stick (" << PASS_WATCH + 1
+                                         << ": never); the puck came within " << closest << " m of its blade";
     }
 }
 

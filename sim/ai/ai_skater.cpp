@@ -34,6 +34,7 @@ constexpr float LANE_CLEAR = 1.5f;
 constexpr float PERSON_PASS_SHORTEST = 3.0f;
 constexpr float PERSON_PASS_LONGEST = 30.0f;
 constexpr float PERSON_LEAD_TICKS = 30.0f;  // passes lead a moving person by this much of its motion
+constexpr float KEEP_CLEAR = 2.5f;          // a team-mate's blade stays up with a person's puck this near
 
 // ---- formation ----------------------------------------------------------------
 // Places of the skaters that do not chase, by rank on the team: across the
@@ -83,6 +84,19 @@ Vec3 shot_aim(int g, const Vec3 &puck)
     return aim;
 }
 
+// A person of `team` within reach of the puck, who keeps it: their slot
+// (the highest when there are more), or -1.
+int person_with_puck(int team, const Vec3 &puck)
+{
+    const int goalie = goalie_of_team(team);
+    for (int i = MAX_PLAYER_SLOTS - 1; i >= 0; i--)
+        if (i != goalie && on_team(i, team) && person_skater(player_slots[i].skeleton) &&
+            flat_distance(flat(skeletons[player_slots[i].skeleton].segments[SEG_WAIST].position), puck) <
+                POSSESSION_REACH)
+            return i;
+    return -1;
+}
+
 // Rank of a skater among its team's skaters that do not chase (slot order),
 // or -1 when it is the chaser: the team's skater nearest the target, or with
 // `people_keep` a person of the team within reach of it.
@@ -102,11 +116,9 @@ int chase_rank(int slot, const Vec3 &target, bool people_keep)
         }
     }
     // a person of the team with the puck keeps it: nobody of theirs chases
-    for (int i = 0; people_keep && i < MAX_PLAYER_SLOTS; i++)
-        if (i != goalie && on_team(i, team) && person_skater(player_slots[i].skeleton) &&
-            flat_distance(flat(skeletons[player_slots[i].skeleton].segments[SEG_WAIST].position), target) <
-                POSSESSION_REACH)
-            chaser = i;
+    const int keeper = people_keep ? person_with_puck(team, target) : -1;
+    if (keeper >= 0)
+        chaser = keeper;
     if (chaser == slot)
         return -1;
     int rank = 0;
@@ -226,6 +238,10 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         const int holder = team_with_puck(puck);
         skate_to(v, formation_place(team, rank, puck, holder != -1 && holder != team), true, c);
         stick_toward(v, puck, c);
+        // and on its way past a puck a person of the team keeps, its blade
+        // up, off the puck
+        if (flat_distance(v.pivot, puck) < KEEP_CLEAR && person_with_puck(team, puck) >= 0)
+            c.stickPitch = STICK_PITCH_MIN;
         return;
     }
     // only the chaser aims
