@@ -154,6 +154,7 @@ TEST(CommandLines, HelpOnStdoutAndUnknownOptionsOnStderrWithStatusTwo)
         {RINK_PREVIEW_PROGRAM, "usage: rink_asset_preview"},
         {RINK_SCENARIO_PROGRAM, "usage: scenario"},
         {RINK_STEP_COUNT_PROGRAM, "usage: world_step_count"},
+        {RINK_STROKES_PROGRAM, "usage: rink_strokes"},
 #ifdef RINK_GAME_PROGRAM
         {RINK_GAME_PROGRAM, "usage: rinkgame"},
 #endif

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/command_line.h"
 #include "common/host_role.h"
 #include "sim/ai/ai.h"
 #include "sim/ai/ai_play.h"
@@ -99,9 +100,13 @@ void measure(float side, float bearing, float reach, float &direction, float &sp
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "slap") != 0 && std::strcmp(argv[1], "forehand") != 0)) {
-        std::fprintf(stderr, "usage: rink_strokes slap|forehand\n");
-        return 2;
+    const char *usage = "usage: rink_strokes slap|forehand\n";
+    const int status = command_line_words(argc, argv, 1, 1, usage);
+    if (status != COMMAND_LINE_GO_ON)
+        return status;
+    if (std::strcmp(argv[1], "slap") != 0 && std::strcmp(argv[1], "forehand") != 0) {
+        std::fputs(usage, stderr);
+        return COMMAND_LINE_MISTAKE;
     }
     const float side = std::strcmp(argv[1], "slap") == 0 ? 1.0f : -1.0f;
     build_skater_templates();
