@@ -40,15 +40,15 @@ float angle_difference(float target, float current)
 void zoom_camera(int preset)
 {
     CameraPreset &p = camera_presets[preset];
-    p.zoom_target += ZOOM_STEP * (float)mouse.wheel_up;
-    p.zoom_target -= ZOOM_STEP * (float)mouse.wheel_down;
-    mouse.wheel_up = 0;
-    mouse.wheel_down = 0;
-    if (p.zoom_target < 0)
-        p.zoom_target = 0;
-    if (p.zoom_target > ZOOM_MAX)
-        p.zoom_target = ZOOM_MAX;
-    p.zoom += (p.zoom_target - p.zoom) / 64;
+    p.zoomTarget += ZOOM_STEP * (float)mouse.wheelUp;
+    p.zoomTarget -= ZOOM_STEP * (float)mouse.wheelDown;
+    mouse.wheelUp = 0;
+    mouse.wheelDown = 0;
+    if (p.zoomTarget < 0)
+        p.zoomTarget = 0;
+    if (p.zoomTarget > ZOOM_MAX)
+        p.zoomTarget = ZOOM_MAX;
+    p.zoom += (p.zoomTarget - p.zoom) / 64;
 }
 
 // Eases an angle towards its target outside a dead zone.
@@ -116,7 +116,7 @@ void free_fly_camera(int preset, const Vec3 *puck)
         p.yaw += (float)mouse.dx * k / 320;
         p.pitch += (float)mouse.dy * k / 320;
     }
-    if (mouse.left || p.track_puck == 1)
+    if (mouse.left || p.trackPuck == 1)
         track_puck(preset, puck);
     zoom_camera(preset);
 }

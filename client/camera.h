@@ -8,13 +8,13 @@
 #include "sim/physics/vec_math.h"
 
 struct CameraPreset {
-    Vec3 position;       // metres
-    Vec3 velocity;       // free flight, metres per tick
-    float yaw;           // view direction (sin yaw, 0, -cos yaw) before pitch
-    float pitch;         // positive looks down
-    float zoom;          // smoothed, 0 .. 0.875
-    float zoom_target;   // 0 .. 0.875 in steps of 0.125
-    int32_t track_puck;  // 1: turns towards the puck every tick
+    Vec3 position;      // metres
+    Vec3 velocity;      // free flight, metres per tick
+    float yaw;          // view direction (sin yaw, 0, -cos yaw) before pitch
+    float pitch;        // positive looks down
+    float zoom;         // smoothed, 0 .. 0.875
+    float zoomTarget;   // 0 .. 0.875 in steps of 0.125
+    int32_t trackPuck;  // 1: turns towards the puck every tick
 };
 
 constexpr int CAMERA_PRESET_COUNT = 8;

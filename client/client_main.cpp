@@ -56,11 +56,11 @@ int client_main(int argc, char **argv)
                              "server, rinkserver, instead\n");
         return 1;
     }
-    if (client_options.frame_trace != nullptr && !frame_trace_open(client_options.frame_trace))
+    if (client_options.frameTrace != nullptr && !frame_trace_open(client_options.frameTrace))
         return 1;
-    if (client_options.sound_trace != nullptr && !sound_trace_open(client_options.sound_trace))
+    if (client_options.soundTrace != nullptr && !sound_trace_open(client_options.soundTrace))
         return 1;
-    if (client_options.no_prediction)
+    if (client_options.noPrediction)
         prediction_wanted = 0;
     if (!find_game_folder())
         return 1;
@@ -79,9 +79,9 @@ int client_main(int argc, char **argv)
 
     window_state.width = settings.screenwidth;
     window_state.height = settings.screenheight;
-    window_state.colour_depth = settings.colordepth;
-    window_state.depth_bits = settings.depthbits;
-    window_state.stencil_bits = settings.stencilbits;
+    window_state.colourDepth = settings.colordepth;
+    window_state.depthBits = settings.depthbits;
+    window_state.stencilBits = settings.stencilbits;
     window_state.fullscreen = settings.fullscreen;
 
     if (!open_window()) {
@@ -99,11 +99,10 @@ int client_main(int argc, char **argv)
     start_socket_library();
 
     int status = 0;
-    if (client_options.replay != nullptr && client_options.export_frames != nullptr)
-        status =
-            replay_export_frames(client_options.export_frames, client_options.export_from, client_options.export_to);
+    if (client_options.replay != nullptr && client_options.exportFrames != nullptr)
+        status = replay_export_frames(client_options.exportFrames, client_options.exportFrom, client_options.exportTo);
     else if (client_options.replay != nullptr)
-        replay_viewer_run(client_options.replay_start, true);
+        replay_viewer_run(client_options.replayStart, true);
     else
         front_end_run();
 

@@ -47,8 +47,8 @@ bool set_connect(const char *value)
     if (!parse_host_port(value, address, port))
         return false;
     client_options.connect = 1;
-    client_options.connect_address = address;
-    client_options.connect_port = port;
+    client_options.connectAddress = address;
+    client_options.connectPort = port;
     return true;
 }
 
@@ -60,8 +60,8 @@ bool set_trace(const char *&option, const char *value)
     return true;
 }
 
-bool set_frame_trace(const char *value) { return set_trace(client_options.frame_trace, value); }
-bool set_sound_trace(const char *value) { return set_trace(client_options.sound_trace, value); }
+bool set_frame_trace(const char *value) { return set_trace(client_options.frameTrace, value); }
+bool set_sound_trace(const char *value) { return set_trace(client_options.soundTrace, value); }
 bool set_replay(const char *value)
 {
     if (value == nullptr || value[0] == 0)
@@ -83,21 +83,21 @@ bool parse_seconds(const char *value, double &out)
     return true;
 }
 
-bool set_replay_start(const char *value) { return parse_seconds(value, client_options.replay_start); }
-bool set_export_from(const char *value) { return parse_seconds(value, client_options.export_from); }
-bool set_export_to(const char *value) { return parse_seconds(value, client_options.export_to); }
+bool set_replay_start(const char *value) { return parse_seconds(value, client_options.replayStart); }
+bool set_export_from(const char *value) { return parse_seconds(value, client_options.exportFrom); }
+bool set_export_to(const char *value) { return parse_seconds(value, client_options.exportTo); }
 
 bool set_export_frames(const char *value)
 {
     if (value == nullptr || value[0] == 0)
         return false;
-    client_options.export_frames = value;
+    client_options.exportFrames = value;
     return true;
 }
 
 bool set_no_prediction(const char *)
 {
-    client_options.no_prediction = 1;
+    client_options.noPrediction = 1;
     return true;
 }
 
@@ -157,7 +157,7 @@ const OptionRow *find_row(const char *argument, size_t name_length)
 ClientOptionsResult parse_client_options(int argc, char **argv, FILE *out, FILE *err)
 {
     client_options = ClientOptions{};
-    client_options.export_to = 1e7;
+    client_options.exportTo = 1e7;
     for (int i = 1; i < argc; i++) {
         const char *argument = argv[i] != nullptr ? argv[i] : "";
         if (std::strcmp(argument, "--help") == 0) {

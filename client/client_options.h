@@ -8,17 +8,17 @@
 
 // What the command line asked for.
 struct ClientOptions {
-    int32_t connect;            // 1: start by joining the server below
-    uint32_t connect_address;   // host order
-    uint16_t connect_port;      // 0: the configured port
-    const char *frame_trace;    // file of the drawn positions, or nullptr
-    const char *sound_trace;    // file of the sounds started, or nullptr
-    int32_t no_prediction;      // 1: a joined game draws the own skater as received
-    const char *replay;         // a replay file to watch instead of the menu, or nullptr
-    double replay_start;        // seconds into it to begin
-    const char *export_frames;  // with --replay: a directory for PNG frames instead of a window loop
-    double export_from;         // seconds
-    double export_to;           // seconds; the end of the file when not given
+    int32_t connect;           // 1: start by joining the server below
+    uint32_t connectAddress;   // host order
+    uint16_t connectPort;      // 0: the configured port
+    const char *frameTrace;    // file of the drawn positions, or nullptr
+    const char *soundTrace;    // file of the sounds started, or nullptr
+    int32_t noPrediction;      // 1: a joined game draws the own skater as received
+    const char *replay;        // a replay file to watch instead of the menu, or nullptr
+    double replayStart;        // seconds into it to begin
+    const char *exportFrames;  // with --replay: a directory for PNG frames instead of a window loop
+    double exportFrom;         // seconds
+    double exportTo;           // seconds; the end of the file when not given
 };
 
 extern ClientOptions client_options;

@@ -27,7 +27,7 @@ constexpr int STICK_BLADE_VERTEX = 15;
 static void bind_texture(int slot)
 {
     if (slot >= 0 && slot < MAX_TEXTURES)
-        glBindTexture(GL_TEXTURE_2D, textures[slot].gl_name);
+        glBindTexture(GL_TEXTURE_2D, textures[slot].glName);
 }
 
 static void draw_arena()
@@ -35,14 +35,14 @@ static void draw_arena()
     const Vec3 centre = {rink_width / 2, 0, rink_length / 2};
     // A quarter turn about the vertical: model (mx, my, mz) -> (cx + mz, my, cz - mx).
     const Mat3 turned = {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-    draw_model(scene_assets.arena_model, scene_assets.arena_texture, centre, turned);
-    draw_model(scene_assets.roof_model, scene_assets.roof_texture, centre, turned);
+    draw_model(scene_assets.arenaModel, scene_assets.arenaTexture, centre, turned);
+    draw_model(scene_assets.roofModel, scene_assets.roofTexture, centre, turned);
 }
 
 static void draw_ice()
 {
     const float cx = rink_width / 2, cz = rink_length / 2;
-    bind_texture(scene_assets.ice_texture);
+    bind_texture(scene_assets.iceTexture);
     glColor3f(1, 1, 1);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1);
@@ -78,7 +78,7 @@ static void draw_skaters()
                 continue;
             const int part = segment_part[seg];
             const DrawnPose &pose = drawn_world.segments[k][seg];
-            draw_model(scene_assets.body_models[team][part], scene_assets.body_textures[team][part], pose.position,
+            draw_model(scene_assets.bodyModels[team][part], scene_assets.bodyTextures[team][part], pose.position,
                        pose.orientation);
         }
     }
@@ -150,15 +150,15 @@ static void draw_bodies()
             Vec3 base;
             vec3_add_scaled(base, b.position, b.orientation.row[1], -0.9375f);
             for (int p = 0; p < VENDING_PARTS; p++)
-                draw_model(scene_assets.vending_models[p], scene_assets.vending_textures[p], base, b.orientation);
+                draw_model(scene_assets.vendingModels[p], scene_assets.vendingTextures[p], base, b.orientation);
             for (int p = 0; p < VENDING_OPTIONS; p++)
-                draw_model(scene_assets.option_models[p], scene_assets.option_textures[p], base, b.orientation);
+                draw_model(scene_assets.optionModels[p], scene_assets.optionTextures[p], base, b.orientation);
             glDisable(GL_TEXTURE_2D);
         } else if (kind == BODY_STICK) {
             draw_stick(i, b);
         } else if (kind == BODY_PUCK) {
             glEnable(GL_TEXTURE_2D);
-            draw_model(scene_assets.puck_model, scene_assets.puck_texture, b.position, b.orientation);
+            draw_model(scene_assets.puckModel, scene_assets.puckTexture, b.position, b.orientation);
             glDisable(GL_TEXTURE_2D);
         }
     }

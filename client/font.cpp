@@ -11,8 +11,8 @@ void init_font(int index)
 {
     if (index < 0 || index >= MAX_FONTS)
         return;
-    fonts[index].ui_width = 1024;
-    fonts[index].ui_height = 640;
+    fonts[index].uiWidth = 1024;
+    fonts[index].uiHeight = 640;
 }
 
 int measure_font(Font &f, int slot)
@@ -62,7 +62,7 @@ int measure_font(Font &f, int slot)
             advance = 0.375f * fcell;
         advance = advance / fcell;
 
-        float(*uv)[2] = f.glyph_uv[i];
+        float(*uv)[2] = f.glyphUv[i];
         if (i != 0) {
             const float gx = (float)(x0 + 1), gy = (float)(y0 + 1);
             const float left = gx + 1.0f / 32, right = gx + fcell * advance - 1.0f / 32;
@@ -93,7 +93,7 @@ int measure_font(Font &f, int slot)
 int load_font(int slot, const char *path)
 {
     Font &f = font();
-    f.texture_slot = slot;
+    f.textureSlot = slot;
     load_texture(slot, path, 1, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
     if (slot < 0 || slot >= MAX_TEXTURES || textures[slot].width == 0 || !measure_font(f, slot))
         return 0;

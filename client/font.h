@@ -8,15 +8,15 @@
 constexpr int MAX_FONTS = 4;
 constexpr int FONT_GLYPHS = 256;
 
-// Corner order of glyph_uv: as drawn on screen.
+// Corner order of glyphUv: as drawn on screen.
 enum GlyphCorner { GLYPH_TOP_LEFT = 0, GLYPH_TOP_RIGHT = 1, GLYPH_BOTTOM_RIGHT = 2, GLYPH_BOTTOM_LEFT = 3 };
 
 struct Font {
-    int32_t ui_width;   // UI space: 1024
-    int32_t ui_height;  // 640
-    int32_t texture_slot;
-    float advance[FONT_GLYPHS];         // in units of the text size
-    float glyph_uv[FONT_GLYPHS][4][2];  // corners, GlyphCorner order
+    int32_t uiWidth;   // UI space: 1024
+    int32_t uiHeight;  // 640
+    int32_t textureSlot;
+    float advance[FONT_GLYPHS];        // in units of the text size
+    float glyphUv[FONT_GLYPHS][4][2];  // corners, GlyphCorner order
 };
 
 extern Font fonts[MAX_FONTS];

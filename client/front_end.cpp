@@ -189,8 +189,8 @@ void front_end_run()
 {
     load_everything();
     if (client_options.connect == 1)
-        join_server_directly(client_options.connect_address,
-                             client_options.connect_port != 0 ? client_options.connect_port : (uint16_t)settings.port);
+        join_server_directly(client_options.connectAddress,
+                             client_options.connectPort != 0 ? client_options.connectPort : (uint16_t)settings.port);
     clear_widget_selection();
     while (quit_requested == 0) {
         declare_menu();

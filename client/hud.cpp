@@ -349,14 +349,14 @@ static void draw_map_names(float x, float y, float size)
 // 65 m around centre ice), so the markers stand out on it.
 static void draw_map_ice()
 {
-    if (scene_assets.ice_texture < 0 || scene_assets.ice_texture >= MAX_TEXTURES)
+    if (scene_assets.iceTexture < 0 || scene_assets.iceTexture >= MAX_TEXTURES)
         return;
     const float x0 = rink_width / 2 - 32.5f, z0 = rink_length / 2 - 32.5f;
     auto corner = [&](float x, float z) {
         glTexCoord2f((z - z0) / 65, (x - x0) / 65);
         glVertex3f(x, 0, z);
     };
-    glBindTexture(GL_TEXTURE_2D, textures[scene_assets.ice_texture].gl_name);
+    glBindTexture(GL_TEXTURE_2D, textures[scene_assets.iceTexture].glName);
     glColor3f(1, 1, 1);
     glBegin(GL_QUADS);
     corner(rink_width, 0);
@@ -386,7 +386,7 @@ void draw_overhead_map(int local_slot, float x, float y, float size)
 
     draw_map_ice();
     const Mat3 turned = {{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
-    draw_model(scene_assets.arena_model, scene_assets.arena_texture, Vec3{rink_width / 2, 0, rink_length / 2}, turned);
+    draw_model(scene_assets.arenaModel, scene_assets.arenaTexture, Vec3{rink_width / 2, 0, rink_length / 2}, turned);
     glDisable(GL_TEXTURE_2D);
     draw_skater_markers(local_slot);
     draw_puck_and_post_markers();

@@ -376,7 +376,7 @@ static void spectator_keys()
         if (key_held(KEY_1 + k))
             current_preset = preset_of_key[k];
     if (key_went_down(KEY_SPACE))
-        camera_presets[current_preset].track_puck = !camera_presets[current_preset].track_puck;
+        camera_presets[current_preset].trackPuck = !camera_presets[current_preset].trackPuck;
 }
 
 // The local player's keys and mouse for one tick of local control; the wheel
@@ -387,16 +387,16 @@ static void feed_local_control()
         local_input.held[k] = key_held(control_key_codes[k]) ? 1 : 0;
     local_input.mouseDx = mouse.dx;
     local_input.mouseDy = mouse.dy;
-    local_input.wheelUp = mouse.wheel_up;
-    local_input.wheelDown = mouse.wheel_down;
+    local_input.wheelUp = mouse.wheelUp;
+    local_input.wheelDown = mouse.wheelDown;
     local_input.leftButton = (uint8_t)mouse.left;
     local_input.rightButton = (uint8_t)mouse.right;
     local_input.stickOnIce = (uint8_t)stick_on_ice;
     local_input.lookFollowsStick = (uint8_t)look_follows_stick;
     local_input.spectatorCameraMode = (uint8_t)spectator_camera_mode;
     local_control(host_role.localSlot);
-    mouse.wheel_up = local_input.wheelUp;
-    mouse.wheel_down = local_input.wheelDown;
+    mouse.wheelUp = local_input.wheelUp;
+    mouse.wheelDown = local_input.wheelDown;
 }
 
 static void run_local_control()
@@ -463,7 +463,7 @@ static void spectator_cameras()
     else
         zoom_camera(current_preset);
     for (int a = 0; a < CAMERA_PRESET_COUNT; a++)
-        if (a < 4 || camera_presets[a].track_puck)
+        if (a < 4 || camera_presets[a].trackPuck)
             track_puck(a, camera_puck());
 }
 

@@ -31,9 +31,9 @@ void pump_events()
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_MOUSEWHEEL) {
             if (event.wheel.y > 0)
-                mouse.wheel_up += event.wheel.y;
+                mouse.wheelUp += event.wheel.y;
             else if (event.wheel.y < 0)
-                mouse.wheel_down -= event.wheel.y;
+                mouse.wheelDown -= event.wheel.y;
         } else if (event.type == SDL_QUIT) {
             quit_requested = 1;
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -53,7 +53,7 @@ struct Mouse {
     int32_t x, y;    // UI space (absolute mode), or (512, 320) in relative mode
     int32_t dx, dy;  // relative motion in window pixels, y down
     int32_t left, right;
-    int32_t wheel_up, wheel_down;  // notches not yet consumed
+    int32_t wheelUp, wheelDown;  // notches not yet consumed
 };
 
 extern Mouse mouse;

@@ -105,9 +105,9 @@ static bool receive_answer(ConnectWait &wait)
         } else if (kind == MSG_INFO_REPLY) {
             info.version = -1;
             read_info_reply(net_datagram, info);
-            wait.info_seen = 1;
-            wait.info_version = info.version;
-            wait.info_players = info.playerCount;
+            wait.infoSeen = 1;
+            wait.infoVersion = info.version;
+            wait.infoPlayers = info.playerCount;
             std::memcpy(wait.serverName, info.serverName, sizeof info.serverName);
             wait.serverName[sizeof info.serverName - 1] = 0;
         }
@@ -117,11 +117,11 @@ static bool receive_answer(ConnectWait &wait)
 
 JoinOutcome connect_verdict(const ConnectWait &wait, uint32_t now_ms)
 {
-    if (wait.info_seen && wait.info_version != protocol_version)
+    if (wait.infoSeen && wait.infoVersion != protocol_version)
         return JOIN_OTHER_VERSION;
-    if ((uint32_t)(now_ms - wait.started_ms) < CONNECT_GIVE_UP_MS)
+    if ((uint32_t)(now_ms - wait.startedMs) < CONNECT_GIVE_UP_MS)
         return JOIN_WAITING;
-    if (wait.info_seen && wait.info_players >= FULL_SERVER_PLAYERS)
+    if (wait.infoSeen && wait.infoPlayers >= FULL_SERVER_PLAYERS)
         return JOIN_FULL;
     return JOIN_NO_ANSWER;
 }
@@ -129,7 +129,7 @@ JoinOutcome connect_verdict(const ConnectWait &wait, uint32_t now_ms)
 void join_outcome_text(JoinOutcome outcome, const ConnectWait &wait, char *out, int size)
 {
     int32_t theirs[3], ours[3];
-    version_digits(wait.info_version, theirs);
+    version_digits(wait.infoVersion, theirs);
     version_digits(protocol_version, ours);
     const int seconds = (int)(CONNECT_GIVE_UP_MS / 1000);
     const int gone = (int)(SERVER_GONE_MS / 1000);
@@ -142,7 +142,7 @@ void join_outcome_text(JoinOutcome outcome, const ConnectWait &wait, char *out, 
                       theirs[2], ours[0], ours[1], ours[2]);
         break;
     case JOIN_FULL:
-        std::snprintf(out, (size_t)size, "The server is full (%d players)", wait.info_players);
+        std::snprintf(out, (size_t)size, "The server is full (%d players)", wait.infoPlayers);
         break;
     case JOIN_CONNECTION_LOST:
         std::snprintf(out, (size_t)size, "Connection lost: nothing heard from the server for %d seconds", gone);
@@ -158,9 +158,9 @@ JoinOutcome connecting_screen_run()
 {
     clear_widget_selection();
     ConnectWait wait{};
-    wait.started_ms = SDL_GetTicks();
-    uint32_t send_time = wait.started_ms;
-    uint32_t info_time = wait.started_ms - CONNECT_INFO_QUERY_MS;
+    wait.startedMs = SDL_GetTicks();
+    uint32_t send_time = wait.startedMs;
+    uint32_t info_time = wait.startedMs - CONNECT_INFO_QUERY_MS;
     JoinOutcome outcome = JOIN_WAITING;
     bool connected = false;
     while (quit_requested == 0 && !connected && outcome == JOIN_WAITING) {
@@ -171,7 +171,7 @@ JoinOutcome connecting_screen_run()
         read_input();
         if (widgets[0].selected)
             break;
-        const uint32_t waited = SDL_GetTicks() - wait.started_ms;
+        const uint32_t waited = SDL_GetTicks() - wait.startedMs;
         draw_text("Connecting...", 512, 24, 20, TEXT_CENTRE_X, 1, 1, 1, 1);
         draw_text("/i s (giving up after /i s)", 512, 52, 16, TEXT_CENTRE_X, 0.75f, 0.75f, 0.75f, 1,
                   (int)(waited / 1000), (int)(CONNECT_GIVE_UP_MS / 1000));
@@ -218,12 +218,12 @@ struct JoinScreen {
     int32_t page;
     char typed[DIRECT_IP_CAPACITY + 1];
     char notice[JOIN_NOTICE_SIZE];  // why the last try to join failed; empty: none
-    int32_t notice_list_changes;    // server_list_changes when the notice was set
+    int32_t noticeListChanges;      // server_list_changes when the notice was set
     // The last typed address, while no answer has come from it.
-    int32_t watching_typed;
-    uint32_t typed_address;
-    uint16_t typed_port;
-    uint32_t typed_ms;
+    int32_t watchingTyped;
+    uint32_t typedAddress;
+    uint16_t typedPort;
+    uint32_t typedMs;
 };
 
 static JoinScreen join;
@@ -335,10 +335,10 @@ void no_answer_text(uint32_t address, uint16_t port, char *out, int size)
 
 static void watch_typed_address(const NetAddress &typed, uint32_t now_ms)
 {
-    join.watching_typed = 1;
-    join.typed_address = typed.address;
-    join.typed_port = typed.port;
-    join.typed_ms = now_ms;
+    join.watchingTyped = 1;
+    join.typedAddress = typed.address;
+    join.typedPort = typed.port;
+    join.typedMs = now_ms;
 }
 
 // After the frame's replies: servers that stopped answering leave the list
@@ -358,16 +358,16 @@ static void follow_server_list(int32_t now_ms)
         while (join.page > 0 && join.page * JOIN_ROWS_PER_PAGE >= server_count)
             join.page--;
     }
-    if (join.notice[0] != 0 && server_list_changes != join.notice_list_changes)
+    if (join.notice[0] != 0 && server_list_changes != join.noticeListChanges)
         join.notice[0] = 0;
-    if (!join.watching_typed)
+    if (!join.watchingTyped)
         return;
-    if (server_list_find(join.typed_address, join.typed_port) >= 0) {
-        join.watching_typed = 0;
-    } else if ((uint32_t)((uint32_t)now_ms - join.typed_ms) >= TYPED_ANSWER_MS) {
-        join.watching_typed = 0;
-        no_answer_text(join.typed_address, join.typed_port, join.notice, JOIN_NOTICE_SIZE);
-        join.notice_list_changes = server_list_changes;
+    if (server_list_find(join.typedAddress, join.typedPort) >= 0) {
+        join.watchingTyped = 0;
+    } else if ((uint32_t)((uint32_t)now_ms - join.typedMs) >= TYPED_ANSWER_MS) {
+        join.watchingTyped = 0;
+        no_answer_text(join.typedAddress, join.typedPort, join.notice, JOIN_NOTICE_SIZE);
+        join.noticeListChanges = server_list_changes;
         std::fprintf(stderr, "rinkgame: %s\n", join.notice);
     }
 }
@@ -402,7 +402,7 @@ static bool try_to_join(uint32_t address, uint16_t port)
     const JoinOutcome outcome = connecting_screen_run();
     joined_client_begin(0, 0);
     join_outcome_text(outcome, last_wait, join.notice, JOIN_NOTICE_SIZE);
-    join.notice_list_changes = server_list_changes;
+    join.noticeListChanges = server_list_changes;
     // No queries went out during the game: the listed servers' silence counts
     // from now.
     discovery_heard_all((int32_t)SDL_GetTicks());

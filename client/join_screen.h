@@ -31,10 +31,10 @@ constexpr int32_t FULL_SERVER_PLAYERS = 12;
 
 // What the connecting screen has learnt of the chosen server.
 struct ConnectWait {
-    uint32_t started_ms;
-    int32_t info_seen;  // an InfoReply came from the server
-    int32_t info_version;
-    int32_t info_players;
+    uint32_t startedMs;
+    int32_t infoSeen;  // an InfoReply came from the server
+    int32_t infoVersion;
+    int32_t infoPlayers;
     char serverName[SERVER_NAME_SIZE];  // as its InfoReply named it
 };
 

@@ -128,10 +128,10 @@ bool load_model(int index, const char *path)
     std::memcpy(triangles, staging_triangles, index_count * sizeof(int32_t));
     clear_model(index);
     Mesh &m = meshes[index];
-    m.vertex_count = point_count;
-    m.vertex_stride = MESH_VERTEX_STRIDE;
+    m.vertexCount = point_count;
+    m.vertexStride = MESH_VERTEX_STRIDE;
     m.vertices = vertices;
-    m.triangle_count = triangle_count;
+    m.triangleCount = triangle_count;
     m.triangles = triangles;
     return true;
 }

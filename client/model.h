@@ -10,10 +10,10 @@ constexpr int MESH_VERTEX_STRIDE = 11;  // floats per vertex
 // Vertex layout: 0-2 position, 3-4 texture u, v (the file's second attribute),
 // 5-7 the first attribute, 8-10 the third attribute.
 struct Mesh {
-    int32_t vertex_count;
-    int32_t vertex_stride;
+    int32_t vertexCount;
+    int32_t vertexStride;
     float *vertices;
-    int32_t triangle_count;
+    int32_t triangleCount;
     int32_t *triangles;  // 3 vertex indices per triangle, file order
 };
 

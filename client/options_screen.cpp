@@ -13,15 +13,15 @@
 #include "common/settings.h"
 
 struct OptionsScreen {
-    int32_t selected_mode;  // index into display_modes, -1 none
-    int32_t opening_mode;
+    int32_t selectedMode;  // index into display_modes, -1 none
+    int32_t openingMode;
     int32_t fullscreen;  // the full-screen choice
-    int32_t mode_page;
-    int32_t page;        // OptionsPage
-    int32_t port_typed;  // the Other page's fields
-    int32_t bandwidth_typed;
-    int32_t volume_typed[VOLUME_FIELDS];  // master, effects, crowd
-    const char *notice;                   // why a typed number was not taken, or null
+    int32_t modePage;
+    int32_t page;       // OptionsPage
+    int32_t portTyped;  // the Other page's fields
+    int32_t bandwidthTyped;
+    int32_t volumeTyped[VOLUME_FIELDS];  // master, effects, crowd
+    const char *notice;                  // why a typed number was not taken, or null
 };
 
 static OptionsScreen options;
@@ -33,7 +33,7 @@ int matching_display_mode(int width, int height, int colour_depth)
     int found = -1;
     for (int i = 0; i < display_mode_count && i < MAX_DISPLAY_MODES; i++) {
         const DisplayMode &m = display_modes[i];
-        if (m.width == width && m.height == height && m.colour_depth == colour_depth)
+        if (m.width == width && m.height == height && m.colourDepth == colour_depth)
             found = i;
     }
     return found;
@@ -43,7 +43,7 @@ bool mode_offered(int index)
 {
     if (index < 0 || index >= display_mode_count || index >= MAX_DISPLAY_MODES)
         return false;
-    return display_modes[index].width >= 640 && display_modes[index].colour_depth == 32;
+    return display_modes[index].width >= 640 && display_modes[index].colourDepth == 32;
 }
 
 enum OptionsWidget {
@@ -86,14 +86,14 @@ int take_typed_number(int32_t &typed, int32_t &setting, int32_t low, int32_t hig
 static void take_typed_numbers(bool leaving)
 {
     const bool other = options.page == OPTIONS_OTHER && !leaving;
-    if (take_typed_number(options.port_typed, settings.port, PORT_LOWEST, PORT_HIGHEST,
+    if (take_typed_number(options.portTyped, settings.port, PORT_LOWEST, PORT_HIGHEST,
                           other && widgets[OPTIONS_PORT].selected))
         options.notice = "Port must be 1 to 65535: kept";
-    if (take_typed_number(options.bandwidth_typed, settings.servermaxbytespersecond, BANDWIDTH_LOWEST,
-                          BANDWIDTH_HIGHEST, other && widgets[OPTIONS_BANDWIDTH].selected))
+    if (take_typed_number(options.bandwidthTyped, settings.servermaxbytespersecond, BANDWIDTH_LOWEST, BANDWIDTH_HIGHEST,
+                          other && widgets[OPTIONS_BANDWIDTH].selected))
         options.notice = "Bandwidth must be at least 1: kept";
     for (int k = 0; k < VOLUME_FIELDS; k++)
-        if (take_typed_number(options.volume_typed[k], *volume_fields[k].setting, 0, VOLUME_HIGHEST,
+        if (take_typed_number(options.volumeTyped[k], *volume_fields[k].setting, 0, VOLUME_HIGHEST,
                               other && widgets[OPTIONS_MASTER_VOLUME + k].selected))
             options.notice = "Volumes run from 0 to 100: kept";
     audio_apply_settings();
@@ -115,41 +115,41 @@ static void declare_widgets()
     if (options.page == OPTIONS_VIDEO) {
         add_widget("Fullscreen", 16, 64, 160, 20, size, 0, 1, 1, 1, 1);
         widget_set_bit_toggle(&options.fullscreen, 1);
-        if (options.mode_page > 0) {
+        if (options.modePage > 0) {
             add_widget("Up", 148, 204, 48, 16, size, 0, 1, 1, 1, 1);
-            widget_set_choice(&options.mode_page, options.mode_page - 1);
+            widget_set_choice(&options.modePage, options.modePage - 1);
         } else {
             add_blank_widget();
         }
-        if (options.mode_page * MODES_PER_PAGE + MODES_PER_PAGE < display_mode_count) {
+        if (options.modePage * MODES_PER_PAGE + MODES_PER_PAGE < display_mode_count) {
             add_widget("Down", 148, 316, 48, 16, size, 0, 1, 1, 1, 1);
-            widget_set_choice(&options.mode_page, options.mode_page + 1);
+            widget_set_choice(&options.modePage, options.modePage + 1);
         } else {
             add_blank_widget();
         }
         float y = 204;
         for (int k = 0; k < MODES_PER_PAGE; k++) {
-            const int index = options.mode_page * MODES_PER_PAGE + k;
+            const int index = options.modePage * MODES_PER_PAGE + k;
             if (!mode_offered(index))
                 continue;
             char label[32];
             std::snprintf(label, sizeof(label), "%dx%d", display_modes[index].width, display_modes[index].height);
             add_widget(label, 16, y, 128, 16, size, 0, 1, 1, 1, 1);
-            widget_set_choice(&options.selected_mode, index);
+            widget_set_choice(&options.selectedMode, index);
             y += 16;
         }
     } else {
         add_widget("Port", 16, 144, 128, 16, size, 0, 1, 1, 1, 1);
-        widget_set_number_field(&options.port_typed, NUMBER_FIELD_CAPACITY);
+        widget_set_number_field(&options.portTyped, NUMBER_FIELD_CAPACITY);
         add_widget("Bandwidth", 16, 208, 128, 16, size, 0, 1, 1, 1, 1);
-        widget_set_number_field(&options.bandwidth_typed, NUMBER_FIELD_CAPACITY);
+        widget_set_number_field(&options.bandwidthTyped, NUMBER_FIELD_CAPACITY);
         // Kept in config.txt; --no-prediction turns prediction off for one run
         // without changing it.
         add_widget("Predict own skater online", 16, 272, 256, 16, size, 0, 1, 1, 1, 1);
         widget_set_bit_toggle(&settings.prediction, 1);
         for (int k = 0; k < VOLUME_FIELDS; k++) {
             add_widget(volume_fields[k].label, 272, 144.0f + 32.0f * (float)k, 128, 16, size, 0, 1, 1, 1, 1);
-            widget_set_number_field(&options.volume_typed[k], NUMBER_FIELD_CAPACITY);
+            widget_set_number_field(&options.volumeTyped[k], NUMBER_FIELD_CAPACITY);
         }
         add_widget("Mute when unfocused", 272, 240, 160, 20, size, 0, 1, 1, 1, 1);
         widget_set_bit_toggle(&settings.mutewhenunfocused, 1);
@@ -160,16 +160,16 @@ static void declare_widgets()
 
 static void apply_video_choice()
 {
-    if (options.selected_mode < 0 || options.selected_mode >= display_mode_count)
+    if (options.selectedMode < 0 || options.selectedMode >= display_mode_count)
         return;
-    if (options.selected_mode == options.opening_mode && options.fullscreen == window_state.fullscreen)
+    if (options.selectedMode == options.openingMode && options.fullscreen == window_state.fullscreen)
         return;
-    const DisplayMode &m = display_modes[options.selected_mode];
+    const DisplayMode &m = display_modes[options.selectedMode];
     window_state.width = m.width;
     window_state.height = m.height;
-    window_state.colour_depth = m.colour_depth;
+    window_state.colourDepth = m.colourDepth;
     window_state.fullscreen = options.fullscreen;
-    const bool deep = m.colour_depth != 16;
+    const bool deep = m.colourDepth != 16;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, deep ? 8 : 5);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, deep ? 8 : 6);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, deep ? 8 : 5);
@@ -178,7 +178,7 @@ static void apply_video_choice()
     int red_bits = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red_bits);
     if (red_bits != 8)
-        window_state.colour_depth = 16;
+        window_state.colourDepth = 16;
 }
 
 // Beside the Fullscreen toggle: a box, filled while the choice is on, and the word.
@@ -194,14 +194,14 @@ static void draw_fullscreen_state()
 void options_screen_run()
 {
     options = OptionsScreen{};
-    options.selected_mode = matching_display_mode(window_state.width, window_state.height, window_state.colour_depth);
-    options.opening_mode = options.selected_mode;
+    options.selectedMode = matching_display_mode(window_state.width, window_state.height, window_state.colourDepth);
+    options.openingMode = options.selectedMode;
     options.fullscreen = window_state.fullscreen;
     options.page = OPTIONS_VIDEO;
-    options.port_typed = settings.port;
-    options.bandwidth_typed = settings.servermaxbytespersecond;
+    options.portTyped = settings.port;
+    options.bandwidthTyped = settings.servermaxbytespersecond;
     for (int k = 0; k < VOLUME_FIELDS; k++)
-        options.volume_typed[k] = *volume_fields[k].setting;
+        options.volumeTyped[k] = *volume_fields[k].setting;
     options.notice = nullptr;
     clear_widget_selection();
 

@@ -91,7 +91,7 @@ void camera_keys(ReplayView &view)
             view.freeCamera = 0;
         }
     if (key_went_down(key_for_letter('t')))
-        camera_presets[current_preset].track_puck = !camera_presets[current_preset].track_puck;
+        camera_presets[current_preset].trackPuck = !camera_presets[current_preset].trackPuck;
     if (key_went_down(key_for_letter('c'))) {
         view.freeCamera = 1;
         view.follow = -1;
@@ -275,7 +275,7 @@ static void prepare_viewer(bool load_assets)
     build_rink();
     set_camera_presets(rink_width, rink_length);
     current_preset = 1;
-    camera_presets[current_preset].track_puck = 1;
+    camera_presets[current_preset].trackPuck = 1;
 }
 
 void replay_viewer_run(double start_seconds, bool load_assets)
@@ -313,7 +313,7 @@ void replay_viewer_run(double start_seconds, bool load_assets)
             } else {
                 zoom_camera(current_preset);
                 for (int p = 0; p < CAMERA_PRESET_COUNT; p++)
-                    if (p < 4 || camera_presets[p].track_puck)
+                    if (p < 4 || camera_presets[p].trackPuck)
                         track_puck(p, drawn_puck());
             }
             feed_age();
@@ -343,7 +343,7 @@ int replay_export_frames(const char *directory, double from_seconds, double to_s
         for (int i = 0; i < (int)step; i++) {
             zoom_camera(current_preset);
             for (int p = 0; p < CAMERA_PRESET_COUNT; p++)
-                if (p < 4 || camera_presets[p].track_puck)
+                if (p < 4 || camera_presets[p].trackPuck)
                     track_puck(p, drawn_puck());
             feed_age();
         }

@@ -40,7 +40,7 @@ void set_view_3d(int x, int y, int w, int h, float near_plane, float far_plane, 
 {
     int v[4];
     const WindowPixels pixels = window_pixels();
-    viewport_for_ui_rect(x, y, w, h, pixels.width, pixels.height, font().ui_width, font().ui_height, v);
+    viewport_for_ui_rect(x, y, w, h, pixels.width, pixels.height, font().uiWidth, font().uiHeight, v);
     glViewport(v[0], v[1], v[2], v[3]);
     const float a = w != 0 ? (float)h / (float)w : 1.0f;
     glMatrixMode(GL_PROJECTION);
@@ -85,18 +85,18 @@ void draw_model(int model, int texture_slot, const Vec3 &position, const Mat3 &o
     apply_object_transform(&position, &orientation);
     const bool textured = texture_slot >= 0 && texture_slot < MAX_TEXTURES;
     if (textured)
-        glBindTexture(GL_TEXTURE_2D, textures[texture_slot].gl_name);
+        glBindTexture(GL_TEXTURE_2D, textures[texture_slot].glName);
     else
         glDisable(GL_TEXTURE_2D);
     glColor3f(1, 1, 1);
-    if (model >= 0 && model < MAX_MESHES && meshes[model].triangle_count > 0) {
+    if (model >= 0 && model < MAX_MESHES && meshes[model].triangleCount > 0) {
         const Mesh &m = meshes[model];
-        const GLsizei stride = m.vertex_stride * (GLsizei)sizeof(float);
+        const GLsizei stride = m.vertexStride * (GLsizei)sizeof(float);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glVertexPointer(3, GL_FLOAT, stride, m.vertices);
         glTexCoordPointer(2, GL_FLOAT, stride, m.vertices + 3);
-        glDrawElements(GL_TRIANGLES, m.triangle_count * 3, GL_UNSIGNED_INT, m.triangles);
+        glDrawElements(GL_TRIANGLES, m.triangleCount * 3, GL_UNSIGNED_INT, m.triangles);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }

@@ -23,14 +23,14 @@ constexpr int VENDING_PARTS = 2;
 constexpr int VENDING_OPTIONS = 6;
 
 struct SceneAssets {
-    int32_t arena_model, arena_texture;
-    int32_t roof_model, roof_texture;
-    int32_t ice_texture;
-    int32_t vending_models[VENDING_PARTS], vending_textures[VENDING_PARTS];
-    int32_t option_models[VENDING_OPTIONS], option_textures[VENDING_OPTIONS];
-    int32_t puck_model, puck_texture;
-    int32_t body_models[2][BODY_PARTS];  // by team, then body part
-    int32_t body_textures[2][BODY_PARTS];
+    int32_t arenaModel, arenaTexture;
+    int32_t roofModel, roofTexture;
+    int32_t iceTexture;
+    int32_t vendingModels[VENDING_PARTS], vendingTextures[VENDING_PARTS];
+    int32_t optionModels[VENDING_OPTIONS], optionTextures[VENDING_OPTIONS];
+    int32_t puckModel, puckTexture;
+    int32_t bodyModels[2][BODY_PARTS];  // by team, then body part
+    int32_t bodyTextures[2][BODY_PARTS];
 };
 
 extern SceneAssets scene_assets;

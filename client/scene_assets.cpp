@@ -8,10 +8,10 @@
 
 // Hands out indices in ascending order, one counter per kind.
 struct AssetCounters {
-    int next_model;
-    int next_texture;
-    int model() { return next_model < MAX_MESHES ? next_model++ : -1; }
-    int texture() { return next_texture < FONT_TEXTURE_SLOT ? next_texture++ : -1; }
+    int nextModel;
+    int nextTexture;
+    int model() { return nextModel < MAX_MESHES ? nextModel++ : -1; }
+    int texture() { return nextTexture < FONT_TEXTURE_SLOT ? nextTexture++ : -1; }
 };
 
 static void load_mip_texture(int slot, const char *path)
@@ -37,67 +37,67 @@ int load_scene_assets(int first_texture_slot)
     for (int m = 0; m < MAX_MESHES; m++)
         clear_model(m);
 
-    a.arena_model = next.model();
-    a.arena_texture = next.texture();
-    a.roof_model = next.model();
-    a.roof_texture = next.texture();
-    a.ice_texture = next.texture();
+    a.arenaModel = next.model();
+    a.arenaTexture = next.texture();
+    a.roofModel = next.model();
+    a.roofTexture = next.texture();
+    a.iceTexture = next.texture();
     for (int i = 0; i < VENDING_PARTS; i++) {
-        a.vending_models[i] = next.model();
-        a.vending_textures[i] = next.texture();
+        a.vendingModels[i] = next.model();
+        a.vendingTextures[i] = next.texture();
     }
     for (int i = 0; i < VENDING_OPTIONS; i++) {
-        a.option_models[i] = next.model();
-        a.option_textures[i] = next.texture();
+        a.optionModels[i] = next.model();
+        a.optionTextures[i] = next.texture();
     }
-    a.puck_model = next.model();
-    a.puck_texture = next.texture();
+    a.puckModel = next.model();
+    a.puckTexture = next.texture();
     for (int t = 0; t < 2; t++)
         for (int p = 0; p < BODY_PARTS; p++)
-            a.body_models[t][p] = -1;
+            a.bodyModels[t][p] = -1;
     for (int t = 0; t < 2; t++)
         for (int p = 0; p < BODY_PARTS; p++)
-            a.body_textures[t][p] = -1;
+            a.bodyTextures[t][p] = -1;
     for (int t = 0; t < 2; t++)
         for (int k = 0; k < 15; k++)
-            a.body_models[t][body_part_load_order[k]] = next.model();
+            a.bodyModels[t][body_part_load_order[k]] = next.model();
     for (int t = 0; t < 2; t++)
         for (int k = 0; k < 15; k++)
-            a.body_textures[t][body_part_load_order[k]] = next.texture();
+            a.bodyTextures[t][body_part_load_order[k]] = next.texture();
 
-    load_mesh(a.arena_model, "data/model/rink0.bgeo");
-    load_mip_texture(a.arena_texture, "data/model/rink0.png");
-    load_mesh(a.roof_model, "data/model/roof0.bgeo");
-    load_mip_texture(a.roof_texture, "data/model/roof0.png");
-    load_mip_texture(a.ice_texture, "data/model/ice0.png");
+    load_mesh(a.arenaModel, "data/model/rink0.bgeo");
+    load_mip_texture(a.arenaTexture, "data/model/rink0.png");
+    load_mesh(a.roofModel, "data/model/roof0.bgeo");
+    load_mip_texture(a.roofTexture, "data/model/roof0.png");
+    load_mip_texture(a.iceTexture, "data/model/ice0.png");
     char path[128];
     for (int i = 0; i < VENDING_PARTS; i++) {
         std::snprintf(path, sizeof(path), "data/model/vending_machine%d.bgeo", i + 1);
-        load_mesh(a.vending_models[i], path);
+        load_mesh(a.vendingModels[i], path);
         std::snprintf(path, sizeof(path), "data/model/vending_machine%d.png", i + 1);
-        load_mip_texture(a.vending_textures[i], path);
+        load_mip_texture(a.vendingTextures[i], path);
     }
     for (int i = 0; i < VENDING_OPTIONS; i++) {
         std::snprintf(path, sizeof(path), "data/model/option%d.bgeo", i + 1);
-        load_mesh(a.option_models[i], path);
+        load_mesh(a.optionModels[i], path);
         std::snprintf(path, sizeof(path), "data/model/option%d.png", i + 1);
-        load_mip_texture(a.option_textures[i], path);
+        load_mip_texture(a.optionTextures[i], path);
     }
-    load_mesh(a.puck_model, "data/model/puck0.bgeo");
-    load_mip_texture(a.puck_texture, "data/model/puck0.png");
+    load_mesh(a.puckModel, "data/model/puck0.bgeo");
+    load_mip_texture(a.puckTexture, "data/model/puck0.png");
     for (int t = 0; t < 2; t++) {
         for (int k = 0; k < 15; k++) {
             const int part = body_part_load_order[k];
             std::snprintf(path, sizeof(path), "%s%s.bgeo", team_folders[t], body_part_names[part]);
-            load_mesh(a.body_models[t][part], path);
+            load_mesh(a.bodyModels[t][part], path);
         }
     }
     for (int t = 0; t < 2; t++) {
         for (int k = 0; k < 15; k++) {
             const int part = body_part_load_order[k];
             std::snprintf(path, sizeof(path), "%s%s.png", team_folders[t], body_part_names[part]);
-            load_mip_texture(a.body_textures[t][part], path);
+            load_mip_texture(a.bodyTextures[t][part], path);
         }
     }
-    return next.next_texture;
+    return next.nextTexture;
 }

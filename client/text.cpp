@@ -119,7 +119,7 @@ static void emit_glyphs(const char *text, int length, float x, float y, float si
     for (int i = 0; i < length; i++) {
         const unsigned char c = (unsigned char)text[i];
         const float w = size * f.advance[c];
-        const float(*uv)[2] = f.glyph_uv[c];
+        const float(*uv)[2] = f.glyphUv[c];
         glTexCoord2fv(uv[GLYPH_TOP_LEFT]);
         glVertex2f(px, y);
         glTexCoord2fv(uv[GLYPH_TOP_RIGHT]);
@@ -149,8 +149,8 @@ void draw_text_args(const char *format, float x, float y, float size, int flags,
     align_rect(x, y, text_width(text, size), size, flags);
 
     const Font &f = font();
-    if (f.texture_slot >= 0 && f.texture_slot < MAX_TEXTURES)
-        glBindTexture(GL_TEXTURE_2D, textures[f.texture_slot].gl_name);
+    if (f.textureSlot >= 0 && f.textureSlot < MAX_TEXTURES)
+        glBindTexture(GL_TEXTURE_2D, textures[f.textureSlot].glName);
     if (flags & TEXT_SHADOW) {
         glColor4f(0, 0, 0, a);
         glBegin(GL_QUADS);
@@ -174,7 +174,7 @@ void begin_2d()
     glViewport(0, 0, pixels.width, pixels.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, font().ui_width, font().ui_height, 0, -16, 16);
+    glOrtho(0, font().uiWidth, font().uiHeight, 0, -16, 16);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -198,7 +198,7 @@ void draw_rect(int slot, float x, float y, float w, float h, int flags, float r,
     align_rect(x, y, w, h, flags);
     const bool textured = slot >= 0 && slot < MAX_TEXTURES;
     if (textured)
-        glBindTexture(GL_TEXTURE_2D, textures[slot].gl_name);
+        glBindTexture(GL_TEXTURE_2D, textures[slot].glName);
     else
         glDisable(GL_TEXTURE_2D);
     glColor4f(r, g, b, a);

@@ -71,13 +71,13 @@ static int store_staged(int slot, int mipmaps, GLenum wrap_s, GLenum wrap_t, GLe
     t.levels[0] = base;
     t.width = staging_width;
     t.height = staging_height;
-    t.level_count = 1;
-    t.pixel_format = GL_RGBA;
-    t.internal_format = GL_RGBA;
-    t.wrap_s = wrap_s;
-    t.wrap_t = wrap_t;
-    t.mag_filter = mag_filter;
-    t.min_filter = min_filter;
+    t.levelCount = 1;
+    t.pixelFormat = GL_RGBA;
+    t.internalFormat = GL_RGBA;
+    t.wrapS = wrap_s;
+    t.wrapT = wrap_t;
+    t.magFilter = mag_filter;
+    t.minFilter = min_filter;
     if (mipmaps == 1)
         build_mipmaps(slot);
     upload_texture(slot);
@@ -107,7 +107,7 @@ void build_mipmaps(int slot)
     if (slot < 0 || slot >= MAX_TEXTURES)
         return;
     Texture &t = textures[slot];
-    if ((t.pixel_format != GL_RGBA && t.pixel_format != GL_RGB) || t.levels[0] == nullptr)
+    if ((t.pixelFormat != GL_RGBA && t.pixelFormat != GL_RGB) || t.levels[0] == nullptr)
         return;
     int count = 0;
     for (int w = t.width; w > 0; w >>= 1)
@@ -115,7 +115,7 @@ void build_mipmaps(int slot)
     if (count > MAX_TEXTURE_LEVELS)
         count = MAX_TEXTURE_LEVELS;
     free_levels(t, 1);
-    t.level_count = 1;
+    t.levelCount = 1;
     for (int l = 1; l < count; l++) {
         const int w = t.width >> l, h = t.height >> l;
         const int pw = t.width >> (l - 1);
@@ -139,7 +139,7 @@ void build_mipmaps(int slot)
             }
         }
         t.levels[l] = out;
-        t.level_count = l + 1;
+        t.levelCount = l + 1;
     }
 }
 
@@ -149,17 +149,17 @@ int upload_texture(int slot)
         return 0;
     Texture &t = textures[slot];
     if (SDL_GL_GetCurrentContext() == nullptr)
-        return t.level_count;
-    glBindTexture(GL_TEXTURE_2D, t.gl_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)t.wrap_s);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)t.wrap_t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)t.mag_filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)t.min_filter);
-    for (int l = 0; l < t.level_count; l++) {
-        glTexImage2D(GL_TEXTURE_2D, l, (GLint)t.internal_format, t.width >> l, t.height >> l, 0, t.pixel_format,
+        return t.levelCount;
+    glBindTexture(GL_TEXTURE_2D, t.glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)t.wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)t.wrapT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)t.magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)t.minFilter);
+    for (int l = 0; l < t.levelCount; l++) {
+        glTexImage2D(GL_TEXTURE_2D, l, (GLint)t.internalFormat, t.width >> l, t.height >> l, 0, t.pixelFormat,
                      GL_UNSIGNED_BYTE, t.levels[l]);
     }
-    return t.level_count;
+    return t.levelCount;
 }
 
 void generate_texture_names()
@@ -167,5 +167,5 @@ void generate_texture_names()
     GLuint names[MAX_TEXTURES];
     glGenTextures(MAX_TEXTURES, names);
     for (int i = 0; i < MAX_TEXTURES; i++)
-        textures[i].gl_name = names[i];
+        textures[i].glName = names[i];
 }

@@ -16,12 +16,12 @@ constexpr int CURSOR_TEXTURE_SLOT = 1008;
 struct Texture {
     int32_t width;
     int32_t height;
-    int32_t level_count;
-    GLenum pixel_format;
-    GLenum internal_format;
-    GLenum wrap_s, wrap_t;
-    GLenum mag_filter, min_filter;
-    GLuint gl_name;
+    int32_t levelCount;
+    GLenum pixelFormat;
+    GLenum internalFormat;
+    GLenum wrapS, wrapT;
+    GLenum magFilter, minFilter;
+    GLuint glName;
     uint32_t *levels[MAX_TEXTURE_LEVELS];  // level L: (width >> L) x (height >> L)
 };
 
@@ -44,7 +44,7 @@ int load_texture_any_size(int slot, const char *path, int mipmaps, GLenum wrap_s
 // Rebuilds levels 1.. by a 2x2 box filter from level 0 (RGBA and RGB records only).
 void build_mipmaps(int slot);
 // Binds the slot's GL name, sets its parameters and uploads every level.
-// Without a current GL context nothing is sent to GL. Returns level_count.
+// Without a current GL context nothing is sent to GL. Returns levelCount.
 int upload_texture(int slot);
 // Generates the GL texture name of every slot (needs a current GL context).
 void generate_texture_names();

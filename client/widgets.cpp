@@ -29,11 +29,11 @@ int add_widget(const char *text, float x, float y, float w, float h, float size,
     Widget &wd = widgets[index];
     // Only the selection and the easing survive from last frame's widget here.
     const int32_t selected = wd.selected;
-    const int32_t was_selected = wd.was_selected;
+    const int32_t was_selected = wd.wasSelected;
     const float ease = wd.ease;
     wd = Widget{};
     wd.selected = selected;
-    wd.was_selected = was_selected;
+    wd.wasSelected = was_selected;
     wd.ease = ease;
 
     align_rect(x, y, w, h, align);
@@ -52,10 +52,10 @@ int add_widget(const char *text, float x, float y, float w, float h, float size,
     wd.g = g;
     wd.b = b;
     wd.a = a;
-    wd.label_x = x + w / 2;
-    wd.label_y = y + h / 2;
-    wd.label_size = size;
-    wd.label_align = TEXT_CENTRE_X | TEXT_CENTRE_Y;
+    wd.labelX = x + w / 2;
+    wd.labelY = y + h / 2;
+    wd.labelSize = size;
+    wd.labelAlign = TEXT_CENTRE_X | TEXT_CENTRE_Y;
     return index;
 }
 
@@ -70,7 +70,7 @@ static void choose_value();
 void widget_set_shortcut(int key)
 {
     if (Widget *w = last_widget())
-        w->shortcut_key = key;
+        w->shortcutKey = key;
 }
 
 static void make_text_field(void *target, int capacity, int number_format)
@@ -83,13 +83,13 @@ static void make_text_field(void *target, int capacity, int number_format)
     if (capacity > EDIT_BUFFER_SIZE - 1)
         capacity = EDIT_BUFFER_SIZE - 1;
     w->kind = WIDGET_TEXT_FIELD;
-    w->number_format = number_format;
+    w->numberFormat = number_format;
     w->target = target;
     w->capacity = capacity;
-    w->label_x = w->x;
-    w->label_y = w->y - w->size;
-    w->label_align = 0;
-    w->on_select = edit_text_field;
+    w->labelX = w->x;
+    w->labelY = w->y - w->size;
+    w->labelAlign = 0;
+    w->onSelect = edit_text_field;
 }
 
 void widget_set_text_field(char *buffer, int capacity) { make_text_field(buffer, capacity, 0); }
@@ -102,7 +102,7 @@ void widget_set_bit_toggle(int32_t *target, int mask)
         w->kind = WIDGET_BIT_TOGGLE;
         w->target = target;
         w->value = mask;
-        w->on_select = flip_bits;
+        w->onSelect = flip_bits;
     }
 }
 
@@ -112,7 +112,7 @@ void widget_set_choice(int32_t *target, int value)
         w->kind = WIDGET_VALUE_CHOICE;
         w->target = target;
         w->value = value;
-        w->on_select = choose_value;
+        w->onSelect = choose_value;
     }
 }
 
@@ -129,10 +129,10 @@ void widget_set_disabled()
 void widget_set_label(double x, double y, double size)
 {
     if (Widget *w = last_widget()) {
-        w->label_x = (float)x;
-        w->label_y = (float)y;
-        w->label_size = (float)size;
-        w->label_align = 0;
+        w->labelX = (float)x;
+        w->labelY = (float)y;
+        w->labelSize = (float)size;
+        w->labelAlign = 0;
     }
 }
 
@@ -187,7 +187,7 @@ static void load_edit_buffer(const Widget &w)
     std::memset(edit_buffer, 0, sizeof(edit_buffer));
     if (w.target == nullptr)
         return;
-    if (w.number_format == 1) {
+    if (w.numberFormat == 1) {
         std::snprintf(edit_buffer, sizeof(edit_buffer), "%d", *(const int32_t *)w.target);
     } else {
         std::strncpy(edit_buffer, (const char *)w.target, (size_t)w.capacity);
@@ -249,7 +249,7 @@ static void store_edit_buffer(const Widget &w)
 {
     if (w.target == nullptr)
         return;
-    if (w.number_format == 1) {
+    if (w.numberFormat == 1) {
         const char *start = edit_buffer;
         char *end = nullptr;
         errno = 0;
@@ -273,7 +273,7 @@ static void edit_text_field()
     Widget &w = widgets[current_widget];
     keyboard_taken = 1;
     const bool clicked = left_button_went_down();
-    if (w.was_selected == 0) {
+    if (w.wasSelected == 0) {
         // A field that gets the keyboard, by a click, a shortcut or Tab, starts
         // with all its text selected, so typing replaces it.
         load_edit_buffer(w);
@@ -339,7 +339,7 @@ void update_widgets()
                 w.selected = 1;
         }
         if (!w.disabled) {
-            if (keyboard_taken == 0 && w.shortcut_key != 0 && key_went_down(w.shortcut_key))
+            if (keyboard_taken == 0 && w.shortcutKey != 0 && key_went_down(w.shortcutKey))
                 w.selected = 1;
             if (w.selected)
                 w.lit = 1;
@@ -356,7 +356,7 @@ void update_widgets()
 
     keyboard_taken = 0;
     for (int i = 0; i < widget_count; i++)
-        if (widgets[i].selected && !widgets[i].was_selected && !widgets[i].hidden) {
+        if (widgets[i].selected && !widgets[i].wasSelected && !widgets[i].hidden) {
             audio_play(SOUND_MENU_CLICK, 1, 0);
             break;
         }
@@ -364,12 +364,12 @@ void update_widgets()
     for (int i = 0; i < widget_count; i++) {
         current_widget = i;
         Widget &w = widgets[i];
-        if (w.selected && w.on_select != nullptr) {
-            w.on_select();
+        if (w.selected && w.onSelect != nullptr) {
+            w.onSelect();
             if (w.kind == WIDGET_BUTTON)
                 w.selected = 0;
         }
-        w.was_selected = w.selected;
+        w.wasSelected = w.selected;
     }
 }
 
@@ -379,7 +379,7 @@ void clear_widget_selection()
 {
     for (int i = 0; i < MAX_WIDGETS; i++) {
         widgets[i].selected = 0;
-        widgets[i].was_selected = 0;
+        widgets[i].wasSelected = 0;
     }
 }
 
@@ -388,7 +388,7 @@ void clear_widget_selection()
 // Glyph quads of a run of text starting at (x, y); returns the x after it.
 static void glyph_quad(unsigned char c, float x, float y, float w, float h)
 {
-    const float(*uv)[2] = font().glyph_uv[c];
+    const float(*uv)[2] = font().glyphUv[c];
     glTexCoord2fv(uv[GLYPH_TOP_LEFT]);
     glVertex2f(x, y);
     glTexCoord2fv(uv[GLYPH_TOP_RIGHT]);
@@ -405,8 +405,8 @@ static void draw_edit_buffer(const Widget &w)
     if (w.h < w.size)
         return;
     const Font &f = font();
-    if (f.texture_slot >= 0 && f.texture_slot < MAX_TEXTURES)
-        glBindTexture(GL_TEXTURE_2D, textures[f.texture_slot].gl_name);
+    if (f.textureSlot >= 0 && f.textureSlot < MAX_TEXTURES)
+        glBindTexture(GL_TEXTURE_2D, textures[f.textureSlot].glName);
     const int length = edit_length();
     const int from = anchor < caret ? anchor : caret;
     const int to = anchor < caret ? caret : anchor;
@@ -450,12 +450,12 @@ static void draw_text_field(const Widget &w)
     if (w.selected) {
         draw_edit_buffer(w);
     } else if (w.target != nullptr) {
-        if (w.number_format == 1)
+        if (w.numberFormat == 1)
             draw_text("/i", w.x, w.y, w.size, 0, 1, 1, 1, w.a, *(const int32_t *)w.target);
         else
             draw_text((const char *)w.target, w.x, w.y, w.size, TEXT_LITERAL, 1, 1, 1, w.a);
     }
-    draw_text(w.text, w.label_x, w.label_y, w.label_size, TEXT_LITERAL, w.r, w.g, w.b, w.a);
+    draw_text(w.text, w.labelX, w.labelY, w.labelSize, TEXT_LITERAL, w.r, w.g, w.b, w.a);
 }
 
 void draw_widgets()
@@ -470,7 +470,7 @@ void draw_widgets()
         }
         if (!w.frameless)
             draw_gradient_rect(w.x, w.y, w.w, w.h, 0, w.r, w.g, w.b, w.a * (0.25f - w.ease / 8));
-        draw_text(w.text, w.label_x, w.label_y, w.size, (w.label_align & 15) | TEXT_LITERAL, w.r, w.g, w.b, w.a);
+        draw_text(w.text, w.labelX, w.labelY, w.size, (w.labelAlign & 15) | TEXT_LITERAL, w.r, w.g, w.b, w.a);
         if (!w.frameless)
             draw_outline(w.x, w.y, w.w, w.h, 0, w.r, w.g, w.b, w.a / 4);
     }

@@ -23,14 +23,14 @@ typedef void (*WidgetAction)();
 struct Widget {
     int32_t kind;
     char text[WIDGET_TEXT_SIZE];
-    float label_x, label_y;
-    float label_size;  // text size of a text field's label
-    int32_t label_align;
+    float labelX, labelY;
+    float labelSize;  // text size of a text field's label
+    int32_t labelAlign;
     float x, y, w, h;
     float size;  // text size of the content
     int32_t align;
     float r, g, b, a;
-    int32_t shortcut_key;  // key index, 0 none
+    int32_t shortcutKey;  // key index, 0 none
     int32_t disabled;
     int32_t hidden;
     int32_t hovered;
@@ -38,12 +38,12 @@ struct Widget {
     int32_t frameless;
     float ease;        // -1 .. 1: towards -1 while lit, +1 otherwise
     int32_t selected;  // persists across frames
-    int32_t was_selected;
-    int32_t value;          // mask (bit toggle) or value (value choice)
-    int32_t number_format;  // text fields: 0 text, 1 signed decimal integer
-    int32_t capacity;       // text fields: most characters accepted
-    void *target;           // text buffer or int32_t
-    WidgetAction on_select;
+    int32_t wasSelected;
+    int32_t value;         // mask (bit toggle) or value (value choice)
+    int32_t numberFormat;  // text fields: 0 text, 1 signed decimal integer
+    int32_t capacity;      // text fields: most characters accepted
+    void *target;          // text buffer or int32_t
+    WidgetAction onSelect;
 };
 
 extern Widget widgets[MAX_WIDGETS];

@@ -85,13 +85,13 @@ void scan_arguments(int argc, char **argv)
 
 bool open_window()
 {
-    const bool sixteen = window_state.colour_depth == 16;
+    const bool sixteen = window_state.colourDepth == 16;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteen ? 5 : 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteen ? 6 : 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteen ? 5 : 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, sixteen ? 0 : 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, window_state.depth_bits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, window_state.stencil_bits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, window_state.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, window_state.stencilBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     Uint32 flags = SDL_WINDOW_OPENGL;

@@ -16,7 +16,7 @@ extern void *gl_context;
 struct DisplayMode {
     int32_t width;
     int32_t height;
-    int32_t colour_depth;  // always 32
+    int32_t colourDepth;  // always 32
 };
 
 constexpr int MAX_DISPLAY_MODES = 4096;

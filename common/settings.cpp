@@ -185,9 +185,9 @@ void save_settings(const char *path)
 {
     settings.screenwidth = window_state.width;
     settings.screenheight = window_state.height;
-    settings.colordepth = window_state.colour_depth;
-    settings.depthbits = window_state.depth_bits;
-    settings.stencilbits = window_state.stencil_bits;
+    settings.colordepth = window_state.colourDepth;
+    settings.depthbits = window_state.depthBits;
+    settings.stencilbits = window_state.stencilBits;
     settings.fullscreen = window_state.fullscreen;
 
     std::FILE *file = std::fopen(path, "wb");

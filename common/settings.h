@@ -66,9 +66,9 @@ extern Settings settings;
 struct WindowState {
     int32_t width;
     int32_t height;
-    int32_t colour_depth;
-    int32_t depth_bits;
-    int32_t stencil_bits;
+    int32_t colourDepth;
+    int32_t depthBits;
+    int32_t stencilBits;
     int32_t fullscreen;
 };
 

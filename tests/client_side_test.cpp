@@ -372,7 +372,7 @@ TEST_F(ClientSideTest, EventWindowNeverMovesTheLogBack)
 {
     struct Case {
         int32_t first, count;
-        uint16_t expected_count;
+        uint16_t expectedCount;
     } cases[] = {
         {0, 5, 5},  // the first window
         {3, 4, 7},  // overlaps what is held: only the new two are added
@@ -387,7 +387,7 @@ TEST_F(ClientSideTest, EventWindowNeverMovesTheLogBack)
         for (int i = 0; i < c.count; ++i)
             window.events[i] = text_event(std::to_string(c.first + i).c_str());
         client_store_events(window);
-        EXPECT_EQ(event_count, c.expected_count) << c.first << "+" << c.count;
+        EXPECT_EQ(event_count, c.expectedCount) << c.first << "+" << c.count;
     }
     for (int i = 0; i < 22; ++i)
         EXPECT_STREQ((const char *)event_log[i].bytes + TEXT_EVENT_TEXT, std::to_string(i).c_str());

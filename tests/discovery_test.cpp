@@ -55,7 +55,7 @@ struct Discovery : ::testing::Test {
         ASSERT_TRUE(net_open_client());
         net_begin_packet();  // the client's port is chosen at its first send
         net_send(NET_LOOPBACK_ADDRESS, 9);
-        client_port = (uint16_t)net_local_port();
+        clientPort = (uint16_t)net_local_port();
     }
     void TearDown() override
     {
@@ -64,7 +64,7 @@ struct Discovery : ::testing::Test {
         master_port = 0;
         discovery_reset();
     }
-    uint16_t client_port = 0;
+    uint16_t clientPort = 0;
 };
 
 TEST_F(Discovery, LanAddressesEndInBroadcastOctet)
@@ -115,7 +115,7 @@ TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries)
     uint16_t from = 0;
     ASSERT_EQ(master.receive(got, sizeof got, &from), 5);
     EXPECT_EQ(0, memcmp(got, "Skar\x21", 5));
-    EXPECT_EQ(from, client_port);
+    EXPECT_EQ(from, clientPort);
 
     Packet reply;
     static MasterListReply list;
@@ -123,7 +123,7 @@ TEST_F(Discovery, MasterReplyReplacesEverythingButTheLanEntries)
     for (int i = 0; i < 3; ++i)
         list.entries[i] = NetAddress{0x7f000010u + (uint32_t)i, (uint16_t)(5000 + i)};
     write_master_list_reply(reply.w, list);
-    master.send_to(client_port, reply.w);
+    master.send_to(clientPort, reply.w);
     receive_until(200, [] { return master_list_received != 0; });
 
     ASSERT_EQ(query_address_count, 5);
@@ -149,7 +149,7 @@ TEST_F(Discovery, MasterRepliesFromOtherAddressesAndOversizedCountsAreIgnored)
     list.count = 1;
     list.entries[0] = NetAddress{0x7f000030u, 1};
     write_master_list_reply(reply.w, list);
-    stranger.send_to(client_port, reply.w);
+    stranger.send_to(clientPort, reply.w);
     usleep(20000);
     discovery_receive(0);
     EXPECT_EQ(master_list_received, 0);
@@ -161,7 +161,7 @@ TEST_F(Discovery, MasterRepliesFromOtherAddressesAndOversizedCountsAreIgnored)
     net_write_int32(huge.w, 9000);
     for (int i = 0; i < 10; ++i)
         net_write_uint32(huge.w, 0x7f000001u);
-    master.send_to(client_port, huge.w);
+    master.send_to(clientPort, huge.w);
     receive_until(0, [] { return master_list_received != 0; });
     EXPECT_EQ(master_list_received, 1);
     EXPECT_EQ(query_address_count, 0);  // cut back to the (empty) LAN part, nothing appended
@@ -173,14 +173,14 @@ TEST_F(Discovery, InfoRepliesFillTheServerListAndKeepTheFirstName)
     Packet first, second;
     write_info_reply(first.w, InfoReply{62, 1000, 3, 0, 5, "Blue Line Arena"});
     write_info_reply(second.w, InfoReply{62, 1500, 4, 2, 3, "Renamed"});
-    server.send_to(client_port, first.w);
+    server.send_to(clientPort, first.w);
     receive_until(1040, [] { return server_count == 1; });
     ASSERT_EQ(server_count, 1);
     EXPECT_EQ(server_list[0].port, server.port);
     EXPECT_EQ(server_list[0].pingMs, 40);
     EXPECT_STREQ(server_list[0].serverName, "Blue Line Arena");
 
-    server.send_to(client_port, second.w);
+    server.send_to(clientPort, second.w);
     receive_until(1520, [] { return server_list[0].playerCount == 4; });
     EXPECT_EQ(server_count, 1);
     EXPECT_EQ(server_list[0].pingMs, 20);
@@ -243,7 +243,7 @@ TEST(DiscoveryForgetting, ServersSilentWhileAskedLeaveTheList)
     struct Entry {
         const char *what;
         uint32_t address;
-        int32_t heard_ago_ms;
+        int32_t heardAgoMs;
         bool stays;
     };
     const Entry entries[] = {
@@ -264,7 +264,7 @@ TEST(DiscoveryForgetting, ServersSilentWhileAskedLeaveTheList)
         s = ServerEntry{};
         s.address = e.address;
         s.port = 27585;
-        s.heardMs = now - e.heard_ago_ms;
+        s.heardMs = now - e.heardAgoMs;
     }
     const int32_t changes = server_list_changes;
     EXPECT_EQ(discovery_forget_silent(now), 2);

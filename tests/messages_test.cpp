@@ -206,14 +206,14 @@ struct SnapshotFixture : ::testing::Test {
     SnapshotHeader header;
     SnapshotWorld world;
     SnapshotEvents events;
-    static BodyHistory server_history, client_history;
+    static BodyHistory serverHistory, clientHistory;
     void SetUp() override
     {
         memset(&header, 0, sizeof header);
         memset(&world, 0, sizeof world);
         memset(&events, 0, sizeof events);
-        memset(&server_history, 0, sizeof server_history);
-        memset(&client_history, 0, sizeof client_history);
+        memset(&serverHistory, 0, sizeof serverHistory);
+        memset(&clientHistory, 0, sizeof clientHistory);
         header.matchNumber = 3;
         header.serverTick = 1234;
         header.gameMode = 2;
@@ -238,17 +238,17 @@ struct SnapshotFixture : ::testing::Test {
         net_body_from_world(world.bodies[b], body);
     }
     // The server keeps every snapshot's bodies.
-    void remember() { memcpy(server_history.entries[world.snapshotNumber & 255], world.bodies, sizeof world.bodies); }
+    void remember() { memcpy(serverHistory.entries[world.snapshotNumber & 255], world.bodies, sizeof world.bodies); }
 };
-BodyHistory SnapshotFixture::server_history;
-BodyHistory SnapshotFixture::client_history;
+BodyHistory SnapshotFixture::serverHistory;
+BodyHistory SnapshotFixture::clientHistory;
 
 TEST_F(SnapshotFixture, HeaderPutsSnapshotNumberAtByte24)
 {
     world.snapshotNumber = 0x01020304;
     world.baselineNumber = -1;
     Datagram d;
-    ASSERT_TRUE(write_snapshot(d.w, header, world, server_history, events));
+    ASSERT_TRUE(write_snapshot(d.w, header, world, serverHistory, events));
     EXPECT_EQ(le32(d.bytes + 5), 3);
     EXPECT_EQ(le32(d.bytes + 9), 1234);
     EXPECT_EQ(le32(d.bytes + 24), 0x01020304);
@@ -269,7 +269,7 @@ TEST_F(SnapshotFixture, YourSlotBeyondTheSlotTableReadsAsNone)
 {
     header.yourSlot = 200;
     Datagram d;
-    write_snapshot(d.w, header, world, server_history, events);
+    write_snapshot(d.w, header, world, serverHistory, events);
     SnapshotHeader h;
     EXPECT_TRUE(read_snapshot_header(d.reader(MSG_SNAPSHOT), h));
     EXPECT_EQ(h.yourSlot, -1);
@@ -285,9 +285,9 @@ TEST_F(SnapshotFixture, BitCostsOfSkeletonsAndBodies)
     EXPECT_EQ(net_body_cost(body, &body), 28);
 
     Datagram a, b;
-    write_snapshot(a.w, header, world, server_history, events);
+    write_snapshot(a.w, header, world, serverHistory, events);
     world.skeletons[0].inUse = 1;
-    write_snapshot(b.w, header, world, server_history, events);
+    write_snapshot(b.w, header, world, serverHistory, events);
     EXPECT_EQ((b.w.length * 8 + b.w.bit) - (a.w.length * 8 + a.w.bit), 813 - 1);
 }
 
@@ -315,18 +315,18 @@ TEST_F(SnapshotFixture, WorldRoundTripRawThenDelta)
     world.snapshotNumber = 10;
     remember();
     Datagram first;
-    write_snapshot(first.w, header, world, server_history, events);
+    write_snapshot(first.w, header, world, serverHistory, events);
 
     SnapshotWorld got;
     memset(&got, 0, sizeof got);
     SnapshotHeader h;
     BitReader &r1 = first.reader(MSG_SNAPSHOT);
     ASSERT_TRUE(read_snapshot_header(r1, h));
-    ASSERT_TRUE(read_snapshot_world(r1, got, client_history));
+    ASSERT_TRUE(read_snapshot_world(r1, got, clientHistory));
     ASSERT_TRUE(read_snapshot_events(r1, events));
     EXPECT_EQ(got.snapshotNumber, 10);
     EXPECT_EQ(0, memcmp(got.bodies, world.bodies, sizeof got.bodies));
-    EXPECT_EQ(0, memcmp(client_history.entries[10], world.bodies, sizeof world.bodies));
+    EXPECT_EQ(0, memcmp(clientHistory.entries[10], world.bodies, sizeof world.bodies));
     EXPECT_EQ(got.skeletons[2].inUse, 1);
     EXPECT_NEAR(got.skeletons[2].position.z, 32.5f, 1e-6f);
     EXPECT_NEAR(got.skeletons[2].netAngles[14][0], 0.14f, 2e-4f);
@@ -338,14 +338,14 @@ TEST_F(SnapshotFixture, WorldRoundTripRawThenDelta)
     world.baselineNumber = 10;
     remember();
     Datagram second;
-    write_snapshot(second.w, header, world, server_history, events);
+    write_snapshot(second.w, header, world, serverHistory, events);
     EXPECT_LT(second.size(), first.size());
 
     BitReader &r2 = second.reader(MSG_SNAPSHOT);
     ASSERT_TRUE(read_snapshot_header(r2, h));
-    ASSERT_TRUE(read_snapshot_world(r2, got, client_history));
+    ASSERT_TRUE(read_snapshot_world(r2, got, clientHistory));
     EXPECT_EQ(0, memcmp(got.bodies, world.bodies, sizeof got.bodies));
-    EXPECT_EQ(0, memcmp(client_history.entries[11], world.bodies, sizeof world.bodies));
+    EXPECT_EQ(0, memcmp(clientHistory.entries[11], world.bodies, sizeof world.bodies));
 
     Body puck;
     memset(&puck, 0, sizeof puck);
@@ -362,15 +362,15 @@ TEST_F(SnapshotFixture, UnknownBodyKindMarksTheBodyFree)
     world.bodies[1].kind = 3;
     world.snapshotNumber = 1;
     Datagram d;
-    write_snapshot(d.w, header, world, server_history, events);
+    write_snapshot(d.w, header, world, serverHistory, events);
     SnapshotWorld got;
     memset(&got, 0, sizeof got);
     SnapshotHeader h;
     BitReader &r = d.reader(MSG_SNAPSHOT);
     read_snapshot_header(r, h);
-    ASSERT_TRUE(read_snapshot_world(r, got, client_history));
+    ASSERT_TRUE(read_snapshot_world(r, got, clientHistory));
     EXPECT_EQ(got.bodies[1].inUse, 0);
-    EXPECT_EQ(client_history.entries[1][1].inUse, 0);
+    EXPECT_EQ(clientHistory.entries[1][1].inUse, 0);
 }
 
 NetEvent slot_event(int slot, int team, const char *name)
@@ -419,7 +419,7 @@ TEST_F(SnapshotFixture, EventCostsAndRoundTrip)
     events.events[1] = goal;
     events.events[2] = text;
     Datagram d;
-    write_snapshot(d.w, header, world, server_history, events);
+    write_snapshot(d.w, header, world, serverHistory, events);
 
     SnapshotEvents got;
     memset(&got, 0, sizeof got);
@@ -427,7 +427,7 @@ TEST_F(SnapshotFixture, EventCostsAndRoundTrip)
     SnapshotWorld w;
     BitReader &r = d.reader(MSG_SNAPSHOT);
     read_snapshot_header(r, h);
-    read_snapshot_world(r, w, client_history);
+    read_snapshot_world(r, w, clientHistory);
     ASSERT_TRUE(read_snapshot_events(r, got));
     ASSERT_EQ(got.count, 3);
     EXPECT_EQ(got.firstEvent, 65530);
@@ -465,7 +465,7 @@ TEST_F(SnapshotFixture, EventCostIsTheBitsWritten)
                               text_event(4, "hello there"), over_long, unknown};
     auto bits_of = [&](const SnapshotEvents &e) {
         Datagram d;
-        EXPECT_TRUE(write_snapshot(d.w, header, world, server_history, e));
+        EXPECT_TRUE(write_snapshot(d.w, header, world, serverHistory, e));
         return d.w.length * 8 + d.w.bit;
     };
     events.count = 0;
@@ -542,13 +542,13 @@ TEST_F(SnapshotFixture, CutEventSectionCountsOnlyWholeEvents)
     events.events[0] = slot_event(1, 0, "one");
     events.events[1] = slot_event(2, 1, "two");
     Datagram d;
-    write_snapshot(d.w, header, world, server_history, events);
+    write_snapshot(d.w, header, world, serverHistory, events);
     SnapshotEvents got;
     SnapshotHeader h;
     SnapshotWorld w;
     BitReader &r = d.reader(MSG_SNAPSHOT, 3);
     read_snapshot_header(r, h);
-    read_snapshot_world(r, w, client_history);
+    read_snapshot_world(r, w, clientHistory);
     EXPECT_FALSE(read_snapshot_events(r, got));
     EXPECT_EQ(got.count, 1);
     EXPECT_STREQ(got.events[0].text, "one");

@@ -163,27 +163,27 @@ TEST_F(ServerSend, BaselineIsTheAcknowledgedSnapshot)
     static BodyHistory history;
     SnapshotHeader h;
     struct Case {
-        int ack_behind;  // -1: no ack
-        int32_t expected_baseline_behind;
+        int ackBehind;  // -1: no ack
+        int32_t expectedBaselineBehind;
     } cases[] = {{-1, -1}, {1, 1}, {191, 191}, {192, -1}};
     for (const Case &c : cases) {
-        // Run the counter so that `ack_behind` snapshots exist.
+        // Run the counter so that `ackBehind` snapshots exist.
         while (server_snapshot_number < 200)
             server_send();
         while (!a.nothing_waiting()) {
         }
         int32_t next = server_snapshot_number + 1;
         // numbers as this client is sent them
-        report(a, 7, c.ack_behind < 0 ? -1 : snapshot_number_for(connections[0], next - c.ack_behind), 0);
+        report(a, 7, c.ackBehind < 0 ? -1 : snapshot_number_for(connections[0], next - c.ackBehind), 0);
         connections[0].sendDebt = 0;
         server_send();
         ASSERT_EQ(a.receive_kind(r), MSG_SNAPSHOT);
         ASSERT_TRUE(read_snapshot_header(r, h));
         ASSERT_TRUE(read_snapshot_world(r, world, history));
-        EXPECT_EQ(world.baselineNumber, c.expected_baseline_behind < 0
+        EXPECT_EQ(world.baselineNumber, c.expectedBaselineBehind < 0
                                             ? -1
-                                            : snapshot_number_for(connections[0], next - c.expected_baseline_behind))
-            << c.ack_behind;
+                                            : snapshot_number_for(connections[0], next - c.expectedBaselineBehind))
+            << c.ackBehind;
         server_clear();
         join(a, "p");
     }

@@ -95,7 +95,7 @@ TEST_F(TeamsTest, SkatersSpawnFacingTheGoalTheyAttack)
     struct Case {
         int slot;
         float z;
-        float facing_z;
+        float facingZ;
     } cases[] = {
         {0, rink_length / 2 + 2, 1.0f},
         {1, rink_length / 2 - 2, -1.0f},
@@ -109,7 +109,7 @@ TEST_F(TeamsTest, SkatersSpawnFacingTheGoalTheyAttack)
         EXPECT_NEAR(sk.segments[SEG_WAIST].position.x, rink_width / 2, 1e-5f);
         EXPECT_NEAR(sk.segments[SEG_WAIST].position.y, 1.25f, 1e-5f);
         EXPECT_NEAR(sk.segments[SEG_WAIST].position.z, c.z, 1e-5f);
-        EXPECT_NEAR(sk.segments[SEG_WAIST].orientation.row[2].z, c.facing_z, 1e-5f);
+        EXPECT_NEAR(sk.segments[SEG_WAIST].orientation.row[2].z, c.facingZ, 1e-5f);
         EXPECT_EQ(slot_events_for(c.slot), 1);
     }
     EXPECT_EQ(event_count, (uint16_t)(before + 2));

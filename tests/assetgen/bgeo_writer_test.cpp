@@ -34,11 +34,11 @@ struct Reader {
 };
 
 struct ReadModel {
-    int32_t point_count;
-    int32_t header_triangle_count;
+    int32_t pointCount;
+    int32_t headerTriangleCount;
     std::vector<float> vertices;  // 11 floats per point, as the game lays them out
     std::vector<int> indices;
-    std::vector<int32_t> vertex_counts;
+    std::vector<int32_t> vertexCounts;
 };
 
 ReadModel read_model(const std::vector<uint8_t> &bytes)
@@ -46,14 +46,14 @@ ReadModel read_model(const std::vector<uint8_t> &bytes)
     ReadModel m;
     Reader r{bytes, 0};
     r.skip(9);
-    m.point_count = static_cast<int32_t>(r.u32());
-    m.header_triangle_count = static_cast<int32_t>(r.u32());
+    m.pointCount = static_cast<int32_t>(r.u32());
+    m.headerTriangleCount = static_cast<int32_t>(r.u32());
     r.skip(24);
     for (int a = 0; a < 3; a++) {
         uint32_t len = r.u16();
         r.skip(len + 2 + 16);
     }
-    for (int p = 0; p < m.point_count; p++) {
+    for (int p = 0; p < m.pointCount; p++) {
         float v[13];
         for (float &f : v)
             f = r.f32();
@@ -65,7 +65,7 @@ ReadModel read_model(const std::vector<uint8_t> &bytes)
     uint32_t triangles = r.u16();
     r.skip(4);
     for (uint32_t t = 0; t < triangles; t++) {
-        m.vertex_counts.push_back(static_cast<int32_t>(r.u32()));
+        m.vertexCounts.push_back(static_cast<int32_t>(r.u32()));
         r.skip(1);
         for (int k = 0; k < 3; k++)
             m.indices.push_back(static_cast<int>(r.u16()));
@@ -135,8 +135,8 @@ TEST(BgeoWriter, ReadsBackAsTheGameLaysOutVertices)
 {
     std::vector<BgeoTriangle> tris = {{{0, 1, 2}, 0}, {{2, 1, 0}, 3}};
     ReadModel m = read_model(encode(three_points, tris));
-    ASSERT_EQ(m.point_count, 3);
-    EXPECT_EQ(m.header_triangle_count, 2);
+    ASSERT_EQ(m.pointCount, 3);
+    EXPECT_EQ(m.headerTriangleCount, 2);
     ASSERT_EQ(m.vertices.size(), 33u);
     for (int p = 0; p < 3; p++) {
         const float *v = &m.vertices[static_cast<size_t>(p) * 11];
@@ -151,7 +151,7 @@ TEST(BgeoWriter, ReadsBackAsTheGameLaysOutVertices)
         EXPECT_EQ(v[9], 1.0f);
     }
     EXPECT_EQ(m.indices, (std::vector<int>{0, 1, 2, 2, 1, 0}));
-    EXPECT_EQ(m.vertex_counts, (std::vector<int32_t>{3, 3}));
+    EXPECT_EQ(m.vertexCounts, (std::vector<int32_t>{3, 3}));
 }
 
 TEST(BgeoWriter, RefusesModelsTheFormatCannotHold)
@@ -161,7 +161,7 @@ TEST(BgeoWriter, RefusesModelsTheFormatCannotHold)
         int points;
         int triangles;
         uint16_t index;
-        size_t capacity_cut;
+        size_t capacityCut;
     };
     const Case cases[] = {
         {"index at the point count", 3, 1, 3, 0},
@@ -174,7 +174,7 @@ TEST(BgeoWriter, RefusesModelsTheFormatCannotHold)
         std::vector<BgeoTriangle> tris(static_cast<size_t>(c.triangles), BgeoTriangle{{0, 1, c.index}, 0});
         std::vector<uint8_t> out(bgeo_encoded_size(c.points, c.triangles));
         EXPECT_EQ(
-            0u, bgeo_encode(points.data(), c.points, tris.data(), c.triangles, out.data(), out.size() - c.capacity_cut))
+            0u, bgeo_encode(points.data(), c.points, tris.data(), c.triangles, out.data(), out.size() - c.capacityCut))
             << c.what;
     }
 }

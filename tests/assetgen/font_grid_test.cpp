@@ -53,26 +53,26 @@ TEST_F(FontGridTest, ScanMeasuresEveryGlyphsIntendedAdvance)
 {
     ASSERT_EQ(grid->image.width, FONT_IMAGE_SIZE);
     for (int code = 33; code < 256; code++) {
-        if (grid->advance_px[code] == 0)
+        if (grid->advancePx[code] == 0)
             continue;
-        EXPECT_EQ(measure_glyph(grid->image, code), grid->advance_px[code]) << "code " << code;
+        EXPECT_EQ(measure_glyph(grid->image, code), grid->advancePx[code]) << "code " << code;
     }
 }
 
 TEST_F(FontGridTest, EveryPrintableCharacterIsInkedAndSensiblyWide)
 {
     for (int code = 33; code <= 126; code++) {
-        EXPECT_GT(grid->advance_px[code], font_scan_start(FONT_CELL)) << "code " << code;
+        EXPECT_GT(grid->advancePx[code], font_scan_start(FONT_CELL)) << "code " << code;
         int x0 = (code % 16) * FONT_CELL, y0 = (code / 16) * FONT_CELL, strong = 0;
         for (int y = y0; y < y0 + FONT_CELL; y++)
             for (int x = x0; x < x0 + FONT_CELL; x++)
                 strong += grid->image.rgba[(static_cast<size_t>(y) * FONT_IMAGE_SIZE + x) * 4 + 3] > 128;
         EXPECT_GT(strong, 8) << "code " << code;
     }
-    EXPECT_GT(grid->advance_px['W'], grid->advance_px['n']);
-    EXPECT_GT(grid->advance_px['m'], grid->advance_px['n']);
-    EXPECT_GT(grid->advance_px['n'], grid->advance_px['i']);
-    EXPECT_EQ(grid->advance_px['0'], grid->advance_px['8']);
+    EXPECT_GT(grid->advancePx['W'], grid->advancePx['n']);
+    EXPECT_GT(grid->advancePx['m'], grid->advancePx['n']);
+    EXPECT_GT(grid->advancePx['n'], grid->advancePx['i']);
+    EXPECT_EQ(grid->advancePx['0'], grid->advancePx['8']);
 }
 
 TEST_F(FontGridTest, VisibleInkStaysInsideTheDrawnPartOfEachCell)
@@ -82,7 +82,7 @@ TEST_F(FontGridTest, VisibleInkStaysInsideTheDrawnPartOfEachCell)
     const int hidden_from = FONT_CELL - FONT_CELL / 16 - 2;
     for (int code = 0; code < 256; code++) {
         int x0 = (code % 16) * FONT_CELL, y0 = (code / 16) * FONT_CELL;
-        int advance = grid->advance_px[code];
+        int advance = grid->advancePx[code];
         for (int y = 0; y < FONT_CELL; y++)
             for (int x = 0; x < FONT_CELL; x++) {
                 int a = grid->image.rgba[(static_cast<size_t>(y0 + y) * FONT_IMAGE_SIZE + x0 + x) * 4 + 3];

@@ -32,8 +32,8 @@ void expect_round_trip(const std::vector<BgeoPoint> &points, const std::vector<B
     std::remove(path.c_str());
     ASSERT_TRUE(loaded);
     const Mesh &m = meshes[MODEL];
-    ASSERT_EQ(m.vertex_count, (int)points.size());
-    ASSERT_EQ(m.triangle_count, (int)triangles.size());
+    ASSERT_EQ(m.vertexCount, (int)points.size());
+    ASSERT_EQ(m.triangleCount, (int)triangles.size());
     for (size_t i = 0; i < points.size(); i++) {
         const float *v = m.vertices + i * MESH_VERTEX_STRIDE;
         const BgeoPoint &p = points[i];

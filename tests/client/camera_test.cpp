@@ -110,17 +110,17 @@ TEST_F(CameraTicks, TrackPuckKeepsYawWithinHalfTurn)
 TEST_F(CameraTicks, WheelZoomsInEighthsUpToSevenEighths)
 {
     CameraPreset &p = camera_presets[4];
-    mouse.wheel_up = 9;
+    mouse.wheelUp = 9;
     zoom_camera(4);
-    EXPECT_FLOAT_EQ(p.zoom_target, ZOOM_MAX);
+    EXPECT_FLOAT_EQ(p.zoomTarget, ZOOM_MAX);
     EXPECT_FLOAT_EQ(p.zoom, ZOOM_MAX / 64);
-    EXPECT_EQ(mouse.wheel_up, 0);
-    mouse.wheel_down = 2;
+    EXPECT_EQ(mouse.wheelUp, 0);
+    mouse.wheelDown = 2;
     zoom_camera(4);
-    EXPECT_FLOAT_EQ(p.zoom_target, 0.625f);
-    mouse.wheel_down = 10;
+    EXPECT_FLOAT_EQ(p.zoomTarget, 0.625f);
+    mouse.wheelDown = 10;
     zoom_camera(4);
-    EXPECT_FLOAT_EQ(p.zoom_target, 0);
+    EXPECT_FLOAT_EQ(p.zoomTarget, 0);
 }
 
 TEST_F(CameraTicks, FreeFlightAcceleratesAlongYawAndCoasts)
@@ -174,10 +174,10 @@ TEST_F(CameraInTheWay, StopsShortOfTheGlassAndOfOtherBodies)
     struct Case {
         const char *what;
         Vec3 from, wanted;
-        int other;  // another skater standing at `other_at`, -1 none
-        Vec3 other_at;
-        float most_x;  // the camera's x may be at most this (side views go towards -x)
-        float least_x;
+        int other;  // another skater standing at `otherAt`, -1 none
+        Vec3 otherAt;
+        float mostX;  // the camera's x may be at most this (side views go towards -x)
+        float leastX;
     };
     const Case cases[] = {
         {"side view against the boards", head, {head.x - 3, head.y, head.z}, -1, {}, head.x, CAMERA_WALL_MARGIN},
@@ -196,10 +196,10 @@ TEST_F(CameraInTheWay, StopsShortOfTheGlassAndOfOtherBodies)
         std::memset(&drawn_world, 0, sizeof(drawn_world));
         stand_skater(0, c.from);  // the camera's own skater is never in the way
         if (c.other >= 0)
-            stand_skater(c.other, c.other_at);
+            stand_skater(c.other, c.otherAt);
         const Vec3 p = camera_clear_position(c.from, c.wanted, 0);
-        EXPECT_LE(p.x, c.most_x);
-        EXPECT_GE(p.x, c.least_x);
+        EXPECT_LE(p.x, c.mostX);
+        EXPECT_GE(p.x, c.leastX);
         EXPECT_TRUE(camera_point_clear(p, 0) || (p.x == c.from.x && p.z == c.from.z));
         EXPECT_FLOAT_EQ(p.y, c.from.y);
     }

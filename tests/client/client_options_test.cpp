@@ -56,8 +56,8 @@ TEST(ClientOptions, ConnectTakesHostAndOptionalPort)
         const Parsed p = parse(c.words);
         EXPECT_EQ(p.result, OPTIONS_RUN) << c.words.back() << p.err;
         EXPECT_EQ(client_options.connect, 1);
-        EXPECT_EQ(client_options.connect_address, c.address);
-        EXPECT_EQ(client_options.connect_port, c.port);
+        EXPECT_EQ(client_options.connectAddress, c.address);
+        EXPECT_EQ(client_options.connectPort, c.port);
         EXPECT_EQ(p.err, "");
     }
 }
@@ -105,10 +105,10 @@ TEST(ClientOptions, FrameTraceTakesAFileBesideTheOtherOptions)
          sound[] = "--sound-trace=sounds.txt";
     char *argv[] = {program, trace, file, connect, sound};
     EXPECT_EQ(parse_client_options(5, argv, stdout, stderr), OPTIONS_RUN);
-    ASSERT_NE(client_options.frame_trace, nullptr);
-    EXPECT_STREQ(client_options.frame_trace, "frames.txt");
-    ASSERT_NE(client_options.sound_trace, nullptr);
-    EXPECT_STREQ(client_options.sound_trace, "sounds.txt");
+    ASSERT_NE(client_options.frameTrace, nullptr);
+    EXPECT_STREQ(client_options.frameTrace, "frames.txt");
+    ASSERT_NE(client_options.soundTrace, nullptr);
+    EXPECT_STREQ(client_options.soundTrace, "sounds.txt");
     EXPECT_EQ(client_options.connect, 1);
     // Without a file name the sound trace is a faulty command line.
     EXPECT_EQ(parse({"--sound-trace"}).result, OPTIONS_ERROR);
@@ -118,7 +118,7 @@ TEST(ClientOptions, FrameTraceTakesAFileBesideTheOtherOptions)
 TEST(ClientOptions, NoPredictionIsASwitch)
 {
     EXPECT_EQ(parse({"--no-prediction"}).result, OPTIONS_RUN);
-    EXPECT_EQ(client_options.no_prediction, 1);
+    EXPECT_EQ(client_options.noPrediction, 1);
     EXPECT_EQ(parse({"--no-prediction", "1"}).result, OPTIONS_ERROR);
 }
 
@@ -126,9 +126,9 @@ TEST(ClientOptions, NoOptionsAndDedicatedStartAsBefore)
 {
     EXPECT_EQ(parse({}).result, OPTIONS_RUN);
     EXPECT_EQ(client_options.connect, 0);
-    EXPECT_EQ(client_options.frame_trace, nullptr);
-    EXPECT_EQ(client_options.sound_trace, nullptr);
-    EXPECT_EQ(client_options.no_prediction, 0);
+    EXPECT_EQ(client_options.frameTrace, nullptr);
+    EXPECT_EQ(client_options.soundTrace, nullptr);
+    EXPECT_EQ(client_options.noPrediction, 0);
 
     const Parsed p = parse({"-dedicated"});
     EXPECT_EQ(p.result, OPTIONS_RUN);

@@ -39,7 +39,7 @@ protected:
         Texture &t = textures[SLOT];
         t.width = w;
         t.height = h;
-        t.pixel_format = GL_RGBA;
+        t.pixelFormat = GL_RGBA;
         t.levels[0] = (uint32_t *)calloc((size_t)w * h, sizeof(uint32_t));
     }
     // Inks columns [from, to] of a glyph's cell, in the cell's lower rows.
@@ -81,8 +81,8 @@ TEST_F(FontTest, GlyphCornersAndSolidGlyphZero)
     const float top = (y0 + 1 + cell - 1 / 32.0f) / 1024, bottom = (y0 + 1 + 4 + 1 / 32.0f) / 1024;
     const float expected[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     for (int c = 0; c < 4; c++) {
-        EXPECT_FLOAT_EQ(f.glyph_uv['A'][c][0], expected[c][0]) << c;
-        EXPECT_FLOAT_EQ(f.glyph_uv['A'][c][1], expected[c][1]) << c;
+        EXPECT_FLOAT_EQ(f.glyphUv['A'][c][0], expected[c][0]) << c;
+        EXPECT_FLOAT_EQ(f.glyphUv['A'][c][1], expected[c][1]) << c;
     }
     // Glyph 0: the top-left cell is opaque white, every corner at its centre.
     const Texture &t = textures[SLOT];
@@ -91,8 +91,8 @@ TEST_F(FontTest, GlyphCornersAndSolidGlyphZero)
             ASSERT_EQ(t.levels[0][(size_t)y * 1024 + x], 0xFFFFFFFFu);
     EXPECT_EQ(t.levels[0][(size_t)(1024 - 65) * 1024], 0u);
     for (int c = 0; c < 4; c++) {
-        EXPECT_FLOAT_EQ(f.glyph_uv[0][c][0], 32 / 1024.0f);
-        EXPECT_FLOAT_EQ(f.glyph_uv[0][c][1], (1024 - 32) / 1024.0f);
+        EXPECT_FLOAT_EQ(f.glyphUv[0][c][0], 32 / 1024.0f);
+        EXPECT_FLOAT_EQ(f.glyphUv[0][c][1], (1024 - 32) / 1024.0f);
     }
 }
 
@@ -124,9 +124,9 @@ TEST_F(FontTest, LoadFontFromFile)
     ASSERT_NE(stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4), 0);
 
     ASSERT_EQ(load_font(SLOT, path.c_str()), 1);
-    EXPECT_EQ(font().texture_slot, SLOT);
+    EXPECT_EQ(font().textureSlot, SLOT);
     EXPECT_FLOAT_EQ(font().advance['x'], (4 + 6) / 16.0f / 0.9375f);
-    EXPECT_EQ(textures[SLOT].level_count, 9);
+    EXPECT_EQ(textures[SLOT].levelCount, 9);
 
     std::string missing = temp_file("no-font.png");
     Font &f = font();

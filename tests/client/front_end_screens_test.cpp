@@ -83,7 +83,7 @@ TEST(OptionsNumbers, OutOfRangeKeepsThePreviousValue)
         int32_t typed;
         int32_t low, high;
         int editing;
-        int32_t setting_after, typed_after;
+        int32_t settingAfter, typedAfter;
         int said;
     } cases[] = {
         {8080, PORT_LOWEST, PORT_HIGHEST, 0, 8080, 8080, 0},
@@ -103,8 +103,8 @@ TEST(OptionsNumbers, OutOfRangeKeepsThePreviousValue)
         int32_t setting = 27585;
         int32_t typed = c.typed;
         EXPECT_EQ(take_typed_number(typed, setting, c.low, c.high, c.editing), c.said) << c.typed;
-        EXPECT_EQ(setting, c.setting_after) << c.typed;
-        EXPECT_EQ(typed, c.typed_after) << c.typed;
+        EXPECT_EQ(setting, c.settingAfter) << c.typed;
+        EXPECT_EQ(typed, c.typedAfter) << c.typed;
     }
     // A setting that was already outside (from config.txt) is not reported again and again.
     int32_t setting = 0, typed = 0;

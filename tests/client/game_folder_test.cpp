@@ -43,10 +43,10 @@ TEST_F(GameFolder, StaysWhereTheGameIsMovesToTheProgramOrSaysWhereItLooked)
 {
     struct Case {
         const char *what;
-        bool start_in_game;
-        std::string program_folder;  // "-": unknown
+        bool startInGame;
+        std::string programFolder;  // "-": unknown
         bool found, moved;
-        bool lists_program_folder;
+        bool listsProgramFolder;
     };
     const Case cases[] = {
         {"started in the game's folder", true, empty, true, false, false},
@@ -57,18 +57,17 @@ TEST_F(GameFolder, StaysWhereTheGameIsMovesToTheProgramOrSaysWhereItLooked)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(chdir((c.start_in_game ? game : empty).c_str()), 0);
+        ASSERT_EQ(chdir((c.startInGame ? game : empty).c_str()), 0);
         const std::string started = current();
         char looked[GAME_FOLDER_TEXT_SIZE];
         bool moved = true;
-        const char *program = c.program_folder == "-" ? nullptr : c.program_folder.c_str();
+        const char *program = c.programFolder == "-" ? nullptr : c.programFolder.c_str();
         EXPECT_EQ(enter_game_folder(program, looked, sizeof(looked), moved), c.found);
         EXPECT_EQ(moved, c.moved);
         EXPECT_EQ(current(), c.moved ? std::filesystem::canonical(game).string() : started);
         const std::string list = looked;
         EXPECT_EQ(list.rfind("  " + started + "\n", 0), 0u) << list;
-        EXPECT_EQ(list.find(c.program_folder) != std::string::npos && program != nullptr, c.lists_program_folder)
-            << list;
+        EXPECT_EQ(list.find(c.programFolder) != std::string::npos && program != nullptr, c.listsProgramFolder) << list;
         if (!c.found) {
             char message[2 * GAME_FOLDER_TEXT_SIZE];
             no_game_message(looked, message, sizeof(message));

@@ -34,7 +34,7 @@ struct GoalReplayTicks : ::testing::Test {
         match_number = 5;
         tick_counter = 1000;
         clock = 1000;
-        pause_began = -1;
+        pauseBegan = -1;
         goal_replay_clear(goal_replay);
         Skeleton &s = skeletons[SCORER_SKELETON];
         s.inUse = 1;
@@ -56,8 +56,8 @@ struct GoalReplayTicks : ::testing::Test {
     }
     // The game's own ticks, and when the pause began at which length.
     int32_t clock;
-    int32_t pause_began;
-    int32_t pause_length;
+    int32_t pauseBegan;
+    int32_t pauseLength;
     // One tick of the game as the client sees it, then the goal replay's
     // tick. `every` > 1 stands for a joined client, whose tables (the world,
     // tick_counter, goal_pause) change only when a snapshot comes.
@@ -69,7 +69,7 @@ struct GoalReplayTicks : ::testing::Test {
             for (Segment &seg : skeletons[SCORER_SKELETON].segments)
                 seg.position = waist_at(clock);
             bodies[0].position = puck_at(clock);
-            const int32_t left = pause_began < 0 ? 0 : pause_length - (clock - pause_began);
+            const int32_t left = pauseBegan < 0 ? 0 : pauseLength - (clock - pauseBegan);
             goal_pause = left > 0 ? left : 0;
         }
         goal_replay_tick(goal_replay, enabled, 10.0 * clock);
@@ -82,8 +82,8 @@ struct GoalReplayTicks : ::testing::Test {
     // A goal by SCORER_SLOT for Blue, as the rules note it.
     void goal(int32_t pause = GOAL_PAUSE_TICKS)
     {
-        pause_began = clock;
-        pause_length = pause;
+        pauseBegan = clock;
+        pauseLength = pause;
         goal_log[0] = GoalLogEntry{1, SCORER_SLOT, -1};
         goal_count = 1;
     }
@@ -173,7 +173,7 @@ TEST_F(GoalReplayTicks, NoShowWhenItIsOffThePauseIsShortOrTooLittleCameBefore)
         const char *what;
         int enabled;
         int32_t pause;
-        int ticks_before;
+        int ticksBefore;
     };
     const Case cases[] = {
         {"turned off", 0, GOAL_PAUSE_TICKS, 1000},
@@ -182,7 +182,7 @@ TEST_F(GoalReplayTicks, NoShowWhenItIsOffThePauseIsShortOrTooLittleCameBefore)
     };
     for (const Case &c : cases) {
         SetUp();
-        ticks(c.ticks_before, c.enabled);
+        ticks(c.ticksBefore, c.enabled);
         goal(c.pause);
         ticks(GOAL_REPLAY_WAIT_TICKS + 10, c.enabled);
         EXPECT_FALSE(goal_replay.showing) << c.what;

@@ -150,8 +150,8 @@ TEST_F(MatchState, JoinedWarmupSaysWhenPlayStarts)
     struct Case {
         const char *what;
         int32_t hosting, mode, period, clock;
-        uint32_t still_ms;  // how long the clock has stood at `clock`
-        const char *line;   // nullptr: none
+        uint32_t stillMs;  // how long the clock has stood at `clock`
+        const char *line;  // nullptr: none
         int32_t seconds;
     };
     const Case cases[] = {
@@ -176,7 +176,7 @@ TEST_F(MatchState, JoinedWarmupSaysWhenPlayStarts)
         for (int k = 0; k < 3; k++)
             *into[k] = match[k];
         int32_t seconds = -1;
-        const char *line = warmup_line(now + 1 + c.still_ms, &seconds);
+        const char *line = warmup_line(now + 1 + c.stillMs, &seconds);
         EXPECT_STREQ(line, c.line);
         EXPECT_EQ(seconds, c.seconds);
     }

@@ -118,8 +118,8 @@ protected:
 
 struct Takeover {
     const char *what;
-    int open_key;   // opens the chat field or the in-game menu
-    int close_key;  // gives the keys back
+    int openKey;    // opens the chat field or the in-game menu
+    int closeKey;   // gives the keys back
     int32_t state;  // frame_state while open
 };
 
@@ -143,7 +143,7 @@ TEST_F(InGameInput, HeldKeysStopActingWhileChatOrMenuHasTheKeyboard)
         const float stick_yaw = command().stickYaw;
         const float look_pitch = command().lookPitch;
 
-        tap(t.open_key);  // the keys stay held meanwhile
+        tap(t.openKey);  // the keys stay held meanwhile
         EXPECT_EQ(frame_state, t.state) << t.what;
         frame(4);
         EXPECT_EQ(command().forward, 0) << t.what;
@@ -154,7 +154,7 @@ TEST_F(InGameInput, HeldKeysStopActingWhileChatOrMenuHasTheKeyboard)
         EXPECT_EQ(command().lookPitch, look_pitch) << t.what;
 
         fed_keys[KEY_W] = fed_keys[KEY_D] = fed_keys[KEY_LEFT_CTRL] = 0;
-        tap(t.close_key);
+        tap(t.closeKey);
         EXPECT_EQ(frame_state, FRAME_PLAYING) << t.what;
         frame();
     }
@@ -165,10 +165,10 @@ TEST_F(InGameInput, PointerTravelWhileTheKeysWereTakenNeverReachesTheStick)
     enter_practice_on_the_ice();
     for (const Takeover &t : takeovers) {
         command().stickYaw = 0;
-        tap(t.open_key);
+        tap(t.openKey);
         fed_dx = 500;  // the pointer crosses the menu, or drifts while typing
         frame(3);
-        tap(t.close_key);
+        tap(t.closeKey);
         frame();
         EXPECT_EQ(command().stickYaw, 0) << t.what << ": the first read after is discarded";
         fed_dx = 64;
@@ -280,7 +280,7 @@ TEST_F(InGameInput, FreeCameraStaysWhileChatOrMenuHasTheKeyboard)
     for (const Takeover &t : takeovers) {
         SCOPED_TRACE(t.what);
         ASSERT_NO_FATAL_FAILURE(enter_stands_with_the_free_camera());
-        tap(t.open_key);
+        tap(t.openKey);
         ASSERT_EQ(frame_state, t.state);
         const Vec3 before = camera_presets[4].position;
         for (char letter : {'w', 'a', 's', 'd', 'q', 'z'}) {
@@ -292,7 +292,7 @@ TEST_F(InGameInput, FreeCameraStaysWhileChatOrMenuHasTheKeyboard)
         EXPECT_EQ(camera_presets[4].position.x, before.x);
         EXPECT_EQ(camera_presets[4].position.y, before.y);
         EXPECT_EQ(camera_presets[4].position.z, before.z);
-        tap(t.close_key);
+        tap(t.closeKey);
         in_game_leave();
     }
 }

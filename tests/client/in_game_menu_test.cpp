@@ -13,17 +13,17 @@ namespace {
 TEST(InGameMenu, PanelsNeverOverlapAndStayOnTheScreen)
 {
     struct Case {
-        int key_rows, kicks;
-        bool computer_players;
+        int keyRows, kicks;
+        bool computerPlayers;
     };
     const Case cases[] = {
         {KEY_HELP_COUNT, 0, true},  {KEY_HELP_COUNT, 1, true},      {KEY_HELP_COUNT, 11, true},
         {KEY_HELP_COUNT, 3, false}, {KEY_HELP_COUNT + 4, 11, true},  // room for a few more keys
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.key_rows) + " key rows, " + std::to_string(c.kicks) + " kicks");
+        SCOPED_TRACE(std::to_string(c.keyRows) + " key rows, " + std::to_string(c.kicks) + " kicks");
         MenuBox boxes[MENU_BOX_MAX];
-        const int n = in_game_menu_boxes(c.key_rows, c.kicks, c.computer_players, boxes);
+        const int n = in_game_menu_boxes(c.keyRows, c.kicks, c.computerPlayers, boxes);
         ASSERT_LE(n, MENU_BOX_MAX);
         for (int a = 0; a < n; a++) {
             EXPECT_GE(boxes[a].x, 0);

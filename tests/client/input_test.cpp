@@ -103,8 +103,8 @@ struct CaretCase {
     const char *what;
     int key;
     bool shift;
-    int caret_before, anchor_before;
-    int caret_after, anchor_after;
+    int caretBefore, anchorBefore;
+    int caretAfter, anchorAfter;
 };
 
 TEST(ReadTypedKey, EditingKeysMoveCaretAndAnchor)
@@ -123,15 +123,15 @@ TEST(ReadTypedKey, EditingKeysMoveCaretAndAnchor)
     for (const CaretCase &c : cases) {
         KeyFrame frame;
         std::strcpy(edit_buffer, "hello");
-        caret = c.caret_before;
-        anchor = c.anchor_before;
+        caret = c.caretBefore;
+        anchor = c.anchorBefore;
         if (c.key != 0)
             press(c.key);
         if (c.shift)
             hold(KEY_LEFT_SHIFT);
         read_typed_key(TYPED_ALL);
-        EXPECT_EQ(caret, c.caret_after) << c.what;
-        EXPECT_EQ(anchor, c.anchor_after) << c.what;
+        EXPECT_EQ(caret, c.caretAfter) << c.what;
+        EXPECT_EQ(anchor, c.anchorAfter) << c.what;
     }
     edit_buffer[0] = 0;
     caret = anchor = 0;
@@ -188,8 +188,8 @@ TEST(PumpEvents, WheelNotchesAndQuitAreKeptOtherEventsDropped)
     key.type = SDL_KEYDOWN;
     SDL_PushEvent(&key);
     pump_events();
-    EXPECT_EQ(mouse.wheel_up, 4);
-    EXPECT_EQ(mouse.wheel_down, 2);
+    EXPECT_EQ(mouse.wheelUp, 4);
+    EXPECT_EQ(mouse.wheelDown, 2);
     EXPECT_EQ(quit_requested, 0);
     SDL_Event drained;
     EXPECT_EQ(SDL_PollEvent(&drained), 0);

@@ -47,17 +47,17 @@ struct GameEntry : ::testing::Test {
 TEST_F(GameEntry, JoinedGameStartsWithTheAcceptedMatchNumber)
 {
     struct Case {
-        int32_t left_over, announced;
+        int32_t leftOver, announced;
     };
     const Case cases[] = {{7, 42}, {42, 3}, {0, 1}};
     for (const Case &c : cases) {
         host_role.hosting = false;
-        server_match_number = c.left_over;  // from an earlier game
-        match_number = c.left_over;
+        server_match_number = c.leftOver;  // from an earlier game
+        match_number = c.leftOver;
         joined_client_begin(0x7f000001u, 28499);
         joined_match_announced(c.announced);
         in_game_enter();
-        EXPECT_EQ(match_number, c.announced) << "left over " << c.left_over;
+        EXPECT_EQ(match_number, c.announced) << "left over " << c.leftOver;
         // The first tick does not reset again: the number already agrees.
         EXPECT_EQ(client_side.announcedMatchNumber, match_number);
     }
@@ -150,20 +150,20 @@ TEST_F(GameEntry, HostedGameNeverLosesItsConnection)
 TEST_F(GameEntry, HostedGameSaysWhenItsPortIsInUse)
 {
     struct Case {
-        int32_t port_in_use;
+        int32_t portInUse;
         const char *line;  // nullptr: none
     };
     const Case cases[] = {{27585, "Port 27585 is in use: this game is not open to others"}, {0, nullptr}};
     for (const Case &c : cases) {
         host_role.hosting = true;
-        hosted_port_in_use = c.port_in_use;
+        hosted_port_in_use = c.portInUse;
         in_game_enter();
         int lines[FEED_VISIBLE_LINES];
         const int n = feed_visible_lines(lines);
         int found = 0;
         for (int k = 0; k < n; k++)
             found += c.line != nullptr && std::string(message_feed[lines[k]].text) == c.line ? 1 : 0;
-        EXPECT_EQ(found, c.line != nullptr ? 1 : 0) << c.port_in_use;
+        EXPECT_EQ(found, c.line != nullptr ? 1 : 0) << c.portInUse;
     }
     hosted_port_in_use = 0;
 }

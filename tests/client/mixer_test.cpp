@@ -27,7 +27,7 @@ constexpr int16_t CROWD_CLIP = SOUND_CROWD_BED;    // the steady level again, on
 class MixerTest : public ::testing::Test {
 protected:
     std::vector<float> out;
-    uint32_t next_handle = 1;
+    uint32_t nextHandle = 1;
 
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
 
     uint32_t play(int16_t clip, float gain, float pan, int bus = BUS_EFFECTS)
     {
-        const uint32_t handle = next_handle++;
+        const uint32_t handle = nextHandle++;
         EXPECT_TRUE(mixer_push(mixer, MixerCommand{MIX_PLAY, (uint8_t)bus, 0, clip, handle, gain, pan, 1}));
         return handle;
     }
@@ -101,7 +101,7 @@ TEST_F(MixerTest, VolumesAtZeroSilenceTheirSounds)
     struct Case {
         const char *what;
         float master, effects, crowd;
-        bool effects_heard, crowd_heard;
+        bool effectsHeard, crowdHeard;
     };
     const Case cases[] = {
         {"all up", 1, 1, 1, true, true},
@@ -119,7 +119,7 @@ TEST_F(MixerTest, VolumesAtZeroSilenceTheirSounds)
             float loudest = 0;
             for (float x : out)
                 loudest = std::fmax(loudest, std::fabs(x));
-            const bool heard = bus == BUS_CROWD ? c.crowd_heard : c.effects_heard;
+            const bool heard = bus == BUS_CROWD ? c.crowdHeard : c.effectsHeard;
             if (heard)
                 EXPECT_GT(loudest, 0.5f) << c.what << ", bus " << bus;
             else
@@ -177,7 +177,7 @@ TEST_F(MixerTest, StolenOrStoppedVoicesFadeOut)
 
 TEST_F(MixerTest, LoopKeepsPlayingAndFollowsItsUpdates)
 {
-    const uint32_t handle = next_handle++;
+    const uint32_t handle = nextHandle++;
     mixer_push(mixer, MixerCommand{MIX_PLAY, BUS_EFFECTS, 1, STEADY_CLIP, handle, 1, -1, 1});
     render(CLIP_FRAMES * 2 + 100);
     EXPECT_NEAR(out[out.size() - 2], 0.5f, 1e-4f) << "a loop runs past its clip's end";
@@ -218,7 +218,7 @@ TEST(AudioSettings, VolumesAndFocusReachTheMixer)
     struct Case {
         int32_t master, effects, crowd, mute;
         bool focused;
-        float master_gain, effects_gain, crowd_gain;
+        float masterGain, effectsGain, crowdGain;
     };
     const Case cases[] = {
         {80, 100, 70, 0, true, 0.8f, 1, 0.7f}, {80, 100, 70, 0, false, 0.8f, 1, 0.7f},
@@ -231,9 +231,9 @@ TEST(AudioSettings, VolumesAndFocusReachTheMixer)
         settings.crowdvolume = c.crowd;
         settings.mutewhenunfocused = c.mute;
         audio_set_focus(c.focused);
-        EXPECT_FLOAT_EQ(audio_mixer.masterTarget.load(), c.master_gain) << c.master << " focus " << c.focused;
-        EXPECT_FLOAT_EQ(audio_mixer.busTarget[BUS_EFFECTS].load(), c.effects_gain) << c.effects;
-        EXPECT_FLOAT_EQ(audio_mixer.busTarget[BUS_CROWD].load(), c.crowd_gain) << c.crowd;
+        EXPECT_FLOAT_EQ(audio_mixer.masterTarget.load(), c.masterGain) << c.master << " focus " << c.focused;
+        EXPECT_FLOAT_EQ(audio_mixer.busTarget[BUS_EFFECTS].load(), c.effectsGain) << c.effects;
+        EXPECT_FLOAT_EQ(audio_mixer.busTarget[BUS_CROWD].load(), c.crowdGain) << c.crowd;
     }
     audio_set_focus(true);
 }

@@ -124,9 +124,9 @@ TEST_F(ModelTest, OneTriangleLayout)
     std::string path = write_file("tri.bgeo", bgeo(3, three_points, 1, {{3, {0, 1, 2}}}));
     ASSERT_TRUE(load_model(MODEL, path.c_str()));
     const Mesh &m = meshes[MODEL];
-    ASSERT_EQ(m.vertex_count, 3);
-    EXPECT_EQ(m.vertex_stride, 11);
-    ASSERT_EQ(m.triangle_count, 1);
+    ASSERT_EQ(m.vertexCount, 3);
+    EXPECT_EQ(m.vertexStride, 11);
+    ASSERT_EQ(m.triangleCount, 1);
     EXPECT_EQ(m.triangles[0], 0);
     EXPECT_EQ(m.triangles[2], 2);
     const float expected[11] = {0, 0, 0, 0.25f, 0.75f, 0, 1, 0, 1, 2, 3};
@@ -140,7 +140,7 @@ TEST_F(ModelTest, BlockTriangleCountGoverns)
 {
     std::string path = write_file("count.bgeo", bgeo(3, three_points, 7, {{3, {0, 1, 2}}, {3, {2, 1, 0}}}));
     ASSERT_TRUE(load_model(MODEL, path.c_str()));
-    EXPECT_EQ(meshes[MODEL].triangle_count, 2);
+    EXPECT_EQ(meshes[MODEL].triangleCount, 2);
 }
 
 TEST_F(ModelTest, RefusedFilesLeaveTheMeshAsItWas)
@@ -171,7 +171,7 @@ TEST_F(ModelTest, RefusedFilesLeaveTheMeshAsItWas)
             std::string path = write_file("bad.bgeo", c.bytes);
             EXPECT_FALSE(load_model(MODEL, path.c_str())) << c.what;
             EXPECT_EQ(meshes[MODEL].vertices, vertices) << c.what;
-            EXPECT_EQ(meshes[MODEL].triangle_count, loaded_before ? 1 : 0) << c.what;
+            EXPECT_EQ(meshes[MODEL].triangleCount, loaded_before ? 1 : 0) << c.what;
         }
     }
 }
@@ -179,12 +179,12 @@ TEST_F(ModelTest, RefusedFilesLeaveTheMeshAsItWas)
 TEST_F(ModelTest, MissingFileAndReloadReplace)
 {
     EXPECT_FALSE(load_model(MODEL, "no/such/model.bgeo"));
-    EXPECT_EQ(meshes[MODEL].vertex_count, 0);
+    EXPECT_EQ(meshes[MODEL].vertexCount, 0);
     std::string one = write_file("one.bgeo", bgeo(3, three_points, 1, {{3, {0, 1, 2}}}));
     std::string two = write_file("two.bgeo", bgeo(3, three_points, 2, {{3, {0, 1, 2}}, {3, {0, 2, 1}}}));
     ASSERT_TRUE(load_model(MODEL, one.c_str()));
     ASSERT_TRUE(load_model(MODEL, two.c_str()));  // the sanitizer build reports a leak if the first stays
-    EXPECT_EQ(meshes[MODEL].triangle_count, 2);
+    EXPECT_EQ(meshes[MODEL].triangleCount, 2);
     EXPECT_FALSE(load_model(-1, one.c_str()));
     EXPECT_FALSE(load_model(MAX_MESHES, one.c_str()));
 }

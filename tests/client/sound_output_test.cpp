@@ -288,7 +288,7 @@ TEST(SoundOfTheMatch, GoalsFaceOffDropsAndPeriodEnds)
 {
     struct Case {
         const char *what;
-        int32_t faceoff_before;  // the face-off clock in the first frame
+        int32_t faceoffBefore;  // the face-off clock in the first frame
         void (*change)();
         const char *expected;  // the names started, in order
     };
@@ -309,7 +309,7 @@ TEST(SoundOfTheMatch, GoalsFaceOffDropsAndPeriodEnds)
         match_state = MatchState{};
         period = 1;
         period_clock = 1000;
-        faceoff_clock = c.faceoff_before;
+        faceoff_clock = c.faceoffBefore;
         drawn = DrawnWorld{};
         ASSERT_TRUE(sound_trace_open(trace.c_str()));
         sound_events_begin_game();

@@ -51,10 +51,10 @@ TEST_F(TextureTest, RgbImageGetsOpaqueAlphaAndFullMipChain)
     ASSERT_EQ(load_texture(SLOT, path.c_str(), 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR), 1);
     const Texture &t = textures[SLOT];
     EXPECT_EQ(t.width, 256);
-    EXPECT_EQ(t.level_count, 9);
-    EXPECT_EQ(t.pixel_format, (GLenum)GL_RGBA);
-    EXPECT_EQ(t.wrap_s, (GLenum)GL_REPEAT);
-    EXPECT_EQ(t.min_filter, (GLenum)GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(t.levelCount, 9);
+    EXPECT_EQ(t.pixelFormat, (GLenum)GL_RGBA);
+    EXPECT_EQ(t.wrapS, (GLenum)GL_REPEAT);
+    EXPECT_EQ(t.minFilter, (GLenum)GL_LINEAR_MIPMAP_LINEAR);
     for (int i = 0; i < 256 * 256; i++)
         ASSERT_EQ(byte_of(t.levels[0][i], 3), 255) << i;
     // The picture's top row is stored last; bytes in memory are r, g, b, a.
@@ -86,7 +86,7 @@ TEST_F(TextureTest, PowerOfTwoRuleAndAnySize)
     EXPECT_EQ(load_texture_any_size(SLOT, path.c_str(), 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR),
               1);
     EXPECT_EQ(textures[SLOT].width, 300);
-    EXPECT_EQ(textures[SLOT].level_count, 1);
+    EXPECT_EQ(textures[SLOT].levelCount, 1);
 }
 
 TEST_F(TextureTest, FailuresLeaveTheSlotAlone)
@@ -113,20 +113,20 @@ TEST_F(TextureTest, MipLevelAveragesEachByteOfFourPixels)
 {
     Texture &t = textures[SLOT];
     t.width = t.height = 2;
-    t.pixel_format = GL_RGBA;
+    t.pixelFormat = GL_RGBA;
     t.levels[0] = (uint32_t *)malloc(4 * sizeof(uint32_t));
     t.levels[0][0] = pack_pixel(0, 255, 1, 3);
     t.levels[0][1] = pack_pixel(4, 255, 1, 3);
     t.levels[0][2] = pack_pixel(8, 255, 1, 3);
     t.levels[0][3] = pack_pixel(13, 254, 0, 3);
     build_mipmaps(SLOT);
-    ASSERT_EQ(t.level_count, 2);
+    ASSERT_EQ(t.levelCount, 2);
     EXPECT_EQ(t.levels[1][0], pack_pixel(6, 254, 0, 3));
 
-    t.pixel_format = GL_LUMINANCE;  // only colour images get a chain
-    t.level_count = 1;
+    t.pixelFormat = GL_LUMINANCE;  // only colour images get a chain
+    t.levelCount = 1;
     build_mipmaps(SLOT);
-    EXPECT_EQ(t.level_count, 1);
+    EXPECT_EQ(t.levelCount, 1);
 }
 
 }  // namespace

@@ -83,18 +83,18 @@ TEST_F(WidgetFrames, DeclarationAlignsAndPropertiesApplyToLastWidget)
     widget_set_disabled();
     EXPECT_EQ(widgets[0].x, 432);
     EXPECT_EQ(widgets[0].y, 356);
-    EXPECT_EQ(widgets[0].label_x, 512);
-    EXPECT_EQ(widgets[0].label_y, 369);
-    EXPECT_EQ(widgets[0].label_align, 5);
+    EXPECT_EQ(widgets[0].labelX, 512);
+    EXPECT_EQ(widgets[0].labelY, 369);
+    EXPECT_EQ(widgets[0].labelAlign, 5);
     EXPECT_EQ(widgets[0].disabled, 1);
     EXPECT_FLOAT_EQ(widgets[0].r, 0.25f);
     EXPECT_EQ(widgets[0].hidden, 0);
     char name[32] = "";
     add_widget("name", 640, 400, 128, 32, 24, 0, 0, 0, 0, 1);
     widget_set_text_field(name, 24);
-    EXPECT_EQ(widgets[1].label_x, 640);
-    EXPECT_EQ(widgets[1].label_y, 376);
-    EXPECT_EQ(widgets[1].label_align, 0);
+    EXPECT_EQ(widgets[1].labelX, 640);
+    EXPECT_EQ(widgets[1].labelY, 376);
+    EXPECT_EQ(widgets[1].labelAlign, 0);
     EXPECT_EQ(widget_count, 2);
 }
 

@@ -25,7 +25,7 @@ std::vector<Mode> mode_list(const std::vector<Mode> &reported)
     add_display_modes(widths.data(), heights.data(), (int)reported.size());
     std::vector<Mode> out;
     for (int i = 0; i < display_mode_count; i++) {
-        EXPECT_EQ(display_modes[i].colour_depth, 32);
+        EXPECT_EQ(display_modes[i].colourDepth, 32);
         out.push_back({display_modes[i].width, display_modes[i].height});
     }
     display_mode_count = 0;

@@ -17,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(std::memcmp(&before, &m, sizeof m) == 0);
         return 0;
     }
-    FUZZ_CHECK(m.vertex_count >= 0 && m.vertex_count <= MODEL_STAGING_POINTS);
-    FUZZ_CHECK(m.triangle_count >= 0 && m.triangle_count <= MODEL_STAGING_TRIANGLES);
-    FUZZ_CHECK(m.vertex_stride == MESH_VERTEX_STRIDE);
-    for (int i = 0; i < m.triangle_count * 3; i++)
-        FUZZ_CHECK(m.triangles[i] >= 0 && m.triangles[i] < m.vertex_count);
+    FUZZ_CHECK(m.vertexCount >= 0 && m.vertexCount <= MODEL_STAGING_POINTS);
+    FUZZ_CHECK(m.triangleCount >= 0 && m.triangleCount <= MODEL_STAGING_TRIANGLES);
+    FUZZ_CHECK(m.vertexStride == MESH_VERTEX_STRIDE);
+    for (int i = 0; i < m.triangleCount * 3; i++)
+        FUZZ_CHECK(m.triangles[i] >= 0 && m.triangles[i] < m.vertexCount);
     // Every vertex float is readable (the sanitizer checks the array's size).
     float sum = 0;
-    for (int i = 0; i < m.vertex_count * MESH_VERTEX_STRIDE; i++)
+    for (int i = 0; i < m.vertexCount * MESH_VERTEX_STRIDE; i++)
         sum += m.vertices[i] * 0.0f;
     (void)sum;
     return 0;

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(fuzz_finite(f.advance[c]) && f.advance[c] >= 0 && f.advance[c] <= 2.5f);
         for (int k = 0; k < 4; k++)
             for (int j = 0; j < 2; j++)
-                FUZZ_CHECK(fuzz_finite(f.glyph_uv[c][k][j]) && f.glyph_uv[c][k][j] >= -0.01f &&
-                           f.glyph_uv[c][k][j] <= 1.5f);
+                FUZZ_CHECK(fuzz_finite(f.glyphUv[c][k][j]) && f.glyphUv[c][k][j] >= -0.01f &&
+                           f.glyphUv[c][k][j] <= 1.5f);
     }
     return 0;
 }

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const Texture &t = textures[SLOT];
     FUZZ_CHECK(t.width == staging_width && t.height == staging_height);
-    FUZZ_CHECK(t.level_count >= 1 && t.level_count <= MAX_TEXTURE_LEVELS);
+    FUZZ_CHECK(t.levelCount >= 1 && t.levelCount <= MAX_TEXTURE_LEVELS);
     uint32_t mix = 0;
-    for (int l = 0; l < t.level_count; l++) {
+    for (int l = 0; l < t.levelCount; l++) {
         FUZZ_CHECK(t.levels[l] != nullptr);
         const long count = (long)(t.width >> l) * (t.height >> l);
         if (count > 0)  // reads the last pixel of the level: the sanitizer checks its size

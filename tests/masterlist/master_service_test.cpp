@@ -264,13 +264,13 @@ TEST_F(Service, WebAnswerIsWhatTheGameParses)
 struct RunningService {
     std::atomic<bool> stop{false};
     std::thread worker;
-    int web_port = 0, list_port = 0;
+    int webPort = 0, listPort = 0;
     explicit RunningService(int64_t forget_ms)
     {
         if (!master_service_open(loopback_config(forget_ms)))
             return;
-        web_port = master_service_web_port();
-        list_port = master_service_udp_port();
+        webPort = master_service_web_port();
+        listPort = master_service_udp_port();
         worker = std::thread([this]() {
             while (!stop)
                 master_service_poll(master_clock_ms(), 5);
@@ -307,18 +307,18 @@ struct GameSide : ::testing::Test {
 TEST_F(GameSide, WebExchangeFindsTheList)
 {
     RunningService service(60000);
-    ASSERT_GT(service.web_port, 0);
-    master_web_port = service.web_port;
+    ASSERT_GT(service.webPort, 0);
+    master_web_port = service.webPort;
     ASSERT_TRUE(master_web_exchange());
     EXPECT_EQ(master_address, LOOPBACK);
-    EXPECT_EQ(master_port, service.list_port);
+    EXPECT_EQ(master_port, service.listPort);
 }
 
 TEST_F(GameSide, JoinScreenFindsAServerThroughTheMasterList)
 {
     RunningService service(60000);
-    ASSERT_GT(service.web_port, 0);
-    master_web_port = service.web_port;
+    ASSERT_GT(service.webPort, 0);
+    master_web_port = service.webPort;
     ASSERT_TRUE(master_web_exchange());
 
     // A game server keeps itself on the list and answers info queries, the
@@ -362,7 +362,7 @@ TEST_F(GameSide, OtherPathsGetNoAnswer)
     memset(&a, 0, sizeof a);
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(LOOPBACK);
-    a.sin_port = htons((uint16_t)service.web_port);
+    a.sin_port = htons((uint16_t)service.webPort);
     ASSERT_EQ(connect(fd, (sockaddr *)&a, sizeof a), 0);
     const char request[] = "GET /index.html HTTP/1.1\r\nHost:x\r\n\r\n";
     send(fd, request, sizeof request - 1, MSG_NOSIGNAL);

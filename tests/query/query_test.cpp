@@ -47,9 +47,9 @@ TEST(QueryPrint, LineAndJsonKeepHostileNamesInside)
     struct Case {
         const char *name;
         int32_t mode;
-        const char *line_name;
-        const char *json_name;
-        const char *mode_text;
+        const char *lineName;
+        const char *jsonName;
+        const char *modeText;
     } cases[] = {
         {"North Pond", 0, "North Pond", "North Pond", "Game"},
         {"a\"b\\c", 1, "a?b?c", "a\\u0022b\\u005cc", "Skills"},
@@ -69,11 +69,11 @@ TEST(QueryPrint, LineAndJsonKeepHostileNamesInside)
         std::strncpy(a.reply.serverName, c.name, NET_NAME_SIZE - 1);
         char text[QUERY_TEXT_SIZE];
         format_query_line(text, sizeof text, a);
-        EXPECT_EQ(std::string(text), std::string("127.0.0.1:27585 name \"") + c.line_name +
-                                         "\" players 16 team 5 mode " + c.mode_text + " version 62 rtt 3 ms");
+        EXPECT_EQ(std::string(text), std::string("127.0.0.1:27585 name \"") + c.lineName +
+                                         "\" players 16 team 5 mode " + c.modeText + " version 62 rtt 3 ms");
         format_query_json(text, sizeof text, a);
-        EXPECT_EQ(std::string(text), std::string("{\"address\":\"127.0.0.1\",\"port\":27585,\"name\":\"") +
-                                         c.json_name + "\",\"players\":16,\"teamSize\":5,\"mode\":\"" + c.mode_text +
+        EXPECT_EQ(std::string(text), std::string("{\"address\":\"127.0.0.1\",\"port\":27585,\"name\":\"") + c.jsonName +
+                                         "\",\"players\":16,\"teamSize\":5,\"mode\":\"" + c.modeText +
                                          "\",\"version\":62,\"rttMs\":3}");
     }
     // The longest name, every byte escaped, still fits.

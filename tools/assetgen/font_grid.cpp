@@ -26,7 +26,7 @@ int font_scan_start(int cell) { return 2 + 2 * (cell >> 4); }
 void font_grid_build(FontGrid &grid, const FontFace &face)
 {
     image_create(grid.image, FONT_IMAGE_SIZE, FONT_IMAGE_SIZE, rgba(1, 1, 1, 0));
-    for (int &a : grid.advance_px)
+    for (int &a : grid.advancePx)
         a = 0;
     if (!face.loaded)
         return;
@@ -51,7 +51,7 @@ void font_grid_build(FontGrid &grid, const FontFace &face)
         stbtt_GetGlyphHMetrics(&face.info, glyph, &advance_units, &lsb);
         int advance = static_cast<int>(std::lround(advance_units * scale));
         advance = std::max(first_scan, std::min(FONT_CELL - 2, advance));
-        grid.advance_px[code] = advance;
+        grid.advancePx[code] = advance;
 
         // The glyph's pen starts where the drawn glyph starts: one pixel into the cell.
         int x0, y0, x1, y1;

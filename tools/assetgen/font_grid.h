@@ -17,7 +17,7 @@ struct FontGrid {
     Image image;
     // Width in pixels each glyph is meant to advance, measured from the cell's
     // left edge plus one pixel (where the drawn glyph starts). 0 for empty cells.
-    int advance_px[256];
+    int advancePx[256];
 };
 
 // Column where the loader's width scan starts, relative to the cell's left edge.

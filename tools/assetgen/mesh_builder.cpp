@@ -37,7 +37,7 @@ V3 superellipse(float theta, float hx, float hz, float exponent)
 void atlas_create(Atlas &atlas, int size)
 {
     image_create(atlas.image, size, size, rgb(0.5f, 0.5f, 0.5f));
-    atlas.next_cell = 0;
+    atlas.nextCell = 0;
 }
 
 float shade_factor(float b) { return 0.32f + 0.80f * b; }
@@ -45,7 +45,7 @@ float shade_factor(float b) { return 0.32f + 0.80f * b; }
 static void atlas_take_cell(Atlas &atlas, int &x, int &y)
 {
     int per_row = atlas.image.width / ATLAS_CELL;
-    int cell = atlas.next_cell++;
+    int cell = atlas.nextCell++;
     if (cell >= per_row * per_row) {
         std::fprintf(stderr, "rink_assetgen: texture atlas of %d pixels is full\n", atlas.image.width);
         std::exit(1);
@@ -98,12 +98,12 @@ void mesh_begin(MeshBuilder &mesh, V3 light)
 {
     mesh.points.clear();
     mesh.triangles.clear();
-    mesh.point_index.clear();
+    mesh.pointIndex.clear();
     mesh_reset_transform(mesh);
     mesh.light = normalise(light);
-    mesh.material_number = 0;
+    mesh.materialNumber = 0;
     mesh.overflow = false;
-    mesh.mirror_x = false;
+    mesh.mirrorX = false;
 }
 
 void mesh_set_transform(MeshBuilder &mesh, V3 origin, V3 ax, V3 ay, V3 az)
@@ -129,7 +129,7 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
 {
     V3 wp = mesh.origin + apply_axes(mesh, p);
     V3 wn = normalise(apply_axes(mesh, n));
-    if (mesh.mirror_x) {
+    if (mesh.mirrorX) {
         wp.x = -wp.x;
         wn.x = -wn.x;
     }
@@ -161,8 +161,8 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
     for (int a = 0; a < 4; a++)
         for (int i = 0; i < sizes[a]; i++)
             key[k++] = float_bits(values[a][i]);
-    auto found = mesh.point_index.find(key);
-    if (found != mesh.point_index.end())
+    auto found = mesh.pointIndex.find(key);
+    if (found != mesh.pointIndex.end())
         return found->second;
     if (static_cast<int>(mesh.points.size()) >= BGEO_MAX_POINTS) {
         mesh.overflow = true;
@@ -170,7 +170,7 @@ int mesh_point(MeshBuilder &mesh, V3 p, V3 n, const Material &m, float s, float 
     }
     int index = static_cast<int>(mesh.points.size());
     mesh.points.push_back(point);
-    mesh.point_index.emplace(key, index);
+    mesh.pointIndex.emplace(key, index);
     return index;
 }
 
@@ -182,13 +182,13 @@ void mesh_triangle(MeshBuilder &mesh, int a, int b, int c)
         mesh.overflow = true;
         return;
     }
-    if (transform_mirrors(mesh) != mesh.mirror_x)
+    if (transform_mirrors(mesh) != mesh.mirrorX)
         std::swap(b, c);
     BgeoTriangle t;
     t.index[0] = static_cast<uint16_t>(a);
     t.index[1] = static_cast<uint16_t>(b);
     t.index[2] = static_cast<uint16_t>(c);
-    t.material = mesh.material_number;
+    t.material = mesh.materialNumber;
     mesh.triangles.push_back(t);
 }
 

@@ -37,7 +37,7 @@ constexpr int ATLAS_CELL = 64;
 
 struct Atlas {
     Image image;
-    int next_cell;
+    int nextCell;
 };
 
 enum MaterialKind { MATERIAL_SHADED, MATERIAL_MAPPED };
@@ -75,15 +75,15 @@ struct PointKeyHash {
 struct MeshBuilder {
     std::vector<BgeoPoint> points;
     std::vector<BgeoTriangle> triangles;
-    std::unordered_map<std::array<uint32_t, 11>, int, PointKeyHash> point_index;
+    std::unordered_map<std::array<uint32_t, 11>, int, PointKeyHash> pointIndex;
     // Transform applied to every point added: p' = origin + x*axis[0] + y*axis[1] + z*axis[2].
     V3 origin;
     V3 axis[3];
     // Light direction (towards the light) and how bright the darkest side is.
     V3 light;
     // Mirrors everything added in x (after the transform), keeping the winding.
-    bool mirror_x;
-    int material_number;
+    bool mirrorX;
+    int materialNumber;
     bool overflow;
 };
 

@@ -12,8 +12,8 @@ namespace {
 
 struct TeamLook {
     const char *folder;
-    Colour jersey, stripe, pants, pants_stripe, helmet, glove, glove_trim, sock;
-    const char *crest_letter;
+    Colour jersey, stripe, pants, pantsStripe, helmet, glove, gloveTrim, sock;
+    const char *crestLetter;
     const char *number;
 };
 
@@ -25,7 +25,7 @@ const TeamLook team_looks[2] = {
 };
 
 struct SkaterMaterials {
-    Material jersey, stripe, pants, pants_stripe, helmet, skin, glove, glove_trim, sock, boot, boot_collar;
+    Material jersey, stripe, pants, pantsStripe, helmet, skin, glove, gloveTrim, sock, boot, bootCollar;
     Material steel, holder, eye, visor, crest, number;
 };
 
@@ -59,14 +59,14 @@ void make_skater_atlas(Atlas &atlas, SkaterMaterials &m, const TeamLook &look, c
     m.jersey = atlas_shaded(atlas, look.jersey);
     m.stripe = atlas_shaded(atlas, look.stripe);
     m.pants = atlas_shaded(atlas, look.pants);
-    m.pants_stripe = atlas_shaded(atlas, look.pants_stripe);
+    m.pantsStripe = atlas_shaded(atlas, look.pantsStripe);
     m.helmet = atlas_shaded(atlas, look.helmet);
     m.skin = atlas_shaded(atlas, rgb255(232, 184, 150));
     m.glove = atlas_shaded(atlas, look.glove);
-    m.glove_trim = atlas_shaded(atlas, look.glove_trim);
+    m.gloveTrim = atlas_shaded(atlas, look.gloveTrim);
     m.sock = atlas_shaded(atlas, look.sock);
     m.boot = atlas_shaded(atlas, rgb255(26, 26, 30));
-    m.boot_collar = atlas_shaded(atlas, rgb255(150, 150, 155));
+    m.bootCollar = atlas_shaded(atlas, rgb255(150, 150, 155));
     m.steel = atlas_shaded(atlas, rgb255(205, 210, 218));
     m.holder = atlas_shaded(atlas, rgb255(236, 236, 232));
     m.eye = m.boot;
@@ -75,7 +75,7 @@ void make_skater_atlas(Atlas &atlas, SkaterMaterials &m, const TeamLook &look, c
     mesh_begin(probe, SKATER_LIGHT);
     int x, y;
     m.crest = atlas_cell_region(atlas, x, y);
-    paint_decal(atlas, x, y, look.jersey, shade_factor(mesh_brightness(probe, v3(0, 0, -1))), bold, look.crest_letter,
+    paint_decal(atlas, x, y, look.jersey, shade_factor(mesh_brightness(probe, v3(0, 0, -1))), bold, look.crestLetter,
                 true);
     m.number = atlas_cell_region(atlas, x, y);
     paint_decal(atlas, x, y, look.jersey, shade_factor(mesh_brightness(probe, v3(0, 0, 1))), bold, look.number, false);
@@ -136,7 +136,7 @@ void build_waist(MeshBuilder &mesh, const SkaterMaterials &m)
                            ring(0.12f, 0.195f, 0.118f, 3),
                            ring(0.14f, 0.15f, 0.09f, 3),
                            ring(0.145f, 0, 0)};
-    loft(mesh, r, {&m.pants, &m.pants, &m.pants, &m.pants, &m.pants_stripe, &m.pants, &m.pants, &m.pants});
+    loft(mesh, r, {&m.pants, &m.pants, &m.pants, &m.pants, &m.pantsStripe, &m.pants, &m.pants, &m.pants});
 }
 
 void build_chest(MeshBuilder &mesh, const SkaterMaterials &m)
@@ -207,7 +207,7 @@ void build_forearm(MeshBuilder &mesh, const SkaterMaterials &m)
     std::vector<Ring> cuff = {ring(-0.29f, 0, 0, 3),          ring(-0.285f, 0.06f, 0.066f, 3),
                               ring(-0.2f, 0.066f, 0.072f, 3), ring(-0.14f, 0.062f, 0.068f, 3),
                               ring(-0.12f, 0.05f, 0.055f, 3), ring(-0.118f, 0, 0, 3)};
-    loft(mesh, cuff, {&m.glove, &m.glove_trim, &m.glove, &m.glove, &m.glove});
+    loft(mesh, cuff, {&m.glove, &m.gloveTrim, &m.glove, &m.glove, &m.glove});
 }
 
 void build_hand(MeshBuilder &mesh, const SkaterMaterials &m)
@@ -221,7 +221,7 @@ void build_hand(MeshBuilder &mesh, const SkaterMaterials &m)
                            ring(0.0f, 0.061f, 0.067f, 3.2f, 0, -0.004f),
                            ring(0.035f, 0.056f, 0.06f, 3),
                            ring(0.04f, 0, 0, 3)};
-    loft(mesh, r, {&m.glove, &m.glove, &m.glove_trim, &m.glove, &m.glove_trim, &m.glove, &m.glove});
+    loft(mesh, r, {&m.glove, &m.glove, &m.gloveTrim, &m.glove, &m.gloveTrim, &m.glove, &m.glove});
     mesh_ellipsoid(mesh, v3(0.05f, -0.05f, -0.03f), v3(0.022f, 0.04f, 0.022f), 10, 6, m.glove);
 }
 
@@ -235,7 +235,7 @@ void build_thigh(MeshBuilder &mesh, const SkaterMaterials &m)
                                ring(0.1f, 0.118f, 0.124f),
                                ring(0.27f, 0.12f, 0.126f),
                                ring(0.3f, 0, 0)};
-    loft(mesh, pants, {&m.pants, &m.pants_stripe, &m.pants, &m.pants, &m.pants, &m.pants});
+    loft(mesh, pants, {&m.pants, &m.pantsStripe, &m.pants, &m.pants, &m.pants, &m.pants});
     std::vector<Ring> sock = {ring(-0.275f, 0, 0, 2.2f), ring(-0.27f, 0.072f, 0.082f, 2.2f, 0, -0.01f),
                               ring(-0.2f, 0.078f, 0.085f, 2.2f, 0, -0.008f), ring(-0.06f, 0.088f, 0.092f, 2.2f),
                               ring(-0.05f, 0, 0, 2.2f)};
@@ -276,7 +276,7 @@ void build_foot(MeshBuilder &mesh, const SkaterMaterials &m)
                               ring(0.15f, 0.06f, 0.072f, 3, 0, 0.05f),
                               ring(0.175f, 0.06f, 0.072f, 3, 0, 0.055f),
                               ring(0.18f, 0, 0, 3, 0, 0.055f)};
-    loft(mesh, cuff, {&m.boot, &m.boot, &m.boot_collar, &m.boot_collar, &m.boot_collar});
+    loft(mesh, cuff, {&m.boot, &m.boot, &m.bootCollar, &m.bootCollar, &m.bootCollar});
     mesh_box(mesh, v3(0, -0.027f, -0.005f), v3(0.012f, 0.02f, 0.14f), m.holder);
     mesh_box(mesh, v3(0, -0.054f, -0.005f), v3(0.004f, 0.0085f, 0.16f), m.steel);
 }
@@ -286,7 +286,7 @@ typedef void (*PartBuilder)(MeshBuilder &, const SkaterMaterials &);
 struct BodyPart {
     const char *stem;
     PartBuilder build;
-    bool second_side;  // built mirrored: the +x side
+    bool secondSide;  // built mirrored: the +x side
 };
 
 const BodyPart body_parts[15] = {
@@ -306,7 +306,7 @@ bool build_body_part(MeshBuilder &mesh, Atlas &atlas, int team, int part, const 
     mesh_begin(mesh, SKATER_LIGHT);
     const BodyPart &p = body_parts[part];
     // The +x side is the mirror image of the stick side.
-    mesh.mirror_x = p.second_side;
+    mesh.mirrorX = p.secondSide;
     p.build(mesh, m);
     return !mesh.overflow;
 }
