@@ -124,9 +124,14 @@ static int choose_level()
         draw_cursor((float)mouse.x, (float)mouse.y, 24, 1, 1, 1, 1);
         show_menu_frame();
         int chosen = widgets[count].selected ? last : -2;
-        for (int i = 0; i < count; i++)
-            if (widgets[i].selected)
+        for (int i = 0; i < count; i++) {
+            // A level's button only lights its level (a choice lets go of
+            // its selection at once), so its click or key is read here: it
+            // plays that level, as Enter plays the lit one.
+            const bool pressed = key_went_down(buttons[i].key) || (widgets[i].hovered && left_button_went_down());
+            if (widgets[i].selected || pressed)
                 chosen = buttons[i].level;
+        }
         if (chosen != -2) {
             clear_widget_selection();
             keep_computer_level(chosen);
