@@ -8,13 +8,18 @@
 // launch direction (radians right of the facing) and speed (m/s) at the
 // puck's fastest, or "." when it left slower than 4 m/s.
 //
-//   rink_strokes slap|forehand
+//   rink_strokes slap|forehand|face|push
 //
 // slap: drawn back to the right, swung to the left (the AI's slap shot);
 // forehand: drawn back to the left, swung to the right.
+// face: where the blade's face turns (its normal, radians right of the
+// facing) and where the blade lies off the waist, by stick yaw and twist.
+// push: the face held square (yaw and twist from the face table), the puck
+// put just ahead of it, and the skater skating off: where the puck goes.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/command_line.h"
 #include "common/host_role.h"
@@ -40,6 +45,8 @@ constexpr int SWING_WATCH_TICKS = 40;
 constexpr float SLOWEST = 4.0f;  // m/s
 constexpr float YAW_MOST = 1.5f;
 constexpr float TICKS_A_SECOND = 100.0f;  // the world steps this often
+constexpr int HOLD_TICKS = 100;           // face and push: the stick held this long first
+constexpr float PUSH_GAP = 0.12f;         // push: the puck this far ahead of the blade centre
 
 void step_world()
 {
@@ -48,10 +55,9 @@ void step_world()
     tick_counter++;
 }
 
-// The stroke with the stick drawn back to `side` (1 right, -1 left) at a
-// puck `bearing` radians right of the pivot, `reach` metres from it: the
-// launch direction and speed.
-void measure(float side, float bearing, float reach, float &direction, float &speed)
+// A fresh world with one standing skater in slot 0 and the puck out of the
+// way; its slot.
+int fresh_skater()
 {
     std::memset(player_slots, 0, sizeof player_slots);
     match_reset(host_rules_side());
@@ -67,6 +73,26 @@ void measure(float side, float bearing, float reach, float &direction, float &sp
     create_skater(slot, vec3(rink_width * 0.5f, SPAWN_HEIGHT, rink_length * 0.6f), m);
     bodies[0].position = vec3(3.0f, 0.05f, 5.0f);  // out of the way
     bodies[0].velocity = vec3(0, 0, 0);
+    return slot;
+}
+
+// Holds the stick at `yaw` and `twist`, blade on the ice, for `ticks`.
+void hold_stick(PlayerSlot &p, float yaw, float twist, int ticks)
+{
+    for (int t = 0; t < ticks; t++) {
+        std::memset(&p.command, 0, sizeof p.command);
+        p.command.stickYaw = yaw;
+        p.command.stickTwist = twist;
+        step_world();
+    }
+}
+
+// The stroke with the stick drawn back to `side` (1 right, -1 left) at a
+// puck `bearing` radians right of the pivot, `reach` metres from it: the
+// launch direction and speed.
+void measure(float side, float bearing, float reach, float &direction, float &speed)
+{
+    PlayerSlot &p = player_slots[fresh_skater()];
     for (int t = 0; t < WIND_TICKS; t++) {
         std::memset(&p.command, 0, sizeof p.command);
         p.command.stickYaw = side * YAW_MOST;
@@ -96,27 +122,110 @@ void measure(float side, float bearing, float reach, float &direction, float &sp
     }
 }
 
+// The blade's face from a stand: the stick held at each yaw and twist for a
+// second. Printed: the face's normal (radians right of the facing; the
+// blade's two faces point opposite ways) and how level it is (1: upright
+// face), and where the blade centre lies off the waist.
+void face_table()
+{
+    std::printf("yaw twist | normal (rad right) level | blade ahead, right of the waist (m)\n");
+    for (int y = 0; y <= 12; y++)
+        for (int w = 0; w <= 8; w++) {
+            const float yaw = -YAW_MOST + y * 0.25f, twist = -1.0f + w * 0.25f;
+            const int slot = fresh_skater();
+            hold_stick(player_slots[slot], yaw, twist, HOLD_TICKS);
+            const ai_play::View v = ai_play::view_of(player_slots[slot].skeleton);
+            for (const Body &b : bodies) {
+                if (!b.inUse || b.kind != BODY_STICK || b.ownerSlot != slot)
+                    continue;
+                const Vec3 normal = ai_play::flat(b.orientation.row[0]);
+                Vec3 blade, off;
+                ai_play::blade_of(slot, blade);
+                vec3_sub(off, blade, ai_play::flat(v.pos));
+                std::printf("%5.2f %5.2f | %6.2f %5.2f | %5.2f %5.2f\n", yaw, twist,
+                            ai_play::bearing_of_direction(v, ai_play::flat_unit(normal)), vec3_length(normal),
+                            vec3_dot(off, v.facing), vec3_dot(off, v.right));
+            }
+        }
+}
+
+// A push with the face square: the stick held for a second, the puck put at
+// rest PUSH_GAP ahead of the blade centre (and `aside` to its right), then
+// the skater skates straight off for `drive` ticks, lifts the blade and
+// brakes. Printed: where the puck slides a second after the lift (radians
+// right of the facing), how fast, and how far it was off the blade at the
+// lift.
+void push_table()
+{
+    struct Hold {
+        float yaw, twist;
+    } holds[] = {{-1.0f, 0.75f}, {-0.75f, 1.0f}, {-0.5f, 0.9f}, {-0.5f, 1.0f}, {0.75f, -1.0f}, {0.0f, 0.0f}};
+    std::printf("yaw twist drive aside | puck: rad right, m/s | off the blade at the lift (m)\n");
+    for (const Hold &h : holds)
+        for (int drive : {60, 120})
+            for (float aside : {-0.25f, -0.1f, 0.0f, 0.1f, 0.25f}) {
+                const int slot = fresh_skater();
+                PlayerSlot &p = player_slots[slot];
+                hold_stick(p, h.yaw, h.twist, HOLD_TICKS);
+                const ai_play::View v = ai_play::view_of(p.skeleton);
+                Vec3 blade, at;
+                ai_play::blade_of(slot, blade);
+                vec3_add_scaled(at, blade, v.facing, PUSH_GAP);
+                vec3_add_scaled(at, at, v.right, aside);
+                bodies[0].position = vec3(at.x, 0.05f, at.z);
+                bodies[0].velocity = vec3(0, 0, 0);
+                bodies[0].angularVelocity = vec3(0, 0, 0);
+                float gap = 0.0f;
+                for (int t = 0; t < drive + HOLD_TICKS; t++) {
+                    std::memset(&p.command, 0, sizeof p.command);
+                    p.command.stickYaw = h.yaw;
+                    p.command.stickTwist = h.twist;
+                    p.command.stickPitch = t < drive ? 0.0f : STICK_PITCH_MIN;
+                    p.command.forward = t < drive ? 1.0f : -1.0f;
+                    step_world();
+                    if (t == drive) {
+                        ai_play::blade_of(slot, blade);
+                        gap = ai_play::flat_distance(blade, bodies[0].position);
+                    }
+                }
+                const Vec3 pv = ai_play::flat(bodies[0].velocity);
+                std::printf("%5.2f %5.2f %5d %5.2f | %6.2f %5.2f | %5.2f\n", h.yaw, h.twist, drive, aside,
+                            ai_play::bearing_of_direction(v, ai_play::flat_unit(pv)), vec3_length(pv) * TICKS_A_SECOND,
+                            gap);
+            }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const char *usage = "usage: rink_strokes slap|forehand\n";
+    const char *usage = "usage: rink_strokes slap|forehand|face|push\n";
     const int status = command_line_words(argc, argv, 1, 1, usage);
     if (status != COMMAND_LINE_GO_ON)
         return status;
-    if (std::strcmp(argv[1], "slap") != 0 && std::strcmp(argv[1], "forehand") != 0) {
+    const char *what = argv[1];
+    if (std::strcmp(what, "slap") != 0 && std::strcmp(what, "forehand") != 0 && std::strcmp(what, "face") != 0 &&
+        std::strcmp(what, "push") != 0) {
         std::fputs(usage, stderr);
         return COMMAND_LINE_MISTAKE;
     }
-    const float side = std::strcmp(argv[1], "slap") == 0 ? 1.0f : -1.0f;
     build_skater_templates();
     build_stick_shape();
     build_rink();
     host_role.hosting = true;
     team_max_active = 5;
     game_mode = GAME_MODE_GAME;
+    if (std::strcmp(what, "face") == 0) {
+        face_table();
+        return 0;
+    }
+    if (std::strcmp(what, "push") == 0) {
+        push_table();
+        return 0;
+    }
+    const float side = std::strcmp(what, "slap") == 0 ? 1.0f : -1.0f;
     std::printf("%s from a stand: launch rad right of the facing / m/s, by distance (rows) and bearing (columns)\n",
-                argv[1]);
+                what);
     std::printf("  m \\ rad");
     for (int b = 0; b < BEARINGS; b++)
         std::printf(" %9.1f", BEARING_FIRST + b * STEP);
