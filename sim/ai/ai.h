@@ -29,6 +29,8 @@ enum AiStickPhase {
     AI_STICK_CARRY = 0,   // blade down toward the puck
     AI_STICK_WINDUP = 1,  // blade raised, drawn to the side the swing starts from
     AI_STICK_SWING = 2,   // blade down, swept across
+    AI_STICK_PUSH = 3,    // a pass: the blade's face square, pushed along
+    AI_STICK_LET_GO = 4,  // after the push: braking away, then the blade raised
 };
 
 // How well computer players play. Zeroed records play normal.
@@ -58,6 +60,7 @@ struct AiPlayer {
     int32_t joinWaitTicks;  // ticks it has waited as a spectator for a clear spawn point
     int32_t level;          // AiLevelId
     int32_t passingTo;      // 1 + the slot of the person it is getting the puck to; 0 none
+    float pushToX, pushToZ;  // a push pass sends the puck to this point on the ice
 };
 
 extern AiPlayer ai_players[MAX_PLAYER_SLOTS];
@@ -103,5 +106,11 @@ bool ai_get_up_command(int skeleton, int32_t &down_ticks, Command &c);
 // The person in `slot` has called for the puck (BUTTON_CALL_PUCK) within the
 // last CALL_HOLD_TICKS and has not had it since.
 bool ai_puck_called(int slot);
+
+// The puck lies where the skater (by skeleton) can put its stick on it
+// without skating, and slides slowly enough to be kept: how a pass is
+// received by someone who reaches for it.
+bool ai_puck_within_reach(int skeleton);
+
 // The role of an AI slot on its team this tick.
 int ai_role(int slot);

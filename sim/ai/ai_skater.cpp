@@ -36,6 +36,53 @@ constexpr float PERSON_PASS_LONGEST = 30.0f;
 constexpr float PERSON_LEAD_TICKS = 30.0f;  // passes lead a moving person by this much of its motion
 constexpr float KEEP_CLEAR = 2.5f;          // a team-mate's blade stays up with a person's puck this near
 
+// ---- the push pass ---------------------------------------------------------------
+// The stick held at SQUARE_YAW with SQUARE_TWIST stands the blade on the ice
+// with its face square to the skating direction, BLADE_SQUARE_AHEAD ahead of
+// the waist and BLADE_SQUARE_LEFT to its left (with yaw and twist at 0 the
+// blade lies along the skating direction and meets a puck ahead with its
+// end). Skated into from up to 1.5 m behind, a puck lying 0.05 to 0.25 m
+// left of the blade's middle rides the face and goes on along the facing at
+// the skater's speed, 4 to 6 m/s after one to two seconds ("rink_strokes
+// strike"). So a pass to a person comes onto the line behind the puck with
+// the blade raised, lowers it, pushes along the line, and lets go once the
+// puck slides fast enough to reach them, braking away with the blade down
+// (raising it at once flicks the puck off the line).
+constexpr float SQUARE_YAW = -0.75f;
+constexpr float SQUARE_TWIST = 1.0f;
+constexpr float BLADE_SQUARE_AHEAD = 1.12f;
+constexpr float BLADE_SQUARE_LEFT = 1.04f;
+constexpr float PUSH_GAP = 0.15f;         // the puck this far ahead of the blade centre at the start
+constexpr float PUSH_PUCK_LEFT = 0.15f;   // and this far to its left, where it rides the face
+constexpr float FACE_HALF = 0.22f;        // further than this from there it is off the face
+constexpr float LINED_UP_ASIDE = 0.15f;   // the push starts this near the line
+constexpr float LINED_UP_BACK = 5.0f;     // at most this far behind the spot
+constexpr float LINED_UP_AHEAD = 0.1f;    // or past it
+constexpr float LINED_UP_FACING = 0.12f;  // facing along the line within this
+constexpr float BLADE_DOWN_SLACK = 0.1f;  // with the blade down within this (pitch)
+constexpr float NEARLY_ASIDE = 0.4f;      // this near the line behind the spot
+constexpr float NEARLY_FACING = 0.4f;     // and facing along it within this: the blade comes down
+constexpr float BLADE_UP_NEAR = 2.5f;     // otherwise it is raised with the pivot this near the puck
+constexpr float RUN_START = 3.5f;         // comes round onto the line this far behind the spot
+constexpr float RUN_SHORTEST = 1.5f;      // steers along it with at least this much of it left
+constexpr float RUN_ASIDE = 1.5f;         // from this near it
+constexpr float RUN_FACING = 0.8f;        // or with less left, facing along it within this
+constexpr float RUN_LOOK_AHEAD = 2.5f;    // steering for a point this far further along
+constexpr float RUN_SPEED = 0.015f;       // on the line no faster than this (m per tick)
+constexpr float RUN_SLOWING = 0.01f;      // nor than this per metre left to the spot
+constexpr float RUN_SLOWEST = 0.005f;
+constexpr float PASS_KEEP_REACH = 10.0f;  // a pass under way goes on with the puck this near
+constexpr float PUCK_SLOWING = 0.65f;     // a loose puck slows this much a second (m/s)
+constexpr float PUSH_ARRIVING = 1.0f;     // and should reach the person this fast (m/s)
+constexpr int32_t PUSH_LONGEST = 400;     // pushes at most this long
+constexpr int32_t LET_GO_TICKS = 30;      // brakes away from the puck this long with the blade down
+constexpr int32_t LIFT_TICKS = 60;        // and this long in all before playing on
+constexpr float TICKS_PER_SECOND = 100.0f;
+constexpr float RECEIVE_SLOWEST = 0.5f;   // a puck sliding at least this fast (m/s)
+constexpr float RECEIVE_ASIDE = 1.5f;     // to within this of a person's blade is theirs
+constexpr float REACH_FURTHEST = 1.6f;    // a puck this near a skater's pivot is within its stick's reach
+constexpr float RECEIVED_SLOWEST = 2.0f;  // when slower than this (m/s)
+
 // ---- formation ----------------------------------------------------------------
 // Places of the skaters that do not chase, by rank on the team: across the
 // rink from its centre (the first one on the far side of the puck) and back
@@ -97,6 +144,46 @@ int person_with_puck(int team, const Vec3 &puck)
     return -1;
 }
 
+// A person of `team` (not down) the loose puck is sliding to: it passes
+// within RECEIVE_ASIDE of their blade and still moves when it gets there;
+// their slot, or -1.
+int person_receiving(int team, const Vec3 &puck)
+{
+    const Vec3 pv = flat(bodies[0].velocity);
+    const float speed = vec3_length(pv) * TICKS_PER_SECOND;
+    if (speed < RECEIVE_SLOWEST)
+        return -1;
+    const Vec3 dir = flat_unit(pv);
+    const float reaches = speed * speed / (2.0f * PUCK_SLOWING);
+    for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+        Vec3 blade;
+        if (!on_team(i, team) || !person_skater(player_slots[i].skeleton) ||
+            ai_skater_down(player_slots[i].skeleton) || !blade_of(i, blade))
+            continue;
+        Vec3 to;
+        vec3_sub(to, blade, puck);
+        const float along = vec3_dot(to, dir);
+        const float aside = std::fabs(dir.x * to.z - dir.z * to.x);
+        if (along > 0.0f && along < reaches + RECEIVE_ASIDE && aside < RECEIVE_ASIDE)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace ai_play
+
+bool ai_puck_within_reach(int skeleton)
+{
+    using namespace ai_play;
+    if (skeleton < 0 || !skeletons[skeleton].inUse || !puck_exists())
+        return false;
+    const View v = view_of(skeleton);
+    return flat_distance(v.pivot, puck_position()) < REACH_FURTHEST &&
+           vec3_length(flat(bodies[0].velocity)) * TICKS_PER_SECOND < RECEIVED_SLOWEST;
+}
+
+namespace ai_play {
+
 // Rank of a skater among its team's skaters that do not chase (slot order),
 // or -1 when it is the chaser: the team's skater nearest the target, or with
 // `people_keep` a person of the team within reach of it.
@@ -115,8 +202,11 @@ int chase_rank(int slot, const Vec3 &target, bool people_keep)
             chaser = i;
         }
     }
-    // a person of the team with the puck keeps it: nobody of theirs chases
-    const int keeper = people_keep ? person_with_puck(team, target) : -1;
+    // a person of the team with the puck, or with the puck sliding to
+    // them, keeps it: nobody of theirs chases
+    int keeper = people_keep ? person_with_puck(team, target) : -1;
+    if (people_keep && keeper < 0)
+        keeper = person_receiving(team, target);
     if (keeper >= 0)
         chaser = keeper;
     if (chaser == slot)
@@ -215,6 +305,107 @@ int person_target(int slot, const Vec3 &puck, const Vec3 &mouth, bool shooting, 
     return -1;
 }
 
+// The stick held with the blade's face square for a push pass.
+void square_stick(Command &c, bool raised)
+{
+    c.stickYaw = SQUARE_YAW;
+    c.stickTwist = SQUARE_TWIST;
+    c.stickPitch = raised ? STICK_PITCH_MIN : BLADE_DOWN;
+}
+
+// The unit direction from `puck` to `to` on the ice.
+Vec3 line_to(const Vec3 &puck, const Vec3 &to)
+{
+    Vec3 d;
+    vec3_sub(d, to, puck);
+    return flat_unit(d);
+}
+
+// A push pass under way: true while it is. Skates on along the line with
+// the face square until the puck slides fast enough to reach the point, is
+// off the face, or the push has lasted PUSH_LONGEST; then brakes away.
+bool push_pass(AiPlayer &ai, int slot, const View &v, Command &c)
+{
+    if (ai.stickPhase == AI_STICK_PUSH) {
+        ai.phaseTicks++;
+        const Vec3 to = vec3(ai.pushToX, 0.0f, ai.pushToZ), puck = puck_position();
+        const Vec3 f = line_to(puck, to);
+        Vec3 blade, off;
+        if (!blade_of(slot, blade))
+            blade = puck;
+        vec3_sub(off, puck, blade);
+        const float ahead = vec3_dot(off, f), aside = vec3_dot(off, vec3(-f.z, 0.0f, f.x));
+        square_stick(c, false);
+        c.turn = turn_toward(v, bearing_of_direction(v, f));
+        c.forward = 1.0f;
+        const float sliding = vec3_dot(flat(bodies[0].velocity), f) * TICKS_PER_SECOND;
+        const float left = flat_distance(puck, to);
+        const bool enough =
+            sliding > 0.0f && sliding * sliding >= PUSH_ARRIVING * PUSH_ARRIVING + 2.0f * PUCK_SLOWING * left;
+        const bool off_face = ahead < -FACE_HALF || std::fabs(aside + PUSH_PUCK_LEFT) > FACE_HALF;
+        if (enough || off_face || ai.phaseTicks >= PUSH_LONGEST) {
+            ai.stickPhase = AI_STICK_LET_GO;
+            ai.phaseTicks = 0;
+        }
+        return true;
+    }
+    if (ai.stickPhase == AI_STICK_LET_GO) {
+        ai.phaseTicks++;
+        square_stick(c, ai.phaseTicks > LET_GO_TICKS);
+        stand(v, c);
+        if (ai.phaseTicks >= LIFT_TICKS) {
+            ai.stickPhase = AI_STICK_CARRY;
+            ai.phaseTicks = 0;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Gets the puck to a person's blade at `to`: onto the line behind the puck
+// from which the square face pushes it their way, the blade raised near the
+// puck until nearly there, and the push once on it.
+void pass_to_person(AiPlayer &ai, int slot, const View &v, const Vec3 &puck, const Vec3 &to, Command &c)
+{
+    const Vec3 f = line_to(puck, to);
+    const Vec3 right = vec3(-f.z, 0.0f, f.x);
+    Vec3 spot;  // the waist's, with the puck on the face where it rides
+    vec3_add_scaled(spot, puck, f, -(BLADE_SQUARE_AHEAD + PUSH_GAP));
+    vec3_add_scaled(spot, spot, right, BLADE_SQUARE_LEFT + PUSH_PUCK_LEFT);
+    Vec3 me;
+    vec3_sub(me, v.pos, spot);
+    const float back = -vec3_dot(me, f), aside = vec3_dot(me, right);
+    const float facing = bearing_of_direction(v, f);
+    if (std::fabs(aside) < LINED_UP_ASIDE && back < LINED_UP_BACK && back > -LINED_UP_AHEAD &&
+        std::fabs(facing) < LINED_UP_FACING &&
+        skeletons[player_slots[slot].skeleton].stickAim[1] > BLADE_DOWN - BLADE_DOWN_SLACK) {
+        ai.pushToX = to.x;
+        ai.pushToZ = to.z;
+        ai.stickPhase = AI_STICK_PUSH;
+        ai.phaseTicks = 0;
+        push_pass(ai, slot, v, c);
+        return;
+    }
+    // along the line from behind, steering for a point further along it and
+    // slowing to meet the puck at a walk; with too little of it left, round
+    // to its start again
+    const bool run =
+        back >= 0.0f && std::fabs(aside) < RUN_ASIDE && (back >= RUN_SHORTEST || std::fabs(facing) < RUN_FACING);
+    Vec3 target;
+    if (run) {
+        vec3_add_scaled(target, spot, f, std::fmin(-back + RUN_LOOK_AHEAD, PUSH_THROUGH));
+    } else {
+        vec3_add_scaled(target, spot, f, -RUN_START);
+        if (back < RUN_START)
+            vec3_add_scaled(target, target, right, aside < 0.0f ? -ROUND_WIDTH : ROUND_WIDTH);
+    }
+    skate_to(v, target, false, c);
+    if (run && vec3_dot(v.vel, v.facing) > clampf(back * RUN_SLOWING, RUN_SLOWEST, RUN_SPEED) && c.forward > 0.0f)
+        c.forward = 0.0f;
+    const bool nearly = back > 0.0f && std::fabs(aside) < NEARLY_ASIDE && std::fabs(facing) < NEARLY_FACING;
+    square_stick(c, !nearly && flat_distance(v.pivot, puck) < BLADE_UP_NEAR);
+}
+
 // Shooting on the move: skating on straight through the swing.
 void skate_on(const View &v, Command &c)
 {
@@ -228,11 +419,14 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     AiPlayer &ai = ai_players[slot];
     const int team = player_slots[slot].team;
     const int goal = attack_goal(team);
+    if (push_pass(ai, slot, v, c))
+        return;
     if (swing_stick(ai, c)) {
         skate_on(v, c);
         return;
     }
     const int rank = chase_rank(slot, puck, true);
+    const bool was_passing = ai.passingTo > 0;
     ai.passingTo = 0;
     if (rank >= 0) {
         const int holder = team_with_puck(puck);
@@ -240,7 +434,8 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
         stick_toward(v, puck, c);
         // and on its way past a puck a person of the team keeps, its blade
         // up, off the puck
-        if (flat_distance(v.pivot, puck) < KEEP_CLEAR && person_with_puck(team, puck) >= 0)
+        if (flat_distance(v.pivot, puck) < KEEP_CLEAR &&
+            (person_with_puck(team, puck) >= 0 || person_receiving(team, puck) >= 0))
             c.stickPitch = STICK_PITCH_MIN;
         return;
     }
@@ -250,15 +445,20 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
     const float to_goal = flat_distance(puck, mouth);
     const bool slow = vec3_length(flat(bodies[0].velocity)) < SWING_PUCK_SLOW;
     Vec3 person;
-    const int receiver =
-        reach < POSSESSION_REACH ? person_target(slot, puck, mouth, to_goal < level_now().slapRange, person) : -1;
+    const float keeps = was_passing ? PASS_KEEP_REACH : POSSESSION_REACH;
+    const int receiver = reach < keeps ? person_target(slot, puck, mouth, to_goal < level_now().slapRange, person) : -1;
     const bool to_person = receiver >= 0;
     ai.passingTo = receiver + 1;
     if (to_person) {
-        // the puck goes to the person: pushed their way with the blade, as
-        // it would be toward the goal (a sweep from a standing start or
-        // across the skating direction misses the puck as often as not)
-        mouth = person;
+        // to the person's blade, led by their motion as they are
+        Vec3 blade;
+        if (blade_of(receiver, blade)) {
+            Vec3 lead;
+            vec3_sub(lead, person, flat(skeletons[player_slots[receiver].skeleton].segments[SEG_WAIST].position));
+            vec3_add(person, blade, lead);
+        }
+        pass_to_person(ai, slot, v, puck, person, c);
+        return;
     }
     Vec3 slap, slap_dir;
     if (!to_person && to_goal < level_now().slapRange && slap_spot(puck, mouth, slap, slap_dir)) {

@@ -195,6 +195,53 @@ void push_table()
             }
 }
 
+// A strike with the face square: the puck put `run` metres ahead of the
+// blade, the skater skating off and lifting the blade once the puck slides
+// 0.5 m/s faster than it (or after 3 s).
+void strike_table()
+{
+    struct Hold {
+        float yaw, twist;
+    } holds[] = {{-0.75f, 1.0f}, {-1.0f, 0.75f}};
+    std::printf("yaw twist run aside | met at m/s | puck: rad right, m/s\n");
+    for (const Hold &h : holds)
+        for (int lift_at : {100, 150, 200})
+        for (float run : {0.12f, 0.6f, 1.5f})
+            for (float aside : {-0.3f, -0.25f, -0.2f, -0.15f, -0.1f, -0.05f}) {
+                const int slot = fresh_skater();
+                PlayerSlot &p = player_slots[slot];
+                hold_stick(p, h.yaw, h.twist, HOLD_TICKS);
+                const ai_play::View v = ai_play::view_of(p.skeleton);
+                Vec3 blade, at;
+                ai_play::blade_of(slot, blade);
+                vec3_add_scaled(at, blade, v.facing, run);
+                vec3_add_scaled(at, at, v.right, aside);
+                bodies[0].position = vec3(at.x, 0.05f, at.z);
+                bodies[0].velocity = vec3(0, 0, 0);
+                bodies[0].angularVelocity = vec3(0, 0, 0);
+                float met = -1.0f;
+                int lifted = -1;
+                for (int t = 0; t < 300 + HOLD_TICKS && (lifted < 0 || t < lifted + 50); t++) {
+                    const ai_play::View now = ai_play::view_of(p.skeleton);
+                    const float mine = vec3_dot(now.vel, v.facing) * TICKS_A_SECOND;
+                    const float puck = vec3_length(ai_play::flat(bodies[0].velocity)) * TICKS_A_SECOND;
+                    if (met < 0.0f && puck > 0.3f)
+                        met = mine;
+                    if (lifted < 0 && t >= lift_at)
+                        lifted = t;
+                    std::memset(&p.command, 0, sizeof p.command);
+                    p.command.stickYaw = h.yaw;
+                    p.command.stickTwist = h.twist;
+                    p.command.stickPitch = lifted < 0 ? 0.0f : STICK_PITCH_MIN;
+                    p.command.forward = lifted < 0 ? 1.0f : -1.0f;
+                    step_world();
+                }
+                const Vec3 pv = ai_play::flat(bodies[0].velocity);
+                std::printf("%5.2f %5.2f %4.2f %5.2f | %5.2f | %6.2f %5.2f  lift %d\n", h.yaw, h.twist, run, aside, met,
+                            ai_play::bearing_of_direction(v, ai_play::flat_unit(pv)), vec3_length(pv) * TICKS_A_SECOND, lifted);
+            }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -205,7 +252,7 @@ int main(int argc, char **argv)
         return status;
     const char *what = argv[1];
     if (std::strcmp(what, "slap") != 0 && std::strcmp(what, "forehand") != 0 && std::strcmp(what, "face") != 0 &&
-        std::strcmp(what, "push") != 0) {
+        std::strcmp(what, "push") != 0 && std::strcmp(what, "strike") != 0) {
         std::fputs(usage, stderr);
         return COMMAND_LINE_MISTAKE;
     }
@@ -217,6 +264,10 @@ int main(int argc, char **argv)
     game_mode = GAME_MODE_GAME;
     if (std::strcmp(what, "face") == 0) {
         face_table();
+        return 0;
+    }
+    if (std::strcmp(what, "strike") == 0) {
+        strike_table();
         return 0;
     }
     if (std::strcmp(what, "push") == 0) {
