@@ -41,13 +41,14 @@ constexpr float KEEP_CLEAR = 2.5f;          // a team-mate's blade stays up with
 // with its face square to the skating direction, BLADE_SQUARE_AHEAD ahead of
 // the waist and BLADE_SQUARE_LEFT to its left (with yaw and twist at 0 the
 // blade lies along the skating direction and meets a puck ahead with its
-// end). Skated into from up to 1.5 m behind, a puck lying 0.05 to 0.25 m
-// left of the blade's middle rides the face and goes on along the facing at
-// the skater's speed, 4 to 6 m/s after one to two seconds ("rink_strokes
-// strike"). So a pass to a person comes onto the line behind the puck with
-// the blade raised, lowers it, pushes along the line, and lets go once the
-// puck slides fast enough to reach them, braking away with the blade down
-// (raising it at once flicks the puck off the line).
+// end). Skated into from up to 1.5 m behind, a puck lying up to 0.2 m left
+// or 0.1 m right of the blade's middle rides the face, and when the skater
+// brakes away with the blade still down it slides on within 0.15 rad of the
+// facing at about the speed it was pushed to (1 to 2.4 m/s after pushes of
+// 1 to 2 s from a stand; "rink_strokes push"); raising the blade at once
+// flicks it 0.3 rad off. So a pass to a person comes onto the line behind
+// the puck with the blade raised, lowers it, pushes along the line, and lets
+// go once the puck slides fast enough to reach them.
 constexpr float SQUARE_YAW = -0.75f;
 constexpr float SQUARE_TWIST = 1.0f;
 constexpr float BLADE_SQUARE_AHEAD = 1.12f;
@@ -157,8 +158,8 @@ int person_receiving(int team, const Vec3 &puck)
     const float reaches = speed * speed / (2.0f * PUCK_SLOWING);
     for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
         Vec3 blade;
-        if (!on_team(i, team) || !person_skater(player_slots[i].skeleton) ||
-            ai_skater_down(player_slots[i].skeleton) || !blade_of(i, blade))
+        if (!on_team(i, team) || !person_skater(player_slots[i].skeleton) || ai_skater_down(player_slots[i].skeleton) ||
+            !blade_of(i, blade))
             continue;
         Vec3 to;
         vec3_sub(to, blade, puck);

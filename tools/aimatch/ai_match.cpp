@@ -177,7 +177,9 @@ struct PersonWatch {
     int32_t downTicks = 0;
     int32_t sinceNearSpawn = SPAWN_KNOCK_TICKS;
     int32_t lastToucher = -1;
+    bool reached = false;  // the last toucher's puck has come within the person's reach
     int32_t inUseBefore[MAX_SKELETONS] = {};
+    int32_t phaseBefore[MAX_PLAYER_SLOTS] = {};
 
     void tick(AiMatchFigures &f)
     {
@@ -207,7 +209,26 @@ struct PersonWatch {
         } else {
             downTicks = 0;
         }
+        for (int i = 0; i < MAX_PLAYER_SLOTS; i++) {
+            if (ai_players[i].active && player_slots[i].team == 0 && ai_players[i].stickPhase == AI_STICK_PUSH &&
+                phaseBefore[i] != AI_STICK_PUSH)
+                f.passesTried++;
+            phaseBefore[i] = ai_players[i].stickPhase;
+        }
         const int by = last_toucher();
+        if (by != lastToucher)
+            reached = false;
+        if (!reached && by >= 0 && by != PERSON_SLOT && ai_players[by].active && player_slots[by].team == 0 &&
+            ai_puck_within_reach(own)) {
+            const int passer = player_slots[by].skeleton;
+            Vec3 at = passer >= 0 ? skeletons[passer].segments[SEG_WAIST].position : bodies[0].position;
+            Vec3 puck = bodies[0].position;
+            at.y = puck.y = 0.0f;
+            if (vec3_distance(at, puck) > PERSON_HAS_PUCK) {
+                reached = true;
+                f.passesReached++;
+            }
+        }
         if (by != lastToucher && by >= 0 && lastToucher >= 0) {
             const bool red_ai = ai_players[lastToucher].active && player_slots[lastToucher].team == 0;
             if (by == PERSON_SLOT && red_ai)

@@ -19,6 +19,8 @@ struct AiMatchFigures {
     int32_t personSpawnDowns;   // of those, within SPAWN_KNOCK_TICKS of a skater appearing near it
     int32_t personLongestDown;  // ticks
     int32_t passesToPerson;     // the puck last touched by a Red computer player, then by the person
+    int32_t passesReached;      // ... or coming loose within reach of the person's stick (ai_puck_within_reach)
+    int32_t passesTried;        // push passes a Red computer player started
     int32_t stolenFromPerson;   // a Red computer player touching the puck the person had
     int32_t personTicks;        // ticks the person's skater was on the ice
 };

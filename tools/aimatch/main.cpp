@@ -110,6 +110,7 @@ int main(int argc, char **argv)
     double goals = 0, shots = 0, saves = 0, cpu = 0, goal_gap = 0;
     int both = 0, longest_down = 0;
     long person_downs = 0, spawn_downs = 0, passes = 0, stolen = 0, person_ticks = 0, person_longest = 0;
+    long tried = 0, reached = 0;
     for (long g = 0; g < games; g++) {
         const uint32_t seed = (uint32_t)(first + g);
         AiMatchFigures f = ai_match_play(seed, (int)per_side, (int32_t)period_ticks, (int32_t)max_ticks);
@@ -118,14 +119,16 @@ int main(int argc, char **argv)
                     seed, f.goals[0], f.goals[1], f.shots[0], f.shots[1], f.saves[0], f.saves[1], f.periods, f.ticks,
                     f.downShare, f.longestDown / 100.0, f.longestBoards / 100.0, f.cpuSeconds);
         if (ai_match_person != AI_MATCH_NO_PERSON)
-            std::printf("  person downs %d by_spawn %d longest_down %.2f s passes_received %d stolen %d "
-                        "on_ice %.1f min\n",
-                        f.personDowns, f.personSpawnDowns, f.personLongestDown / 100.0, f.passesToPerson,
-                        f.stolenFromPerson, f.personTicks / 6000.0);
+            std::printf("  person downs %d by_spawn %d longest_down %.2f s passes_tried %d passes_reached %d "
+                        "passes_received %d stolen %d on_ice %.1f min\n",
+                        f.personDowns, f.personSpawnDowns, f.personLongestDown / 100.0, f.passesTried, f.passesReached,
+                        f.passesToPerson, f.stolenFromPerson, f.personTicks / 6000.0);
         std::fflush(stdout);
         person_downs += f.personDowns;
         spawn_downs += f.personSpawnDowns;
         passes += f.passesToPerson;
+        tried += f.passesTried;
+        reached += f.passesReached;
         stolen += f.stolenFromPerson;
         person_ticks += f.personTicks;
         if (f.personLongestDown > person_longest)
@@ -146,8 +149,10 @@ int main(int argc, char **argv)
     std::printf("red_minus_blue_per_game %.2f\n", goal_gap / games);
     if (ai_match_person != AI_MATCH_NO_PERSON)
         std::printf("person downs_per_game %.2f by_spawn %ld longest_down %.2f s passes_per_minute %.2f "
-                    "stolen %ld\n",
+                    "reached_per_minute %.2f tried_per_minute %.2f stolen %ld\n",
                     (double)person_downs / games, spawn_downs, person_longest / 100.0,
-                    person_ticks > 0 ? passes * 6000.0 / person_ticks : 0.0, stolen);
+                    person_ticks > 0 ? passes * 6000.0 / person_ticks : 0.0,
+                    person_ticks > 0 ? reached * 6000.0 / person_ticks : 0.0,
+                    person_ticks > 0 ? tried * 6000.0 / person_ticks : 0.0, stolen);
     return 0;
 }

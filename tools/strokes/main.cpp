@@ -15,7 +15,8 @@
 // face: where the blade's face turns (its normal, radians right of the
 // facing) and where the blade lies off the waist, by stick yaw and twist.
 // push: the face held square (yaw and twist from the face table), the puck
-// put just ahead of it, and the skater skating off: where the puck goes.
+// put ahead of it, and the skater skating off and letting go: where the
+// puck goes.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,9 @@ constexpr float SLOWEST = 4.0f;  // m/s
 constexpr float YAW_MOST = 1.5f;
 constexpr float TICKS_A_SECOND = 100.0f;  // the world steps this often
 constexpr int HOLD_TICKS = 100;           // face and push: the stick held this long first
-constexpr float PUSH_GAP = 0.12f;         // push: the puck this far ahead of the blade centre
+constexpr int LET_GO_TICKS = 30;          // push: braking with the blade down this long
+constexpr int LET_GO_WATCH = 50;          // and the puck looked at this long after the let-go
+constexpr float MOVED = 0.3f;             // the puck moving this fast (m/s) has been met
 
 void step_world()
 {
@@ -149,97 +152,51 @@ void face_table()
         }
 }
 
-// A push with the face square: the stick held for a second, the puck put at
-// rest PUSH_GAP ahead of the blade centre (and `aside` to its right), then
-// the skater skates straight off for `drive` ticks, lifts the blade and
-// brakes. Printed: where the puck slides a second after the lift (radians
-// right of the facing), how fast, and how far it was off the blade at the
-// lift.
+// A push with the face square, as the computer players pass: the stick held
+// a second at each yaw and twist, the puck put at rest `run` metres ahead of
+// the blade centre and `aside` to its right, then the skater skates off
+// along its facing for `push` ticks, brakes with the blade still down for
+// LET_GO_TICKS and raises it. Printed: the skater's speed when the blade met
+// the puck, and where the puck slides half a second after the let-go
+// (radians right of the facing) and how fast.
 void push_table()
 {
     struct Hold {
         float yaw, twist;
-    } holds[] = {{-1.0f, 0.75f}, {-0.75f, 1.0f}, {-0.5f, 0.9f}, {-0.5f, 1.0f}, {0.75f, -1.0f}, {0.0f, 0.0f}};
-    std::printf("yaw twist drive aside | puck: rad right, m/s | off the blade at the lift (m)\n");
+    } holds[] = {{-0.75f, 1.0f}, {-1.0f, 0.75f}, {-0.5f, 1.0f}, {0.0f, 0.0f}};
+    std::printf("yaw twist push run aside | met at m/s | puck: rad right, m/s\n");
     for (const Hold &h : holds)
-        for (int drive : {60, 120})
-            for (float aside : {-0.25f, -0.1f, 0.0f, 0.1f, 0.25f}) {
-                const int slot = fresh_skater();
-                PlayerSlot &p = player_slots[slot];
-                hold_stick(p, h.yaw, h.twist, HOLD_TICKS);
-                const ai_play::View v = ai_play::view_of(p.skeleton);
-                Vec3 blade, at;
-                ai_play::blade_of(slot, blade);
-                vec3_add_scaled(at, blade, v.facing, PUSH_GAP);
-                vec3_add_scaled(at, at, v.right, aside);
-                bodies[0].position = vec3(at.x, 0.05f, at.z);
-                bodies[0].velocity = vec3(0, 0, 0);
-                bodies[0].angularVelocity = vec3(0, 0, 0);
-                float gap = 0.0f;
-                for (int t = 0; t < drive + HOLD_TICKS; t++) {
-                    std::memset(&p.command, 0, sizeof p.command);
-                    p.command.stickYaw = h.yaw;
-                    p.command.stickTwist = h.twist;
-                    p.command.stickPitch = t < drive ? 0.0f : STICK_PITCH_MIN;
-                    p.command.forward = t < drive ? 1.0f : -1.0f;
-                    step_world();
-                    if (t == drive) {
-                        ai_play::blade_of(slot, blade);
-                        gap = ai_play::flat_distance(blade, bodies[0].position);
+        for (int push : {100, 150, 200})
+            for (float run : {0.12f, 0.6f, 1.5f})
+                for (float aside : {-0.3f, -0.2f, -0.1f, 0.0f, 0.1f}) {
+                    const int slot = fresh_skater();
+                    PlayerSlot &p = player_slots[slot];
+                    hold_stick(p, h.yaw, h.twist, HOLD_TICKS);
+                    const ai_play::View v = ai_play::view_of(p.skeleton);
+                    Vec3 blade, at;
+                    ai_play::blade_of(slot, blade);
+                    vec3_add_scaled(at, blade, v.facing, run);
+                    vec3_add_scaled(at, at, v.right, aside);
+                    bodies[0].position = vec3(at.x, 0.05f, at.z);
+                    bodies[0].velocity = vec3(0, 0, 0);
+                    bodies[0].angularVelocity = vec3(0, 0, 0);
+                    float met = -1.0f;
+                    for (int t = 0; t < push + LET_GO_WATCH; t++) {
+                        const ai_play::View now = ai_play::view_of(p.skeleton);
+                        if (met < 0.0f && vec3_length(ai_play::flat(bodies[0].velocity)) * TICKS_A_SECOND > MOVED)
+                            met = vec3_dot(now.vel, v.facing) * TICKS_A_SECOND;
+                        std::memset(&p.command, 0, sizeof p.command);
+                        p.command.stickYaw = h.yaw;
+                        p.command.stickTwist = h.twist;
+                        p.command.stickPitch = t < push + LET_GO_TICKS ? 0.0f : STICK_PITCH_MIN;
+                        p.command.forward = t < push ? 1.0f : -1.0f;
+                        step_world();
                     }
+                    const Vec3 pv = ai_play::flat(bodies[0].velocity);
+                    std::printf("%5.2f %5.2f %4d %4.2f %5.2f | %5.2f | %6.2f %5.2f\n", h.yaw, h.twist, push, run, aside,
+                                met, ai_play::bearing_of_direction(v, ai_play::flat_unit(pv)),
+                                vec3_length(pv) * TICKS_A_SECOND);
                 }
-                const Vec3 pv = ai_play::flat(bodies[0].velocity);
-                std::printf("%5.2f %5.2f %5d %5.2f | %6.2f %5.2f | %5.2f\n", h.yaw, h.twist, drive, aside,
-                            ai_play::bearing_of_direction(v, ai_play::flat_unit(pv)), vec3_length(pv) * TICKS_A_SECOND,
-                            gap);
-            }
-}
-
-// A strike with the face square: the puck put `run` metres ahead of the
-// blade, the skater skating off and lifting the blade once the puck slides
-// 0.5 m/s faster than it (or after 3 s).
-void strike_table()
-{
-    struct Hold {
-        float yaw, twist;
-    } holds[] = {{-0.75f, 1.0f}, {-1.0f, 0.75f}};
-    std::printf("yaw twist run aside | met at m/s | puck: rad right, m/s\n");
-    for (const Hold &h : holds)
-        for (int lift_at : {100, 150, 200})
-        for (float run : {0.12f, 0.6f, 1.5f})
-            for (float aside : {-0.3f, -0.25f, -0.2f, -0.15f, -0.1f, -0.05f}) {
-                const int slot = fresh_skater();
-                PlayerSlot &p = player_slots[slot];
-                hold_stick(p, h.yaw, h.twist, HOLD_TICKS);
-                const ai_play::View v = ai_play::view_of(p.skeleton);
-                Vec3 blade, at;
-                ai_play::blade_of(slot, blade);
-                vec3_add_scaled(at, blade, v.facing, run);
-                vec3_add_scaled(at, at, v.right, aside);
-                bodies[0].position = vec3(at.x, 0.05f, at.z);
-                bodies[0].velocity = vec3(0, 0, 0);
-                bodies[0].angularVelocity = vec3(0, 0, 0);
-                float met = -1.0f;
-                int lifted = -1;
-                for (int t = 0; t < 300 + HOLD_TICKS && (lifted < 0 || t < lifted + 50); t++) {
-                    const ai_play::View now = ai_play::view_of(p.skeleton);
-                    const float mine = vec3_dot(now.vel, v.facing) * TICKS_A_SECOND;
-                    const float puck = vec3_length(ai_play::flat(bodies[0].velocity)) * TICKS_A_SECOND;
-                    if (met < 0.0f && puck > 0.3f)
-                        met = mine;
-                    if (lifted < 0 && t >= lift_at)
-                        lifted = t;
-                    std::memset(&p.command, 0, sizeof p.command);
-                    p.command.stickYaw = h.yaw;
-                    p.command.stickTwist = h.twist;
-                    p.command.stickPitch = lifted < 0 ? 0.0f : STICK_PITCH_MIN;
-                    p.command.forward = lifted < 0 ? 1.0f : -1.0f;
-                    step_world();
-                }
-                const Vec3 pv = ai_play::flat(bodies[0].velocity);
-                std::printf("%5.2f %5.2f %4.2f %5.2f | %5.2f | %6.2f %5.2f  lift %d\n", h.yaw, h.twist, run, aside, met,
-                            ai_play::bearing_of_direction(v, ai_play::flat_unit(pv)), vec3_length(pv) * TICKS_A_SECOND, lifted);
-            }
 }
 
 }  // namespace
@@ -252,7 +209,7 @@ int main(int argc, char **argv)
         return status;
     const char *what = argv[1];
     if (std::strcmp(what, "slap") != 0 && std::strcmp(what, "forehand") != 0 && std::strcmp(what, "face") != 0 &&
-        std::strcmp(what, "push") != 0 && std::strcmp(what, "strike") != 0) {
+        std::strcmp(what, "push") != 0) {
         std::fputs(usage, stderr);
         return COMMAND_LINE_MISTAKE;
     }
@@ -264,10 +221,6 @@ int main(int argc, char **argv)
     game_mode = GAME_MODE_GAME;
     if (std::strcmp(what, "face") == 0) {
         face_table();
-        return 0;
-    }
-    if (std::strcmp(what, "strike") == 0) {
-        strike_table();
         return 0;
     }
     if (std::strcmp(what, "push") == 0) {
