@@ -145,7 +145,7 @@ static void declare_widgets()
         widget_set_number_field(&options.bandwidthTyped, NUMBER_FIELD_CAPACITY);
         // Kept in config.txt; --no-prediction turns prediction off for one run
         // without changing it.
-        add_widget("Predict own skater online", 16, 272, 256, 16, size, 0, 1, 1, 1, 1);
+        add_widget("Predict own skater online", 16, 272, 240, 20, size, 0, 1, 1, 1, 1);
         widget_set_bit_toggle(&settings.prediction, 1);
         for (int k = 0; k < VOLUME_FIELDS; k++) {
             add_widget(volume_fields[k].label, 272, 144.0f + 32.0f * (float)k, 128, 16, size, 0, 1, 1, 1, 1);
