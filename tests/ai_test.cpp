@@ -241,7 +241,7 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     // its stick side out toward the play) and skates along the goal line to
     // keep its blade on the ice across the puck's way to the goal, as far
     // out as its level lets it: hard's reaches the posts, normal's keeps
-    // within 0.5 m of the goal's middle (below).
+    // within 0.25 m of the goal's middle (below).
     struct Case {
         const char *what;
         float px, pz;
@@ -293,7 +293,7 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
         SCOPED_TRACE(k.what);
         const int goalie = settled_goalie(k.px, k.pz);
         const Vec3 blade = blade_of_slot(goalie);
-        EXPECT_LT(std::fabs(blade.x - 15.0f), 0.5f + 0.3f);
+        EXPECT_LT(std::fabs(blade.x - 15.0f), 0.25f + 0.3f);
         if (k.px == 15.0f) {
             EXPECT_LT(off_the_way(blade, vec3(k.px, 0.0f, k.pz), vec3(0, 0, 0)), 0.3f);
         }
