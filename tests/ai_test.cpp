@@ -89,13 +89,15 @@ struct AiTest : ::testing::Test {
             tick_counter++;
         }
     }
-    // A fresh rink with Blue's goalie side on in front of goal 0 (and two
-    // Blue skaters far off, so the first is in goal), played for 2 s with the
-    // puck held at (x, z); the goalie's slot.
-    static int settled_goalie(float x, float z)
+    // A fresh rink with Blue's goalie (playing at `level`) side on in front
+    // of goal 0 (and two Blue skaters far off, so the first is in goal),
+    // played for 2 s with the puck held at (x, z); the goalie's slot.
+    static int settled_goalie(float x, float z, int level = AI_LEVEL_NORMAL)
     {
         fresh_play();
+        ai_new_level[1] = level;
         const int goalie = place(1, 15.0f, 5.0f, -HALF_PI);
+        ai_new_level[1] = AI_LEVEL_NORMAL;
         place(1, 10.0f, 30.0f, 0.0f);
         place(1, 20.0f, 30.0f, 0.0f);
         for (int t = 0; t < 200; t++) {
@@ -237,7 +239,9 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     // Blue defends goal 0 (mouth z = 4, posts at x = 13.8 and 16.2). Three
     // Blue players: the lowest slot keeps goal. It stands side on (facing -x,
     // its stick side out toward the play) and skates along the goal line to
-    // keep its blade on the ice across the puck's way to the goal.
+    // keep its blade on the ice across the puck's way to the goal, as far
+    // out as its level lets it: hard's reaches the posts, normal's keeps
+    // within 0.25 m of the goal's middle (below).
     struct Case {
         const char *what;
         float px, pz;
@@ -249,7 +253,7 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        const int goalie = settled_goalie(k.px, k.pz);
+        const int goalie = settled_goalie(k.px, k.pz, AI_LEVEL_HARD);
         ASSERT_EQ(ai_role(goalie), AI_ROLE_GOALIE);
         const Vec3 blade = blade_of_slot(goalie);
         EXPECT_LT(off_the_way(blade, vec3(k.px, 0.0f, k.pz), vec3(0, 0, 0)), 0.3f);
@@ -272,7 +276,7 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
     };
     for (const Shot &k : shots) {
         SCOPED_TRACE(k.what);
-        const int goalie = settled_goalie(k.px, k.pz);
+        const int goalie = settled_goalie(k.px, k.pz, AI_LEVEL_HARD);
         Vec3 d = vec3(k.aimX - k.px, 0.0f, 4.0f - k.pz);
         vec3_normalize(d, d);
         bodies[0].velocity = vec3(d.x * 0.08f, 0.0f, d.z * 0.08f);
@@ -281,6 +285,19 @@ TEST_F(AiTest, GoalieKeepsBetweenPuckAndGoal)
         const Vec3 &p = bodies[0].position;
         EXPECT_FALSE(p.z < 4.0f && std::fabs(p.x - 15.0f) < 1.2f);  // not in the net
         EXPECT_FALSE(ai_skater_down(player_slots[goalie].skeleton));
+    }
+    // Normal's goalie: its blade across the way of a puck straight out, but
+    // for a puck out wide no further from the goal's middle than its reach
+    // (and the blade's half length), leaving the far side of the mouth open.
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const int goalie = settled_goalie(k.px, k.pz);
+        const Vec3 blade = blade_of_slot(goalie);
+        EXPECT_LT(std::fabs(blade.x - 15.0f), 0.25f + 0.3f);
+        if (k.px == 15.0f) {
+            EXPECT_LT(off_the_way(blade, vec3(k.px, 0.0f, k.pz), vec3(0, 0, 0)), 0.3f);
+        }
+        EXPECT_GT(blade.z, 4.5f);
     }
     // Pushed out of its crease, it skates back between the puck and the goal.
     fresh_play();

@@ -22,17 +22,21 @@ namespace {
 // By AiLevelId. Normal: the goalie shuffling at most half the skating speed
 // is a tuning choice: at full speed the goalies of ten whole Games saved 63 %
 // of the shots on goal and the Games had 3.2 goals each; at half speed 51 %
-// and 4.3 goals. Easy sees the puck 0.7 s late, skates at half the speed,
-// aims up to 3 m off, shoots slap shots only from 8 m and its goalie hardly
-// shuffles; hard's goalie shuffles at the full skating speed and it shoots
-// slap shots from 20 m. Hard beat the easy of before (0.5 s late, 0.65 of
-// the speed, 2 m, 10 m, goalie 0.15; its own goalie at 0.7) by only 1.25
-// goals a Game in seeds 1 to 4, its goalie saving none of easy's 3 shots on
-// goal.
+// and 4.3 goals. So are its goalie's blade keeping within 0.25 m of the
+// goal's middle and its shots aimed 1 m from the middle: with the blade
+// reaching the posts and shots aimed 0.75 m out, as the other levels play,
+// ten Games of normal against normal had 3.4 goals each (goalies saving 53 %
+// of the shots on goal); within 0.5 m and 0.9 m out, 4.5; now 5.1 (39 %).
+// Easy sees the puck 0.7 s late, skates at half the speed, aims up to 3 m
+// off, shoots slap shots only from 8 m and its goalie hardly shuffles; hard's
+// goalie shuffles at the full skating speed and it shoots slap shots from
+// 20 m. Hard beat the easy of before (0.5 s late, 0.65 of the speed, 2 m,
+// 10 m, goalie 0.15; its own goalie at 0.7) by only 1.25 goals a Game in
+// seeds 1 to 4, its goalie saving none of easy's 3 shots on goal.
 const Level levels[AI_LEVEL_COUNT] = {
-    {0, 0.0f, 1.0f, 0.5f, 18.0f},  // normal
-    {70, 3.0f, 0.5f, 0.1f, 8.0f},  // easy
-    {0, 0.0f, 1.0f, 1.0f, 20.0f},  // hard
+    {0, 1.0f, 0.0f, 1.0f, 0.5f, 18.0f, 0.25f},  // normal
+    {70, 0.75f, 3.0f, 0.5f, 0.1f, 8.0f, 1.4f},  // easy
+    {0, 0.75f, 0.0f, 1.0f, 1.0f, 20.0f, 1.4f},  // hard
 };
 
 // Where the puck was on each of the last PUCK_SEEN_TICKS ticks (a ring), for

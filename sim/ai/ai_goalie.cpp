@@ -25,7 +25,6 @@ constexpr float GOALIE_BLADE_PITCH = 0.2f;
 constexpr float BLADE_BEARING_LEAD = 0.25f;
 constexpr float BLADE_OUT = 0.55f;    // the blade kept this much further out than the waist
 constexpr float BLADE_ALONG = 1.0f;   // and this far ahead of it, along the goal line
-constexpr float BLADE_SPAN = 1.4f;    // at most this far either side of the goal's middle
 constexpr float SHUFFLE_GAIN = 0.1f;  // skating speed (m per tick) per metre from the spot
 // How fast it shuffles is the level's (Level::goalieShuffle).
 constexpr float SHUFFLE_BRAKING = 0.0008f;
@@ -97,7 +96,8 @@ void goalie_play(int slot, const View &v, const Vec3 &puck, Command &c)
         else if (puck_depth != 0.0f)  // 0 with the blade behind the goal line
             across = puck.x + (mouth.x - puck.x) * (puck_depth - blade_depth) / puck_depth;
     }
-    across = clampf(across, mouth.x - BLADE_SPAN, mouth.x + BLADE_SPAN);
+    const float blade_reach = level_now().goalieReach;
+    across = clampf(across, mouth.x - blade_reach, mouth.x + blade_reach);
     const Vec3 blade = vec3(across, 0.0f, mouth.z + out * blade_depth);
     c.stickYaw = clampf(bearing(v, v.pivot, blade) - BLADE_BEARING_LEAD, -STICK_YAW_MOST, STICK_YAW_MOST);
     c.stickPitch = GOALIE_BLADE_PITCH;

@@ -79,10 +79,12 @@ constexpr float DEPTH_SLACK = 0.25f;
 // What sets the levels apart. Normal is the play as measured and tuned.
 struct Level {
     int32_t reactionTicks;  // the puck is seen this many ticks late
-    float aimError;         // shots aim up to this far (m) across the mouth off their mark
+    float aimAside;         // shots aim this far (m) from the goal's middle, away from its goalie
+    float aimError;         // and up to this far across the mouth off that mark
     float skating;          // skates at most this share of the skating speed
     float goalieShuffle;    // the goalie shuffles at most this share of the skating speed
     float slapRange;        // slap shots from this near the goal mouth
+    float goalieReach;      // the goalie's blade keeps within this far (m) of its goal's middle
 };
 // The level of the AI player whose command is being made, and its slot.
 const Level &level_now();

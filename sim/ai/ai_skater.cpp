@@ -13,7 +13,6 @@ namespace ai_play {
 
 constexpr float SWING_REACH = 1.6f;       // swings at a puck this near the pivot
 constexpr float SWING_PUCK_SLOW = 0.03f;  // moving slower than this (m per tick)
-constexpr float AIM_ASIDE = 0.75f;        // shots aim this far from the goal's middle, away from its goalie
 constexpr float PASS_FROM = 22.0f;        // passes only from this far from the goal
 constexpr float PASS_GAIN = 8.0f;         // to a team-mate at least this much nearer it
 constexpr float PASS_LONGEST = 25.0f;
@@ -127,7 +126,7 @@ Vec3 shot_aim(int g, const Vec3 &puck)
     float covered = blade.x;
     if (puck_depth > blade_depth && blade_depth > 0.0f)
         covered = puck.x + (blade.x - puck.x) * puck_depth / (puck_depth - blade_depth);
-    aim.x += covered < aim.x ? AIM_ASIDE : -AIM_ASIDE;
+    aim.x += covered < aim.x ? level_now().aimAside : -level_now().aimAside;
     aim.x += level_now().aimError * aim_wobble();
     return aim;
 }
