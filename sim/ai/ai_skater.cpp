@@ -72,6 +72,7 @@ constexpr float RUN_SPEED = 0.015f;       // on the line no faster than this (m 
 constexpr float RUN_SLOWING = 0.01f;      // nor than this per metre left to the spot
 constexpr float RUN_SLOWEST = 0.005f;
 constexpr float PASS_KEEP_REACH = 10.0f;  // a pass under way goes on with the puck this near
+constexpr float PASS_PRESSED = 4.0f;      // with an opponent this near the puck, only from the line
 constexpr float PUCK_SLOWING = 0.65f;     // a loose puck slows this much a second (m/s)
 constexpr float PUSH_ARRIVING = 1.0f;     // and should reach the person this fast (m/s)
 constexpr int32_t PUSH_LONGEST = 400;     // pushes at most this long
@@ -364,8 +365,10 @@ bool push_pass(AiPlayer &ai, int slot, const View &v, Command &c)
 
 // Gets the puck to a person's blade at `to`: onto the line behind the puck
 // from which the square face pushes it their way, the blade raised near the
-// puck until nearly there, and the push once on it.
-void pass_to_person(AiPlayer &ai, int slot, const View &v, const Vec3 &puck, const Vec3 &to, Command &c)
+// puck until nearly there, and the push once on it. False, with nothing
+// done, when coming round onto the line would leave the puck to an
+// opponent near it: the carrier plays on until it can pass.
+bool pass_to_person(AiPlayer &ai, int slot, const View &v, const Vec3 &puck, const Vec3 &to, Command &c)
 {
     const Vec3 f = line_to(puck, to);
     const Vec3 right = vec3(-f.z, 0.0f, f.x);
@@ -384,13 +387,15 @@ void pass_to_person(AiPlayer &ai, int slot, const View &v, const Vec3 &puck, con
         ai.stickPhase = AI_STICK_PUSH;
         ai.phaseTicks = 0;
         push_pass(ai, slot, v, c);
-        return;
+        return true;
     }
     // along the line from behind, steering for a point further along it and
     // slowing to meet the puck at a walk; with too little of it left, round
     // to its start again
     const bool run =
         back >= 0.0f && std::fabs(aside) < RUN_ASIDE && (back >= RUN_SHORTEST || std::fabs(facing) < RUN_FACING);
+    if (!run && opponent_near_way(player_slots[slot].team, puck, puck, PASS_PRESSED))
+        return false;
     Vec3 target;
     if (run) {
         vec3_add_scaled(target, spot, f, std::fmin(-back + RUN_LOOK_AHEAD, PUSH_THROUGH));
@@ -404,6 +409,7 @@ void pass_to_person(AiPlayer &ai, int slot, const View &v, const Vec3 &puck, con
         c.forward = 0.0f;
     const bool nearly = back > 0.0f && std::fabs(aside) < NEARLY_ASIDE && std::fabs(facing) < NEARLY_FACING;
     square_stick(c, !nearly && flat_distance(v.pivot, puck) < BLADE_UP_NEAR);
+    return true;
 }
 
 // Shooting on the move: skating on straight through the swing.
@@ -457,11 +463,11 @@ void skater_play(int slot, const View &v, const Vec3 &puck, Command &c)
             vec3_sub(lead, person, flat(skeletons[player_slots[receiver].skeleton].segments[SEG_WAIST].position));
             vec3_add(person, blade, lead);
         }
-        pass_to_person(ai, slot, v, puck, person, c);
-        return;
+        if (pass_to_person(ai, slot, v, puck, person, c))
+            return;
     }
     Vec3 slap, slap_dir;
-    if (!to_person && to_goal < level_now().slapRange && slap_spot(puck, mouth, slap, slap_dir)) {
+    if (to_goal < level_now().slapRange && slap_spot(puck, mouth, slap, slap_dir)) {
         // in along the slap's line, the stick drawn back to the right
         const float yaw = skeletons[player_slots[slot].skeleton].stickAim[0];
         if (try_slap(ai, v, yaw, puck, mouth)) {
