@@ -7,7 +7,8 @@
 # takes screenshots of the replay at normal speed and in slow motion, checks
 # that the slow part shows play again from its start, then presses a key and
 # checks that the replay stops at once and the game goes on live. A second
-# goal is not waited for. Screenshots go to the output directory.
+# goal is not waited for. Should no goal come in 200 s, a new Game is
+# started, up to three. Screenshots go to the output directory.
 #
 #   goal_replay_play.sh RUN_DIR [OUTPUT_DIR]
 #
@@ -48,11 +49,23 @@ sleep 2
 shot 03_game
 game_running || fail "the game stopped"
 
-# The break, the face-off hold, then Red's attack on an empty goal.
-wait_until 600 replaying || {
-    shot 04_no_goal
-    fail "no goal replay within 600 s (no goal scored?)"
-}
+# The break, the face-off hold, then Red's attack on an empty goal. Now and
+# then the puck sticks behind the goal for minutes (the computer players do
+# not always get it out): then a new Game (F5, F1) and another wait, three
+# in all.
+attempt=1
+until wait_until 200 replaying; do
+    [ $attempt -lt 3 ] || {
+        shot 04_no_goal
+        fail "no goal replay in three Games of 200 s each (no goal scored?)"
+    }
+    say "no goal in 200 s: a new Game"
+    press F5
+    sleep 2
+    press F1
+    sleep 2
+    attempt=$((attempt + 1))
+done
 say "a goal: replay frames from tick $(replay_tick)"
 first_tick=$(grep ' replay ' "$trace" | head -1 | awk '{ print $3 }')
 sleep 1
