@@ -28,6 +28,7 @@
 #include "client/window.h"
 #include "common/settings.h"
 #include "sim/physics/rink.h"
+#include "sim/physics/tick_loop.h"
 #include "sim/rules/message_feed.h"
 #include "sim/skater/skater.h"
 
@@ -36,7 +37,7 @@ const float replay_speeds[REPLAY_SPEED_COUNT] = {0.1f, 0.25f, 0.5f, 1.0f, 1.5f, 
 namespace {
 
 constexpr int NORMAL_SPEED = 3;
-constexpr double TICKS_PER_SECOND = 100.0;
+constexpr double TICKS_PER_SECOND = ticks_per_second;
 constexpr double SHORT_SKIP_SECONDS = 5.0, LONG_SKIP_SECONDS = 30.0;
 constexpr int FREE_CAMERA_PRESET = 4;
 constexpr double EXPORT_FRAMES_PER_SECOND = 60.0;

@@ -50,17 +50,17 @@ int ai_level_by_name(const char *name);
 extern int32_t ai_new_level[2];
 
 struct AiPlayer {
-    int32_t active;          // this slot is a computer player
-    int32_t team;            // the team it joins (0 Red, 1 Blue)
-    int32_t number;          // the N of its name "Bot N"
-    int32_t stickPhase;      // AiStickPhase
-    int32_t phaseTicks;      // ticks spent in the phase
-    float swingSide;         // -1: swept from the stick side to the right; +1 the other way
-    int32_t downTicks;       // ticks its skater has been off its feet
-    int32_t joinWaitTicks;   // ticks it has waited as a spectator for a clear spawn point
-    int32_t level;           // AiLevelId
-    int32_t passingTo;       // 1 + the slot of the person it is getting the puck to; 0 none
-    float pushToX, pushToZ;  // a push pass sends the puck to this point on the ice
+    int32_t active;         // this slot is a computer player
+    int32_t team;           // the team it joins (0 Red, 1 Blue)
+    int32_t number;         // the N of its name "Bot N"
+    int32_t stickPhase;     // AiStickPhase
+    int32_t phaseTicks;     // ticks spent in the phase
+    float swingSide;        // -1: swept from the stick side to the right; +1 the other way
+    int32_t downTicks;      // ticks its skater has been off its feet
+    int32_t joinWaitTicks;  // ticks it has waited as a spectator for a clear spawn point
+    int32_t level;          // AiLevelId
+    int32_t passingTo;      // 1 + the slot of the person it is getting the puck to; 0 none
+    Vec3 pushTo;            // a push pass sends the puck to this point on the ice
 };
 
 extern AiPlayer ai_players[MAX_PLAYER_SLOTS];

@@ -6,6 +6,7 @@
 
 #include "sim/rules/match.h"
 #include "sim/physics/rink.h"
+#include "sim/physics/tick_loop.h"
 #include "sim/physics/world.h"
 #include "sim/rules/teams.h"
 
@@ -77,8 +78,7 @@ constexpr float PUCK_SLOWING = 0.65f;     // a loose puck slows this much a seco
 constexpr float PUSH_ARRIVING = 1.0f;     // and should reach the person this fast (m/s)
 constexpr int32_t PUSH_LONGEST = 400;     // pushes at most this long
 constexpr int32_t LET_GO_TICKS = 30;      // brakes away from the puck this long with the blade down
-constexpr int32_t LIFT_TICKS = 60;        // and this long in all before playing on
-constexpr float TICKS_PER_SECOND = 100.0f;
+constexpr int32_t LET_GO_ALL_TICKS = 60;  // and this long in all before playing on
 constexpr float RECEIVE_SLOWEST = 0.5f;   // a puck sliding at least this fast (m/s)
 constexpr float RECEIVE_ASIDE = 1.5f;     // to within this of a person's blade is theirs
 constexpr float REACH_FURTHEST = 1.6f;    // a puck this near a skater's pivot is within its stick's reach
@@ -151,7 +151,7 @@ int person_with_puck(int team, const Vec3 &puck)
 int person_receiving(int team, const Vec3 &puck)
 {
     const Vec3 pv = flat(bodies[0].velocity);
-    const float speed = vec3_length(pv) * TICKS_PER_SECOND;
+    const float speed = vec3_length(pv) * ticks_per_second;
     if (speed < RECEIVE_SLOWEST)
         return -1;
     const Vec3 dir = flat_unit(pv);
@@ -180,7 +180,7 @@ bool ai_puck_within_reach(int skeleton)
         return false;
     const View v = view_of(skeleton);
     return flat_distance(v.pivot, puck_position()) < REACH_FURTHEST &&
-           vec3_length(flat(bodies[0].velocity)) * TICKS_PER_SECOND < RECEIVED_SLOWEST;
+           vec3_length(flat(bodies[0].velocity)) * ticks_per_second < RECEIVED_SLOWEST;
 }
 
 namespace ai_play {
@@ -329,7 +329,7 @@ bool push_pass(AiPlayer &ai, int slot, const View &v, Command &c)
 {
     if (ai.stickPhase == AI_STICK_PUSH) {
         ai.phaseTicks++;
-        const Vec3 to = vec3(ai.pushToX, 0.0f, ai.pushToZ), puck = puck_position();
+        const Vec3 &to = ai.pushTo, puck = puck_position();
         const Vec3 f = line_to(puck, to);
         Vec3 blade, off;
         if (!blade_of(slot, blade))
@@ -339,7 +339,7 @@ bool push_pass(AiPlayer &ai, int slot, const View &v, Command &c)
         square_stick(c, false);
         c.turn = turn_toward(v, bearing_of_direction(v, f));
         c.forward = 1.0f;
-        const float sliding = vec3_dot(flat(bodies[0].velocity), f) * TICKS_PER_SECOND;
+        const float sliding = vec3_dot(flat(bodies[0].velocity), f) * ticks_per_second;
         const float left = flat_distance(puck, to);
         const bool enough =
             sliding > 0.0f && sliding * sliding >= PUSH_ARRIVING * PUSH_ARRIVING + 2.0f * PUCK_SLOWING * left;
@@ -354,7 +354,7 @@ bool push_pass(AiPlayer &ai, int slot, const View &v, Command &c)
         ai.phaseTicks++;
         square_stick(c, ai.phaseTicks > LET_GO_TICKS);
         stand(v, c);
-        if (ai.phaseTicks >= LIFT_TICKS) {
+        if (ai.phaseTicks >= LET_GO_ALL_TICKS) {
             ai.stickPhase = AI_STICK_CARRY;
             ai.phaseTicks = 0;
         }
@@ -382,8 +382,7 @@ bool pass_to_person(AiPlayer &ai, int slot, const View &v, const Vec3 &puck, con
     if (std::fabs(aside) < LINED_UP_ASIDE && back < LINED_UP_BACK && back > -LINED_UP_AHEAD &&
         std::fabs(facing) < LINED_UP_FACING &&
         skeletons[player_slots[slot].skeleton].stickAim[1] > BLADE_DOWN - BLADE_DOWN_SLACK) {
-        ai.pushToX = to.x;
-        ai.pushToZ = to.z;
+        ai.pushTo = to;
         ai.stickPhase = AI_STICK_PUSH;
         ai.phaseTicks = 0;
         push_pass(ai, slot, v, c);

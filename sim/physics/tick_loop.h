@@ -11,6 +11,7 @@
 #include <cstdint>
 
 constexpr uint32_t tick_ms = 10;
+constexpr int32_t ticks_per_second = 1000 / (int32_t)tick_ms;
 
 // Catch-up limits. The dedicated server runs at most 5 ticks per pass of its
 // loop, and its 4th and 5th set the base to now; the client runs at most 8

@@ -26,6 +26,7 @@
 #include "common/host_role.h"
 #include "sim/ai/ai.h"
 #include "sim/ai/ai_play.h"
+#include "sim/physics/tick_loop.h"
 #include "sim/physics/world.h"
 #include "sim/rules/match.h"
 #include "sim/rules/teams.h"
@@ -45,11 +46,10 @@ constexpr int WIND_RAISED_TICKS = 40;
 constexpr int SWING_WATCH_TICKS = 40;
 constexpr float SLOWEST = 4.0f;  // m/s
 constexpr float YAW_MOST = 1.5f;
-constexpr float TICKS_A_SECOND = 100.0f;  // the world steps this often
-constexpr int HOLD_TICKS = 100;           // face and push: the stick held this long first
-constexpr int LET_GO_TICKS = 30;          // push: braking with the blade down this long
-constexpr int LET_GO_WATCH = 50;          // and the puck looked at this long after the let-go
-constexpr float MOVED = 0.3f;             // the puck moving this fast (m/s) has been met
+constexpr int HOLD_TICKS = 100;   // face and push: the stick held this long first
+constexpr int LET_GO_TICKS = 30;  // push: braking with the blade down this long
+constexpr int LET_GO_WATCH = 50;  // and the puck looked at this long after the let-go
+constexpr float MOVED = 0.3f;     // the puck moving this fast (m/s) has been met
 
 void step_world()
 {
@@ -90,6 +90,14 @@ void hold_stick(PlayerSlot &p, float yaw, float twist, int ticks)
     }
 }
 
+// The puck at rest on the ice at `at`.
+void put_puck_at_rest(const Vec3 &at)
+{
+    bodies[0].position = vec3(at.x, 0.05f, at.z);
+    bodies[0].velocity = vec3(0, 0, 0);
+    bodies[0].angularVelocity = vec3(0, 0, 0);
+}
+
 // The stroke with the stick drawn back to `side` (1 right, -1 left) at a
 // puck `bearing` radians right of the pivot, `reach` metres from it: the
 // launch direction and speed.
@@ -106,9 +114,7 @@ void measure(float side, float bearing, float reach, float &direction, float &sp
     Vec3 at = v.pivot;
     vec3_add_scaled(at, at, v.facing, reach * std::cos(bearing));
     vec3_add_scaled(at, at, v.right, reach * std::sin(bearing));
-    bodies[0].position = vec3(at.x, 0.05f, at.z);
-    bodies[0].velocity = vec3(0, 0, 0);
-    bodies[0].angularVelocity = vec3(0, 0, 0);
+    put_puck_at_rest(at);
     speed = 0.0f;
     direction = 0.0f;
     for (int t = 0; t < SWING_WATCH_TICKS; t++) {
@@ -117,7 +123,7 @@ void measure(float side, float bearing, float reach, float &direction, float &sp
         p.command.stickPitch = STICK_PITCH_MAX;
         step_world();
         const Vec3 pv = ai_play::flat(bodies[0].velocity);
-        const float s = vec3_length(pv) * TICKS_A_SECOND;
+        const float s = vec3_length(pv) * ticks_per_second;
         if (s > speed) {
             speed = s;
             direction = ai_play::bearing_of_direction(v, ai_play::flat_unit(pv));
@@ -177,14 +183,12 @@ void push_table()
                     ai_play::blade_of(slot, blade);
                     vec3_add_scaled(at, blade, v.facing, run);
                     vec3_add_scaled(at, at, v.right, aside);
-                    bodies[0].position = vec3(at.x, 0.05f, at.z);
-                    bodies[0].velocity = vec3(0, 0, 0);
-                    bodies[0].angularVelocity = vec3(0, 0, 0);
+                    put_puck_at_rest(at);
                     float met = -1.0f;
                     for (int t = 0; t < push + LET_GO_WATCH; t++) {
                         const ai_play::View now = ai_play::view_of(p.skeleton);
-                        if (met < 0.0f && vec3_length(ai_play::flat(bodies[0].velocity)) * TICKS_A_SECOND > MOVED)
-                            met = vec3_dot(now.vel, v.facing) * TICKS_A_SECOND;
+                        if (met < 0.0f && vec3_length(ai_play::flat(bodies[0].velocity)) * ticks_per_second > MOVED)
+                            met = vec3_dot(now.vel, v.facing) * ticks_per_second;
                         std::memset(&p.command, 0, sizeof p.command);
                         p.command.stickYaw = h.yaw;
                         p.command.stickTwist = h.twist;
@@ -195,7 +199,7 @@ void push_table()
                     const Vec3 pv = ai_play::flat(bodies[0].velocity);
                     std::printf("%5.2f %5.2f %4d %4.2f %5.2f | %5.2f | %6.2f %5.2f\n", h.yaw, h.twist, push, run, aside,
                                 met, ai_play::bearing_of_direction(v, ai_play::flat_unit(pv)),
-                                vec3_length(pv) * TICKS_A_SECOND);
+                                vec3_length(pv) * ticks_per_second);
                 }
 }
 
