@@ -47,6 +47,7 @@ TEST_F(ReplyLimit, TheJoinScreenCycleIsNeverRefused)
 TEST_F(ReplyLimit, AllAddressesTogetherAreCappedPerTick)
 {
     int given = 0;
+    // addresses only counted by the limit: nothing is sent to them
     for (uint32_t i = 0; i < 1000; i++)
         given += take(0x0a000000u + i, 5);
     EXPECT_EQ(given, REPLY_LIMIT_PER_TICK);

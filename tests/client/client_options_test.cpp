@@ -50,7 +50,7 @@ TEST(ClientOptions, ConnectTakesHostAndOptionalPort)
         {{"--connect", "127.0.0.1"}, 0x7f000001u, 0},
         {{"--connect", "127.0.0.2:28401"}, 0x7f000002u, 28401},
         {{"--connect=localhost:65535"}, 0x7f000001u, 65535},
-        {{"--connect", "10.0.0.7:1"}, 0x0a000007u, 1},
+        {{"--connect", "10.0.0.7:1"}, 0x0a000007u, 1},  // parsed only: nothing connects
     };
     for (const Case &c : cases) {
         const Parsed p = parse(c.words);

@@ -241,6 +241,8 @@ void write_messages()
     write_bytes("messages", "master_list_reply", datagram([](BitWriter &w) {
                     static MasterListReply m;
                     m.count = 3;
+                    // entries as a master list gives them, LAN ones too: the
+                    // message targets only decode them, with no socket open
                     m.entries[0] = NetAddress{0x7f000020u, 27585};
                     m.entries[1] = NetAddress{0xc0a80102u, 27586};
                     m.entries[2] = NetAddress{0x0a000005u, 1};
